@@ -13,6 +13,8 @@
 #include "saves/saves.h"
 #include "world/world.h"
 #include "memory/memory.h"
+#include "memory/records/characters.h"
+#include "memory/records/combat.h"
 
 namespace morva::achievements {
 
@@ -43,7 +45,7 @@ void set_flag(uint8_t* rdram, recomp_context* ctx, uint16_t flag) {
 
 int32_t member_level(uint8_t* rdram, recomp_context* ctx, uint32_t character) {
     recomp_context c = *ctx;
-    c.gpr[reg::a0] = static_cast<int32_t>(recomp::mem_u32(rdram, character + 0x18));
+    c.gpr[reg::a0] = static_cast<int32_t>(recomp::mem_u32(rdram, character + game::mem::character::stats));
     c.gpr[reg::a1] = 6;
     game::GetBaseStat(rdram, &c);
     return static_cast<int8_t>(c.gpr[reg::v0] & 0xFF);
@@ -133,7 +135,7 @@ void morva_ach_party_hit(uint8_t* rdram, recomp_context* ctx) {
     if (!game::mem::valid_game_pointer(party)) return;
     const uint32_t who = static_cast<uint32_t>(ctx->gpr[reg::a0]);
     for (uint32_t i = 0; i < 4; i++)
-        if (recomp::mem_u32(rdram, party + 4 * i) == who) s.party_hit = true;
+        if (recomp::mem_u32(rdram, party + game::mem::party::members + 4 * i) == who) s.party_hit = true;
 }
 
 void achievements_load_reset() {
@@ -171,10 +173,11 @@ void check_achievements(uint8_t* rdram, recomp_context* ctx) {
         s.party_hit = false;
         s.fled = false;
         s.ambushed = s.camp_state == camped;
-        s.full_party = game_byte(rdram, party + 0x24) >= 4;
+        s.full_party = game_byte(rdram, party + game::mem::party::member_count) >= 4;
         const uint32_t combat = recomp::mem_u32(rdram, game::mem::combat_record);
         s.enemy_count = game::mem::valid_game_pointer(combat)
-                            ? static_cast<int32_t>(game_byte(rdram, combat + 1)) - game_byte(rdram, combat + 3)
+                            ? static_cast<int32_t>(game_byte(rdram, combat + game::mem::combat_state::slot_count)) -
+                                  game_byte(rdram, combat + game::mem::combat_state::party_slots)
                             : 0;
     }
     if ((mode == 2 || mode == 3) && s.in_fight) {
@@ -200,12 +203,12 @@ void check_achievements(uint8_t* rdram, recomp_context* ctx) {
         if (grant_flags_set(rdram, ctx)) {
             s.potion_brewed = false;
         } else {
-            const int32_t size = game_byte(rdram, party + 0x24);
-            const uint32_t gold = recomp::mem_u32(rdram, party + 0x14);
+            const int32_t size = game_byte(rdram, party + game::mem::party::member_count);
+            const uint32_t gold = recomp::mem_u32(rdram, party + game::mem::party::gold);
             int32_t level = 0;
             for (uint32_t i = 0; i < 4; i++) {
-                const uint32_t member = recomp::mem_u32(rdram, party + 4 * i);
-                if (!game::mem::valid_game_pointer(member) || !game::mem::valid_game_pointer(recomp::mem_u32(rdram, member + 0x18))) continue;
+                const uint32_t member = recomp::mem_u32(rdram, party + game::mem::party::members + 4 * i);
+                if (!game::mem::valid_game_pointer(member) || !game::mem::valid_game_pointer(recomp::mem_u32(rdram, member + game::mem::character::stats))) continue;
                 const int32_t l = member_level(rdram, ctx, member);
                 if (l > level) level = l;
             }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "host/services.h"
+#include "memory/records/characters.h"
 #include "memory/records/combat.h"
 #include "recomp/context.h"
 #include "saves/saves.h"
@@ -84,9 +85,11 @@ void reset_table_step();
 
 // Game memory the step reads.
 inline constexpr uint32_t most_combatants = 32;
-inline constexpr uint32_t et_count = 0, et_entities = 0x10, entity_size = 128;
-inline constexpr uint32_t entity_name = 2, entity_name_most = 21, entity_category = 0x17, entity_level = 0x1C;
-inline constexpr uint32_t character_name = 4;
+inline constexpr uint32_t et_count = game::mem::character_header::count, et_entities = game::mem::character_header::rows,
+                          entity_size = game::mem::character_row::size;
+inline constexpr uint32_t entity_name = game::mem::character_row::name, entity_name_most = 21,
+                          entity_category = game::mem::character_row::category, entity_level = game::mem::character_row::level;
+inline constexpr uint32_t character_name = game::mem::character::name;
 inline constexpr uint32_t name_most = 40;
 
 // One row of the kind descriptions: the game's spelling (the key), the name the book shows, the

@@ -26,8 +26,9 @@ constexpr const char* kElements[] = {"",      "Earth",  "Solar", "Physical",  "N
                                      "Lunar", "Naming", "Water", "Magic",     "Air",        "Star",
                                      "Elemental", "Chaos", "Cutting", "Smashing", "Holy"};
 
-constexpr uint32_t record_level = 0x1C, record_attacks = 0x2E, record_attributes = 0x39;
-constexpr uint32_t record_elements = 0x63, record_factors = 0x68;
+constexpr uint32_t record_level = game::mem::character_row::level, record_attacks = game::mem::character_row::weapon_ranks,
+                   record_attributes = game::mem::character_row::stats;
+constexpr uint32_t record_elements = game::mem::character_row::kind_a, record_factors = game::mem::character_row::factor_a;
 
 }  // namespace
 

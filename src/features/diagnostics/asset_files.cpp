@@ -20,6 +20,8 @@
 #include "heap/heap.h"
 #include "platform/env.h"
 #include "memory/memory.h"
+#include "memory/records/engine.h"
+#include "memory/records/models.h"
 
 namespace morva {
 namespace fs = std::filesystem;
@@ -120,9 +122,11 @@ using diag::item_slot;
 // Texture coordinates of the 33-vertex mesh of asset 0x3520, laid over a 64 x 64 texture.
 void fix_mesh_coordinates(uint8_t* rdram, uint32_t item) {
     if (!game::mem::valid_game_pointer(item)) return;
-    const uint32_t r = mem_u32(rdram, item + 0x58);
-    if (!game::mem::valid_game_pointer(r) || mem_u32(rdram, r + 0x4) != 1 || mem_u32(rdram, r + 0x38) != 33) return;
-    const uint32_t v = mem_u32(rdram, r + 0x34);
+    const uint32_t r = mem_u32(rdram, item + game::mem::model_part::info);
+    if (!game::mem::valid_game_pointer(r) || mem_u32(rdram, r + game::mem::model_part_info::material_count) != 1 ||
+        mem_u32(rdram, r + game::mem::model_part_info::vertex_count) != 33)
+        return;
+    const uint32_t v = mem_u32(rdram, r + game::mem::model_part_info::vertices);
     if (!game::mem::valid_game_pointer(v) || v + 33u * 16u > game::mem::game_end) return;
     if (mem_s16(rdram, v) != -98 || mem_s16(rdram, v + 2) != 0) return;
     int32_t min_x = INT32_MAX, max_x = INT32_MIN, min_y = INT32_MAX, max_y = INT32_MIN;
@@ -158,7 +162,7 @@ void asset_model_setup(uint8_t* rdram, recomp_context*, uint32_t model) {
     if (!switches().folder || !game::mem::valid_game_pointer(model) || s.loads.empty()) return;
     const uint32_t model_id = static_cast<uint32_t>(s.loads.back());
     s.queue_model = model_id;
-    const uint32_t count = mem_u32(rdram, model + 0x18), meshes = mem_u32(rdram, model + 0x3C);
+    const uint32_t count = mem_u32(rdram, model + game::mem::model_asset::part_count), meshes = mem_u32(rdram, model + game::mem::model_asset::parts);
     if (switches().log) {
         char text[128];
         std::snprintf(text, sizeof text, "Asset files: model %#x set up, %d meshes at %08x\n", model_id,
@@ -192,7 +196,8 @@ void asset_entry_read(uint8_t* rdram, int32_t id, uint32_t entry) {
     if (switches().log) {
         char text[128];
         std::snprintf(text, sizeof text, "Asset files: loading %#x (type %u, %u bytes)\n", asset,
-                      static_cast<unsigned>(mem_u16(rdram, entry)), mem_u32(rdram, entry + 8));
+                      static_cast<unsigned>(mem_u16(rdram, entry + game::mem::asset_directory_entry::kind)),
+                      mem_u32(rdram, entry + game::mem::asset_directory_entry::unpacked));
         line(text);
     }
     const std::vector<uint8_t>* bytes = nullptr;
@@ -211,7 +216,7 @@ void asset_entry_read(uint8_t* rdram, int32_t id, uint32_t entry) {
     s.pending = bytes != nullptr;
     s.pending_id = asset;
     s.pending_bytes = bytes;
-    if (bytes) mem_u32(rdram, entry + 8) = static_cast<uint32_t>(bytes->size());
+    if (bytes) mem_u32(rdram, entry + game::mem::asset_directory_entry::unpacked) = static_cast<uint32_t>(bytes->size());
 }
 
 bool asset_read(uint8_t* rdram, uint32_t dst, uint32_t length) {

@@ -15,6 +15,8 @@
 #include "platform/stack.h"
 #include "sound/sound.h"
 #include "memory/memory.h"
+#include "memory/records/events.h"
+#include "memory/records/map_objects.h"
 
 namespace morva {
 namespace {
@@ -119,14 +121,15 @@ bool heap_trace_dumped() { return trace().dumped; }
 void heap_trace_check_cell(uint8_t* rdram, uint32_t record, const char* label) {
     TraceState& t = trace();
     if (t.dumped || !game::mem::valid_game_pointer(record)) return;
-    const uint32_t objects = mem_u32(rdram, record + 0x4C);
+    const uint32_t objects = mem_u32(rdram, record + game::mem::resource_item::body + game::mem::section_record::objects);
     if (!game::mem::valid_game_pointer(objects)) return;
-    const uint32_t n = mem_u16(rdram, record + 0x30);
+    const uint32_t n = mem_u16(rdram, record + game::mem::resource_item::body + game::mem::section_record::object_count);
     for (uint32_t i = 0; i < n && !t.dumped; i++) {
-        const uint32_t o = objects + 108 * i;
-        if (mem_u16(rdram, o + 0x16) != 0) continue;
-        const uint32_t models = mem_u16(rdram, o + 0x68), flags = mem_u16(rdram, o + 0x6A);
-        static constexpr uint32_t slots[3] = {0x30, 0x3C, 0x48};
+        const uint32_t o = objects + game::mem::map_object::size * i;
+        if (mem_u16(rdram, o + game::mem::map_object::kind) != 0) continue;
+        const uint32_t models = mem_u16(rdram, o + game::mem::map_object_model::count), flags = mem_u16(rdram, o + game::mem::map_object_model::prop_flags);
+        constexpr uint32_t first = game::mem::map_object_model::instance, step = game::mem::map_object_model::entry_size;
+        static constexpr uint32_t slots[3] = {first, first + step, first + 2 * step};
         for (uint32_t m = 0; m < 3 && m < models; m++) {
             const uint32_t model = mem_u32(rdram, o + slots[m]);
             if (model == 0) continue;
@@ -146,7 +149,7 @@ void heap_trace_frame_step(uint8_t* rdram) {
     char label[32];
     for (int i = 0; i < 9; i++) {
         std::snprintf(label, sizeof label, "game cell %d", i);
-        heap_trace_check_cell(rdram, mem_u32(rdram, game::mem::map_cells + 32u * static_cast<uint32_t>(i)), label);
+        heap_trace_check_cell(rdram, mem_u32(rdram, game::mem::map_cells + game::mem::map_section_slot::size * static_cast<uint32_t>(i)), label);
     }
     for (int slot = 0; slot < far_slot_count; slot++) {
         std::snprintf(label, sizeof label, "far props slot %d", slot);

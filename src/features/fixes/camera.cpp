@@ -10,6 +10,7 @@
 #include "platform/env.h"
 #include "memory/memory.h"
 #include "memory/records/camera.h"
+#include "memory/records/world.h"
 
 namespace morva {
 namespace {
@@ -60,9 +61,9 @@ void morva_camera_limits(uint8_t* rdram, recomp_context* ctx) {
     const auto& svc = fixes_services();
     const uint32_t control = recomp::gpr32(ctx, reg::a0), player = recomp::gpr32(ctx, reg::a1);
     if (!s.right_stick_camera || !game::mem::valid_game_pointer(control) || !game::mem::valid_game_pointer(player)) return;
-    if ((recomp::mem_u16(rdram, player + 30) & 1u) == 0) return;
+    if ((recomp::mem_u16(rdram, player + game::mem::actor::flags) & 1u) == 0) return;
     // A camera word that is not a game pointer would have the turn written anywhere.
-    const uint32_t camera = game::mem_u32(rdram, control + 4);
+    const uint32_t camera = game::mem_u32(rdram, control + game::mem::actor_table::rig);
     if (!game::mem::valid_game_pointer(camera)) return;
 
     const bool reset_held = svc.input.camera_reset_held && svc.input.camera_reset_held();

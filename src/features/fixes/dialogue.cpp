@@ -11,6 +11,9 @@
 #include "fixes/fixes.h"
 #include "fixes/local.h"
 #include "memory/memory.h"
+#include "memory/records/map_objects.h"
+#include "memory/records/widgets.h"
+#include "memory/records/world.h"
 
 namespace morva {
 namespace {
@@ -52,10 +55,10 @@ DialogueBand& dialogue_band() { return g_dialogue.band; }
 void record_dialogue_band(uint8_t* rdram, uint32_t window) {
     if (!game::mem::valid_game_pointer(window)) return;
     DialogueBand& b = g_dialogue.band;
-    b.left = recomp::mem_u16(rdram, window + 0x60);
-    b.top = recomp::mem_u16(rdram, window + 0x62);
-    b.right = b.left + recomp::mem_u16(rdram, window + 0x74);
-    b.bottom = b.top + recomp::mem_u16(rdram, window + 0x72);
+    b.left = recomp::mem_u16(rdram, window + game::mem::widget::x);
+    b.top = recomp::mem_u16(rdram, window + game::mem::widget::y);
+    b.right = b.left + recomp::mem_u16(rdram, window + game::mem::widget::width);
+    b.bottom = b.top + recomp::mem_u16(rdram, window + game::mem::widget::height);
     b.seen = true;
     b.band_frame = b.frame;
 }
@@ -63,10 +66,10 @@ void record_dialogue_band(uint8_t* rdram, uint32_t window) {
 void morva_refpoint_fallback(uint8_t* rdram, recomp_context* ctx) {
     if (g_dialogue.all_missing.set()) recomp::set_gpr32(ctx, reg::v0, 0);
     if (recomp::gpr32(ctx, reg::v0) != 0) return;
-    for (uint32_t off = 0; off < 108; off += 4) game::mem_u32(rdram, game::mem::refpoint_substitute + off) = 0;
+    for (uint32_t off = 0; off < game::mem::map_object::size; off += 4) game::mem_u32(rdram, game::mem::refpoint_substitute + off) = 0;
     const uint32_t actor = game::mem_u32(rdram, game::mem::field_state);
     if (game::mem::valid_game_pointer(actor))
-        for (uint32_t k = 0; k < 12; k += 4) game::mem_u32(rdram, game::mem::refpoint_substitute + k) = game::mem_u32(rdram, actor + 0x68 + k);
+        for (uint32_t k = 0; k < 12; k += 4) game::mem_u32(rdram, game::mem::refpoint_substitute + k) = game::mem_u32(rdram, actor + game::mem::actor::position + k);
     recomp::set_gpr32(ctx, reg::v0, game::mem::refpoint_substitute);
     log_line(g_dialogue.refpoint_lines,
              "Dialogue: a point the map doesn't have is looked up: the party's own place stands in\n");
@@ -79,7 +82,7 @@ uint32_t morva_dialogue_walk_fallback(uint8_t*, recomp_context* ctx) {
                                         ? "Dialogue: a walk to a point the map doesn't have (the actor stays where it is)\n"
                                         : "Dialogue: a walk to a point the map doesn't have (no actor either: skipped)\n");
     if (actor == 0) return 1;
-    recomp::set_gpr32(ctx, reg::s3, actor + 0x68);
+    recomp::set_gpr32(ctx, reg::s3, actor + game::mem::actor::position);
     return 0;
 }
 

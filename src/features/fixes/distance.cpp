@@ -8,7 +8,10 @@
 #include "fixes/fixes.h"
 #include "fixes/local.h"
 #include "platform/env.h"
+#include "memory/records/collision.h"
 #include "memory/memory.h"
+#include "memory/records/map_objects.h"
+#include "memory/records/world.h"
 
 namespace morva {
 namespace {
@@ -154,10 +157,10 @@ uint32_t morva_actor_fade(uint8_t* rdram, uint32_t table, uint32_t actor, float 
     g_dist.actors_drawn++;
     g_dist.farthest = std::max(g_dist.farthest, distance);
     if (!game::mem::valid_game_pointer(table) || !game::mem::valid_game_pointer(actor)) return alpha & 0xFFu;
-    const float L = game::ld(rdram, table + 0x64), d = std::max(0.1f * L, 2.0f);
+    const float L = game::ld(rdram, table + game::mem::actor_table::draw_distance), d = std::max(0.1f * L, 2.0f);
     uint32_t a = alpha & 0xFFu;
     if (distance > L - d) a = static_cast<uint32_t>(std::clamp((L - distance) / d * 255.0f, 0.0f, 255.0f));
-    return std::min<uint32_t>(a, recomp::mem_u8(rdram, actor + 0x70C));
+    return std::min<uint32_t>(a, recomp::mem_u8(rdram, actor + game::mem::actor::alpha));
 }
 
 // s3 the prop, f0 its distance.
@@ -165,14 +168,14 @@ void morva_prop_lod_distance(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t prop = recomp::gpr32(ctx, reg::s3);
     if (!game::mem::valid_game_pointer(prop)) return;
     const float dd = fixes_settings().draw_distance;
-    const float D = recomp::fpr_float(ctx, 0), C = game::ld(rdram, prop + 0x0C);
-    const uint32_t n = recomp::mem_u16(rdram, prop + 0x68);
-    const bool fixed = (recomp::mem_u8(rdram, prop + 0x6B) & 2u) != 0;
-    const auto level_far = [&](uint32_t i) { return game::ld(rdram, prop + 0x28 + 12 * i); };
+    const float D = recomp::fpr_float(ctx, 0), C = game::ld(rdram, prop + game::mem::map_object::radius);
+    const uint32_t n = recomp::mem_u16(rdram, prop + game::mem::map_object_model::count);
+    const bool fixed = (recomp::mem_u8(rdram, prop + game::mem::map_object_model::prop_flags_low) & 2u) != 0;
+    const auto level_far = [&](uint32_t i) { return game::ld(rdram, prop + game::mem::map_object_model::far + game::mem::map_object_model::entry_size * i); };
     g_dist.tried++;
     if (D < C) g_dist.near_before++;
     float out = D;
-    if (!fixed && n >= 1 && n <= 3 && is_listed(game::mem_u32(rdram, prop + 0x2C))) {
+    if (!fixed && n >= 1 && n <= 3 && is_listed(game::mem_u32(rdram, prop + game::mem::map_object_model::model_id))) {
         const float last = level_far(n - 1), prev = n >= 2 ? level_far(n - 2) : 0.0f, top = std::min(C, last);
         const float St = draw_distance_scale(top, dd);
         g_dist.listed_in_view++;
@@ -186,7 +189,7 @@ void morva_prop_lod_distance(uint8_t* rdram, recomp_context* ctx) {
                 out = (prev + top) / 2.0f;
         }
         if (out < top) g_dist.listed_near++;
-    } else if (n < 2 || game::mem_u32(rdram, prop + 0x38) != 0x374A) {
+    } else if (n < 2 || game::mem_u32(rdram, prop + game::mem::map_object_model::model_id + game::mem::map_object_model::entry_size) != 0x374A) {
         const float d = D / dd;
         out = d;
         if (n >= 1 && n <= 3) {
@@ -197,33 +200,33 @@ void morva_prop_lod_distance(uint8_t* rdram, recomp_context* ctx) {
             }
         }
     } else {
-        const float s = game::ld(rdram, prop + 0x34), b = s - 1.0f;
+        const float s = game::ld(rdram, prop + game::mem::map_object_model::far + game::mem::map_object_model::entry_size), b = s - 1.0f;
         if (b <= D && D < dd * s) out = (D - b) / std::max(1.0f, dd * s - b) + b;
     }
     if (out < C) g_dist.near_now++;
     recomp::set_fpr_float(ctx, 0, out);
 }
 
-// v0 the game's visible-object list of the block being drawn, a1 the block + 8.
+// v0 the game's visible-object list (a section_cell) of the section being drawn, a1 its section record.
 void morva_prop_list(uint8_t* rdram, recomp_context* ctx) {
     if (!(fixes_settings().draw_distance > 1.0f)) return;
     if (recomp::mem_u16(rdram, game::mem::section_grid_map_id) != 0 || game::ld(rdram, game::mem::section_grid_extent_x) != 100.0f) return;
     const uint32_t list = recomp::gpr32(ctx, reg::v0), record = recomp::gpr32(ctx, reg::a1);
     if (!game::mem::valid_game_pointer(list) || !game::mem::valid_game_pointer(record)) return;
-    const uint32_t block = record - 8;
-    const uint32_t objects = game::mem_u32(rdram, block + 0x4C), count = recomp::mem_u16(rdram, block + 0x30);
-    if (!game::mem::valid_game_pointer(objects) || count == 0 || !game::mem::valid_game_pointer(objects + 108 * (count - 1))) return;
+    const uint32_t objects = game::mem_u32(rdram, record + game::mem::section_record::objects),
+                   count = recomp::mem_u16(rdram, record + game::mem::section_record::object_count);
+    if (!game::mem::valid_game_pointer(objects) || count == 0 || !game::mem::valid_game_pointer(objects + game::mem::map_object::size * (count - 1))) return;
     uint32_t plain = 0;
     for (uint32_t i = 0; i < count; i++)
-        if (recomp::mem_u16(rdram, objects + 108 * i + 0x16) == 0) plain++;
+        if (recomp::mem_u16(rdram, objects + game::mem::map_object::size * i + game::mem::map_object::kind) == 0) plain++;
     const uint32_t at = g_dist.area;
-    if (static_cast<uint64_t>(at) + 0x14 + 2ull * plain > frame_area_end) return;
-    for (uint32_t i = 0; i < 20; i += 4) game::mem_u32(rdram, at + i) = game::mem_u32(rdram, list + i);
+    if (static_cast<uint64_t>(at) + game::mem::collision_cell::size + 2ull * plain > frame_area_end) return;
+    for (uint32_t i = 0; i < game::mem::collision_cell::size; i += 4) game::mem_u32(rdram, at + i) = game::mem_u32(rdram, list + i);
     uint32_t k = 0;
     for (uint32_t i = 0; i < count; i++)
-        if (recomp::mem_u16(rdram, objects + 108 * i + 0x16) == 0) recomp::mem_u16(rdram, at + 0x14 + 2 * k++) = static_cast<uint16_t>(i);
-    game::mem_u32(rdram, at + 8) = at + 0x14;
-    recomp::mem_u16(rdram, at + 0x10) = static_cast<uint16_t>(plain);
+        if (recomp::mem_u16(rdram, objects + game::mem::map_object::size * i + game::mem::map_object::kind) == 0) recomp::mem_u16(rdram, at + game::mem::collision_cell::size + 2 * k++) = static_cast<uint16_t>(i);
+    game::mem_u32(rdram, at + game::mem::collision_cell::objects) = at + game::mem::collision_cell::size;
+    recomp::mem_u16(rdram, at + game::mem::collision_cell::object_count) = static_cast<uint16_t>(plain);
     g_dist.area = at + ((plain * 2 + 30) & ~7u);
     recomp::set_gpr32(ctx, reg::v0, at);
 }

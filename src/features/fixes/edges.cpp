@@ -7,6 +7,10 @@
 #include "fixes/fixes.h"
 #include "fixes/local.h"
 #include "memory/memory.h"
+#include "memory/records/events.h"
+#include "memory/records/hud.h"
+#include "memory/records/screens.h"
+#include "memory/records/widgets.h"
 
 namespace morva {
 namespace fixes {
@@ -77,7 +81,7 @@ void morva_map_edges_begin(uint8_t* rdram, recomp_context* ctx) {
     g_edges.map_begun = false;
     if (!hud_edges_on(fixes_settings())) return;
     const uint32_t piece = recomp::gpr32(ctx, reg::a0), cursor = recomp::gpr32(ctx, reg::a1);
-    if (!game::mem::valid_game_pointer(piece) || game::mem_u32(rdram, piece) == 0 || !(game::ld(rdram, piece + 0x78) > 160.0f)) return;
+    if (!game::mem::valid_game_pointer(piece) || game::mem_u32(rdram, piece + game::mem::map_view::shown) == 0 || !(game::ld(rdram, piece + game::mem::map_view::left) > 160.0f)) return;
     if (!words_at(cursor, edge_align_bytes)) return;
     g_edges.map_begun = true;
     recomp::set_gpr32(ctx, reg::a1, write_edge_align(rdram, cursor, true));
@@ -95,16 +99,16 @@ uint32_t morva_frame_edges_begin(uint8_t* rdram, recomp_context*, uint32_t widge
     g_edges.frame_widget[n] = widget;
     g_edges.frame_begun[n] = false;
     if (n > 0 || !hud_edges_on(fixes_settings())) return cursor;
-    int32_t x = game::mem::valid_game_pointer(widget) ? recomp::mem_s16(rdram, widget + 0x60) : 0;
+    int32_t x = game::mem::valid_game_pointer(widget) ? recomp::mem_s16(rdram, widget + game::mem::widget::x) : 0;
     const uint32_t table = game::mem_u32(rdram, game::mem::hud_entries), second = game::mem_u32(rdram, game::mem::hud_slots);
     const uint32_t count = recomp::mem_u8(rdram, game::mem::hud_roster_size);
-    if (game::mem::valid_game_pointer(table) && words_at(table, 24ull * count)) {
+    if (game::mem::valid_game_pointer(table) && words_at(table, uint64_t{game::mem::combat_hud_entry::size} * count)) {
         for (uint32_t i = 0; i < count; i++) {
-            const uint32_t e = table + 24 * i;
-            if (game::mem_u32(rdram, e) != widget) continue;
-            const uint32_t row = recomp::mem_u8(rdram, e + 0x10);
-            if (row != 255 && second != 0 && game::mem::valid_game_pointer(second) && words_at(second + 24 * row, 24))
-                x = recomp::mem_s16(rdram, second + 24 * row + 4);
+            const uint32_t e = table + game::mem::combat_hud_entry::size * i;
+            if (game::mem_u32(rdram, e + game::mem::combat_hud_entry::portrait) != widget) continue;
+            const uint32_t row = recomp::mem_u8(rdram, e + game::mem::combat_hud_entry::slot);
+            if (row != 255 && second != 0 && game::mem::valid_game_pointer(second) && words_at(second + game::mem::combat_hud_slot::size * row, game::mem::combat_hud_slot::size))
+                x = recomp::mem_s16(rdram, second + game::mem::combat_hud_slot::size * row + game::mem::combat_hud_slot::x);
             break;
         }
     }
@@ -151,17 +155,17 @@ void morva_combat_panels_shift(uint8_t* rdram, recomp_context*) {
     g_edges.panel_shift = s;
     const uint32_t p = game::mem_u32(rdram, game::mem::hud_panel);
     if (s <= 0 || !game::mem::valid_game_pointer(p)) return;
-    for (uint32_t off : {0x7Cu, 0x98u, 0x9Cu}) {
+    for (uint32_t off : {game::mem::text_frame::label, game::mem::combat_panel::portrait, game::mem::combat_panel::frame}) {
         const uint32_t w = game::mem_u32(rdram, p + off);
         if (!game::mem::valid_game_pointer(w)) continue;
-        recomp::mem_s16(rdram, w + 0x60) = static_cast<int16_t>(recomp::mem_s16(rdram, w + 0x60) + s);
+        recomp::mem_s16(rdram, w + game::mem::widget::x) = static_cast<int16_t>(recomp::mem_s16(rdram, w + game::mem::widget::x) + s);
         g_edges.shifted[g_edges.shifted_count++] = w;
     }
 }
 void morva_combat_panels_unshift(uint8_t* rdram, recomp_context*) {
     for (int i = 0; i < g_edges.shifted_count; i++) {
         const uint32_t w = g_edges.shifted[i];
-        recomp::mem_s16(rdram, w + 0x60) = static_cast<int16_t>(recomp::mem_s16(rdram, w + 0x60) - g_edges.panel_shift);
+        recomp::mem_s16(rdram, w + game::mem::widget::x) = static_cast<int16_t>(recomp::mem_s16(rdram, w + game::mem::widget::x) - g_edges.panel_shift);
     }
     g_edges.shifted_count = 0;
 }
@@ -196,10 +200,10 @@ void morva_menu_view_range(uint8_t* rdram, recomp_context* ctx) {
     if (!s.menus_4_3 && s.aspect_mode != 0) return;
     const uint32_t widget = recomp::gpr32(ctx, reg::s0);
     if (!game::mem::valid_game_pointer(widget)) return;
-    const uint32_t record = game::mem_u32(rdram, widget + 0x40);
+    const uint32_t record = game::mem_u32(rdram, widget + game::mem::widget::class_data);
     const uint32_t sp = recomp::gpr32(ctx, reg::sp);
     if (!game::mem::valid_game_pointer(record) || !words_at(sp + 0x10, 4)) return;
-    const float x = game::ld(rdram, record + 0x2C);
+    const float x = game::ld(rdram, record + game::mem::paged_menu::model_x);
     const int32_t left = round_half_away((static_cast<double>(x) - 27.0) * 11.0 + 42.9);
     const int32_t right = round_half_away((static_cast<double>(x) + 26.0) * 11.0 + 292.3);
     const int32_t a2 = static_cast<int16_t>(recomp::gpr32(ctx, reg::a2));

@@ -10,7 +10,11 @@
 #include "fixes/fixes.h"
 #include "fixes/local.h"
 #include "platform/env.h"
+#include "memory/records/collision.h"
 #include "memory/memory.h"
+#include "memory/records/events.h"
+#include "memory/records/map_objects.h"
+#include "memory/records/models.h"
 
 namespace morva {
 namespace {
@@ -37,10 +41,13 @@ bool recentre_log() {
 
 uint32_t table_word(int i) { return game::mem::far_models_table + 4u * static_cast<uint32_t>(i); }
 uint32_t queue_count(uint8_t* rdram) { return recomp::mem_u16(rdram, game::mem::cinematic_hold); }
-uint32_t map_entry(int x, int z) { return game::mem::hud_section_grid + 6u * static_cast<uint32_t>(30 * x + z); }
+uint32_t map_entry(int x, int z) {
+    return game::mem::hud_section_grid + game::mem::section_table_entry::row_size * static_cast<uint32_t>(x) +
+           game::mem::section_table_entry::size * static_cast<uint32_t>(z);
+}
 // The game's own terrain instance or prop block of its neighbour (dx, dz), each −1..1.
 uint32_t neighbour_word(uint8_t* rdram, uint32_t base, int dx, int dz) {
-    return game::mem_u32(rdram, base + static_cast<uint32_t>(96 * dx + 32 * dz));
+    return game::mem_u32(rdram, base + game::mem::map_section_slot::size * static_cast<uint32_t>(3 * dx + dz));
 }
 bool near_ring(int dx, int dz) { return std::abs(dx) <= 1 && std::abs(dz) <= 1; }
 
@@ -49,11 +56,12 @@ void queue_free(GameCalls& call, uint32_t holder, uint32_t kind) { call(game::fn
 
 // The objects of a prop block, when its array lies in game memory.
 bool block_objects(uint8_t* rdram, uint32_t block, uint32_t& objects, uint32_t& count) {
-    objects = game::mem_u32(rdram, block + 0x4C);
-    count = recomp::mem_u16(rdram, block + 0x30);
-    return game::mem::valid_game_pointer(objects) && count != 0 && game::mem::valid_game_pointer(objects + 108 * (count - 1));
+    const uint32_t record = block + game::mem::resource_item::body;
+    objects = game::mem_u32(rdram, record + game::mem::section_record::objects);
+    count = recomp::mem_u16(rdram, record + game::mem::section_record::object_count);
+    return game::mem::valid_game_pointer(objects) && count != 0 && game::mem::valid_game_pointer(objects + game::mem::map_object::size * (count - 1));
 }
-uint32_t levels_of(uint8_t* rdram, uint32_t object) { return std::min<uint32_t>(recomp::mem_u16(rdram, object + 0x68), 3); }
+uint32_t levels_of(uint8_t* rdram, uint32_t object) { return std::min<uint32_t>(recomp::mem_u16(rdram, object + game::mem::map_object_model::count), 3); }
 
 // Hands one waiting prop block's models to the free queue and the block back to the game;
 // false when the queue has no room for them this frame.
@@ -62,19 +70,19 @@ bool release_block(uint8_t* rdram, GameCalls& call, uint32_t block) {
     if (block_objects(rdram, block, objects, count)) {
         uint32_t models = 0;
         for (uint32_t i = 0; i < count; i++) {
-            const uint32_t o = objects + 108 * i;
-            if (recomp::mem_u16(rdram, o + 0x16) != 0) continue;
+            const uint32_t o = objects + game::mem::map_object::size * i;
+            if (recomp::mem_u16(rdram, o + game::mem::map_object::kind) != 0) continue;
             for (uint32_t l = 0; l < levels_of(rdram, o); l++)
-                if (game::mem_u32(rdram, o + 0x30 + 12 * l) != 0) models++;
+                if (game::mem_u32(rdram, o + game::mem::map_object_model::instance + game::mem::map_object_model::entry_size * l) != 0) models++;
         }
         const uint32_t queued = queue_count(rdram);
         if (queued != 0 && models + queued > queue_room) return false;
         for (uint32_t i = 0; i < count; i++) {
-            const uint32_t o = objects + 108 * i;
-            if (recomp::mem_u16(rdram, o + 0x16) != 0) continue;
-            const uint32_t kind = (recomp::mem_u8(rdram, o + 0x6B) & 2u) != 0 ? 0 : 1;
+            const uint32_t o = objects + game::mem::map_object::size * i;
+            if (recomp::mem_u16(rdram, o + game::mem::map_object::kind) != 0) continue;
+            const uint32_t kind = (recomp::mem_u8(rdram, o + game::mem::map_object_model::prop_flags_low) & 2u) != 0 ? 0 : 1;
             for (uint32_t l = 0; l < levels_of(rdram, o); l++)
-                if (game::mem_u32(rdram, o + 0x30 + 12 * l) != 0) queue_free(call, o + 0x30 + 12 * l, kind);
+                if (game::mem_u32(rdram, o + game::mem::map_object_model::instance + game::mem::map_object_model::entry_size * l) != 0) queue_free(call, o + game::mem::map_object_model::instance + game::mem::map_object_model::entry_size * l, kind);
         }
     } else if (queue_count(rdram) > queue_room) {
         return false;
@@ -91,12 +99,12 @@ void drop_slot(uint8_t* rdram, GameCalls& call, int i) {
 }
 
 void place_instance(uint8_t* rdram, uint32_t instance, int l, int k) {
-    if (!game::mem::valid_game_pointer(instance) || !game::mem::valid_game_pointer(instance + 0x1F4)) return;
-    game::mem_u32(rdram, instance + 0x1F4) = 0x11C;
-    for (uint32_t m : {0x88u, 0xC8u})
+    if (!game::mem::valid_game_pointer(instance) || !game::mem::valid_game_pointer(instance + game::mem::model_instance::flags)) return;
+    game::mem_u32(rdram, instance + game::mem::model_instance::flags) = 0x11C;
+    for (uint32_t m : {game::mem::model_instance::matrix, game::mem::model_instance::camera_matrix})
         for (uint32_t e = 0; e < 16; e++) game::st(rdram, instance + m + 4 * e, e % 5 == 0 ? 1.0f : 0.0f);
-    game::st(rdram, instance + 0xB8, static_cast<float>(l) * game::ld(rdram, game::mem::section_grid_extent_x));
-    game::st(rdram, instance + 0xC0, static_cast<float>(k) * game::ld(rdram, game::mem::section_grid_extent_z));
+    game::st(rdram, instance + game::mem::model_instance::matrix + 4 * 12, static_cast<float>(l) * game::ld(rdram, game::mem::section_grid_extent_x));
+    game::st(rdram, instance + game::mem::model_instance::matrix + 4 * 14, static_cast<float>(k) * game::ld(rdram, game::mem::section_grid_extent_z));
 }
 
 // Marks the objects of a new prop block that are drawn as far props.
@@ -104,11 +112,11 @@ void mark_far_objects(uint8_t* rdram, uint32_t block) {
     uint32_t objects, count;
     if (!block_objects(rdram, block, objects, count)) return;
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t o = objects + 108 * i;
-        uint16_t& flags = recomp::mem_u16(rdram, o + 0x14);
-        const uint32_t n = recomp::mem_u16(rdram, o + 0x68);
-        const bool far = recomp::mem_u16(rdram, o + 0x16) == 0 && (flags & 0x20) == 0 &&
-                         (n <= 1 || game::mem_u32(rdram, o + 0x38) != 0x374A);
+        const uint32_t o = objects + game::mem::map_object::size * i;
+        uint16_t& flags = recomp::mem_u16(rdram, o + game::mem::map_object::flags);
+        const uint32_t n = recomp::mem_u16(rdram, o + game::mem::map_object_model::count);
+        const bool far = recomp::mem_u16(rdram, o + game::mem::map_object::kind) == 0 && (flags & 0x20) == 0 &&
+                         (n <= 1 || game::mem_u32(rdram, o + game::mem::map_object_model::model_id + game::mem::map_object_model::entry_size) != 0x374A);
         flags = static_cast<uint16_t>(far ? (flags | 0x8000) : (flags & 0x7FFF));
     }
 }
@@ -253,7 +261,7 @@ void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
                             !(near_ring(dx, dz) && neighbour_word(rdram, game::mem::terrain_record, dx, dz) != 0);
         if (wanted) {
             if (g_far.blocks[i] != 0 || block_loaded) continue;
-            const uint16_t set = recomp::mem_u16(rdram, map_entry(slot.x, slot.z) + 2);
+            const uint16_t set = recomp::mem_u16(rdram, map_entry(slot.x, slot.z) + game::mem::section_table_entry::record_id);
             if (set == 0 || largest_free(call) < props_memory) continue;
             const uint32_t block = call(game::fn::LoadBundleResource, {set});
             g_far.blocks[i] = game::mem::valid_game_pointer(block) ? block : 0;
@@ -309,10 +317,12 @@ void morva_recentre(uint8_t* rdram, recomp_context* ctx) {
                 if (!(v == v)) return 0;
                 return static_cast<int>(std::clamp(std::floor(v), -1000.0f, 1000.0f));
             };
-            const int gx = grid((game::ld(rdram, eye) + ox - game::ld(rdram, block + 0x08)) / std::max(game::ld(rdram, block + 0x14), 1.0f));
-            const int gz = grid((game::ld(rdram, eye + 8) + oz - game::ld(rdram, block + 0x10)) / std::max(game::ld(rdram, block + 0x18), 1.0f));
+            const int gx = grid((game::ld(rdram, eye) + ox - game::ld(rdram, block + game::mem::resource_item::body + game::mem::collision_grid::origin_x)) /
+                               std::max(game::ld(rdram, block + game::mem::resource_item::body + game::mem::collision_grid::cell_x), 1.0f));
+            const int gz = grid((game::ld(rdram, eye + 8) + oz - game::ld(rdram, block + game::mem::resource_item::body + game::mem::collision_grid::origin_z)) /
+                               std::max(game::ld(rdram, block + game::mem::resource_item::body + game::mem::collision_grid::cell_z), 1.0f));
             cursor = call(game::fn::DrawCellProps,
-                          {cursor, block + 8, eye, static_cast<uint32_t>(gx), static_cast<uint32_t>(gz), game::float_word(ox),
+                          {cursor, block + game::mem::resource_item::body, eye, static_cast<uint32_t>(gx), static_cast<uint32_t>(gz), game::float_word(ox),
                                  game::float_word(oz)});
         }
     }

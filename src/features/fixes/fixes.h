@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "host/services.h"
+#include "memory/records/world.h"
 #include "recomp/context.h"
 
 namespace morva {
@@ -179,8 +180,8 @@ struct DialogueBand {
     uint32_t band_frame = 0;
 };
 DialogueBand& dialogue_band();
-// The overlay's dialogue step records the band window drawn this frame (x at +0x60, y at
-// +0x62, height at +0x72, width at +0x74, u16 each).
+// The overlay's dialogue step records the band window drawn this frame (its widget position
+// and size).
 void record_dialogue_band(uint8_t* rdram, uint32_t window);
 
 // --- Pop-ups, sparkles, combat picture ---

@@ -7,6 +7,10 @@
 #include "draw_kit/draw_kit.h"
 #include "fixes/local.h"
 #include "memory/memory.h"
+#include "memory/records/characters.h"
+#include "memory/records/combat.h"
+#include "memory/records/hud.h"
+#include "memory/records/widgets.h"
 
 namespace morva {
 namespace fixes {
@@ -89,37 +93,37 @@ uint32_t morva_combat_frames(uint8_t* rdram, recomp_context* ctx, uint32_t curso
     const uint32_t widget = level.widget;
     uint32_t entry = 0;
     if (level.level == 0 && game::mem::valid_game_pointer(combat) && game::mem::valid_game_pointer(table) && game::mem::valid_game_pointer(widget) &&
-        game::mem_u32(rdram, widget + 0x7C) != 0) {
+        game::mem_u32(rdram, widget + game::mem::hud_image::shown) != 0) {
         const uint32_t count = recomp::mem_u8(rdram, game::mem::hud_roster_size);
-        if (words_at(table, 24ull * count))
+        if (words_at(table, uint64_t{game::mem::combat_hud_entry::size} * count))
             for (uint32_t i = 0; i < count; i++)
-                if (game::mem_u32(rdram, table + 24 * i) == widget) {
-                    entry = table + 24 * i;
+                if (game::mem_u32(rdram, table + game::mem::combat_hud_entry::size * i + game::mem::combat_hud_entry::portrait) == widget) {
+                    entry = table + game::mem::combat_hud_entry::size * i;
                     break;
                 }
     }
     if (entry != 0 && words_at(cursor, decoration_room)) {
         const FixesSettings set = fixes_settings();
         const Screen s = screen_of(rdram);
-        const float x = recomp::mem_s16(rdram, widget + 0x60), y = recomp::mem_s16(rdram, widget + 0x62);
-        const float width = recomp::mem_u16(rdram, widget + 0x74), height = recomp::mem_u16(rdram, widget + 0x72);
+        const float x = recomp::mem_s16(rdram, widget + game::mem::widget::x), y = recomp::mem_s16(rdram, widget + game::mem::widget::y);
+        const float width = recomp::mem_u16(rdram, widget + game::mem::widget::width), height = recomp::mem_u16(rdram, widget + game::mem::widget::height);
         const uint8_t state = recomp::mem_u8(rdram, game::mem::fight_state);
-        const uint32_t index = recomp::mem_u8(rdram, entry + 0x0A);
+        const uint32_t index = recomp::mem_u8(rdram, entry + game::mem::combat_hud_entry::index);
         const bool redrawn = set.textures && set.redrawn_art && width != 0 &&
-                             game::mem::valid_game_pointer(game::mem_u32(rdram, widget + 0x6C));
+                             game::mem::valid_game_pointer(game::mem_u32(rdram, widget + game::mem::widget::image));
         const float ux = width / 23.0f, uy = height / 23.0f;
         GameCalls calls(rdram, ctx);
         if (redrawn) {
             const FixesServices& sv = fixes_services();
-            const int picture = sv.find_ui_art ? sv.find_ui_art(rdram, game::mem_u32(rdram, entry + 0x0C) != 0 ? "frame_party" : "frame_enemy") : -1;
+            const int picture = sv.find_ui_art ? sv.find_ui_art(rdram, game::mem_u32(rdram, entry + game::mem::combat_hud_entry::party) != 0 ? "frame_party" : "frame_enemy") : -1;
             const int glow = sv.find_ui_art ? sv.find_ui_art(rdram, "frame_glow") : -1;
             if (picture >= 0 && glow >= 0 && sv.draw_ui_art) {
-                const uint32_t row = recomp::mem_u8(rdram, entry + 0x10), second = game::mem_u32(rdram, game::mem::hud_slots);
-                if (row != 255 && game::mem::valid_game_pointer(second) && words_at(second + 24 * row, 4)) {
-                    const uint32_t rec = game::mem_u32(rdram, second + 24 * row);
+                const uint32_t row = recomp::mem_u8(rdram, entry + game::mem::combat_hud_entry::slot), second = game::mem_u32(rdram, game::mem::hud_slots);
+                if (row != 255 && game::mem::valid_game_pointer(second) && words_at(second + game::mem::combat_hud_slot::size * row, 4)) {
+                    const uint32_t rec = game::mem_u32(rdram, second + game::mem::combat_hud_slot::size * row + game::mem::combat_hud_slot::frame);
                     if (game::mem::valid_game_pointer(rec)) {
-                        const uint8_t r = recomp::mem_u8(rdram, rec + 0x58), g = recomp::mem_u8(rdram, rec + 0x59),
-                                      b = recomp::mem_u8(rdram, rec + 0x5A), a = recomp::mem_u8(rdram, rec + 0x5B);
+                        const uint8_t r = recomp::mem_u8(rdram, rec + game::mem::widget::red), g = recomp::mem_u8(rdram, rec + game::mem::widget::green),
+                                      b = recomp::mem_u8(rdram, rec + game::mem::widget::blue), a = recomp::mem_u8(rdram, rec + game::mem::widget::alpha);
                         if (combatant_glows(r, g, b, a, state)) {
                             const uint32_t alpha = a + 60u > 255u ? 255u : a + 60u;
                             cursor = emit_sprite_mode(rdram, cursor, uint32_t{r} << 24 | uint32_t{g} << 16 | uint32_t{b} << 8 | alpha);
@@ -132,16 +136,16 @@ uint32_t morva_combat_frames(uint8_t* rdram, recomp_context* ctx, uint32_t curso
                 cursor = sv.draw_ui_art(rdram, ctx, cursor, picture, (x - 4 * ux) * s.sx, (y - 4 * uy) * s.sy,
                                         ux * s.sx, uy * s.sy);
             }
-            const uint32_t combatant = index <= 17 ? game::mem_u32(rdram, combat + 0x52D0 + 4 * index) : 0;
-            const uint32_t character = game::mem::valid_game_pointer(combatant) ? game::mem_u32(rdram, combatant + 0x40) : 0;
-            const uint32_t stats = game::mem::valid_game_pointer(character) ? game::mem_u32(rdram, character + 0x18) : 0;
+            const uint32_t combatant = index <= 17 ? game::mem_u32(rdram, combat + game::mem::combat_state::combatants + 4 * index) : 0;
+            const uint32_t character = game::mem::valid_game_pointer(combatant) ? game::mem_u32(rdram, combatant + game::mem::combatant::character) : 0;
+            const uint32_t stats = game::mem::valid_game_pointer(character) ? game::mem_u32(rdram, character + game::mem::character::stats) : 0;
             if (game::mem::valid_game_pointer(stats)) {
                 const uint32_t h = calls(game::fn::GetHP, {character});
                 const uint32_t m = calls(game::fn::GetMaxHP, {character}) & 0xFF;
                 if (m != 0) {
                     calls(game::fn::GetHealthColour, {game::mem::bar_colour, character});
                     const int32_t st = static_cast<int32_t>(calls(game::fn::GetStat, {stats, 5}));
-                    const int32_t base = recomp::mem_u8(rdram, stats + 5);
+                    const int32_t base = recomp::mem_u8(rdram, stats + game::mem::stats_record::trained + 5);
                     const int32_t limit = base > st ? base : st;
                     float fs = limit == 0 ? 0.0f : static_cast<float>(st) / static_cast<float>(limit);
                     fs = fs < 0 ? 0 : fs > 1 ? 1 : fs;
@@ -166,7 +170,7 @@ uint32_t morva_combat_frames(uint8_t* rdram, recomp_context* ctx, uint32_t curso
             cursor = calls(game::fn::BeginImageDrawing, {cursor, 6, s.w, s.h});
         }
         if (index <= 17 && !fight_state_quiet(state)) {
-            const uint32_t targets = combat + ((state == 10 || state == 11) ? 0x4F54u : 0x4EACu);
+            const uint32_t targets = combat + ((state == 10 || state == 11) ? game::mem::combat_state::marks_b : game::mem::combat_state::marks_a);
             if (game::mem_u32(rdram, targets + 4 * index) != 0) {
                 const double j = 0.5 - 0.5 * std::cos(2.0 * pi * clock_seconds() / 0.9);
                 const uint32_t af = static_cast<uint32_t>(80.0 * j), ae = static_cast<uint32_t>(165.0 * j + 90.0);

@@ -6,6 +6,12 @@
 #include "fixes/fixes.h"
 #include "fixes/local.h"
 #include "memory/memory.h"
+#include "memory/records/characters.h"
+#include "memory/records/events.h"
+#include "memory/records/items.h"
+#include "memory/records/screens.h"
+#include "memory/records/widgets.h"
+#include "memory/records/world.h"
 
 namespace morva {
 namespace fixes {
@@ -91,17 +97,19 @@ std::vector<ItemPictureVariant> g_variants = cartridge_variants();
 int32_t spell_school(uint8_t* rdram, uint32_t id) {
     const uint32_t items = game::mem_u32(rdram, game::mem::misc_item_table), spells = game::mem_u32(rdram, game::mem::spell_table);
     if (!game::mem::valid_game_pointer(items) || !game::mem::valid_game_pointer(spells)) return -1;
-    const uint32_t count = recomp::mem_u8(rdram, items), array = game::mem_u32(rdram, items + 0x18);
-    const uint32_t spell_count = recomp::mem_u8(rdram, spells), spell_array = game::mem_u32(rdram, spells + 0x10);
-    if (!game::mem::valid_game_pointer(array) || !game::mem::valid_game_pointer(spell_array) || !game::mem::in_console_memory(array, 48ull * count) ||
-        !game::mem::in_console_memory(spell_array, 38ull * spell_count))
+    const uint32_t count = recomp::mem_u8(rdram, items + game::mem::general_item_header::count),
+                   array = game::mem_u32(rdram, items + game::mem::general_item_header::rows);
+    const uint32_t spell_count = recomp::mem_u8(rdram, spells + game::mem::spell_header::count),
+                   spell_array = game::mem_u32(rdram, spells + game::mem::spell_header::rows);
+    if (!game::mem::valid_game_pointer(array) || !game::mem::valid_game_pointer(spell_array) || !game::mem::in_console_memory(array, uint64_t{game::mem::general_item_row::size} * count) ||
+        !game::mem::in_console_memory(spell_array, uint64_t{game::mem::spell_row::size} * spell_count))
         return -1;
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t rec = array + 48 * i;
-        if (recomp::mem_u16(rdram, rec) != id) continue;
-        const uint32_t spell = recomp::mem_u8(rdram, rec + 0x25);
+        const uint32_t rec = array + game::mem::general_item_row::size * i;
+        if (recomp::mem_u16(rdram, rec + game::mem::general_item_row::id) != id) continue;
+        const uint32_t spell = recomp::mem_u8(rdram, rec + game::mem::general_item_row::spell);
         if (spell >= spell_count) return -1;
-        const int32_t school = recomp::mem_u8(rdram, spell_array + 38 * spell + 0x1A);
+        const int32_t school = recomp::mem_u8(rdram, spell_array + game::mem::spell_row::size * spell + game::mem::spell_row::school);
         return (school <= 3 || school == 5) ? school : -1;
     }
     return -1;
@@ -163,9 +171,10 @@ uint32_t morva_item_icon(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
         }
         g_items.loading = false;
     }
-    if (!game::mem::valid_game_pointer(picture) || game::mem_u32(rdram, picture) != 0xFFFFFFFFu || recomp::mem_u16(rdram, picture + 0x08) != 4)
+    if (!game::mem::valid_game_pointer(picture) || game::mem_u32(rdram, picture + game::mem::image_item::id) != 0xFFFFFFFFu ||
+        recomp::mem_u16(rdram, picture + game::mem::image_item::format) != 4)
         return picture;
-    const uint32_t palette = game::mem_u32(rdram, picture + 0x10);
+    const uint32_t palette = game::mem_u32(rdram, picture + game::mem::image_item::palette);
     if (!game::mem::valid_game_pointer(palette) || !words_at(palette, 512)) return picture;
 
     if (!own) {
@@ -203,7 +212,7 @@ uint32_t morva_item_icon(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
 
 void morva_item_row_icon(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t row = recomp::gpr32(ctx, reg::s3), category = recomp::gpr32(ctx, reg::s4), mode = recomp::gpr32(ctx, reg::s6);
-    if (!game::mem::valid_game_pointer(row) || game::mem_u32(rdram, row + 0x80) != 0 || (mode != 1 && mode != 2)) return;
+    if (!game::mem::valid_game_pointer(row) || game::mem_u32(rdram, row + game::mem::skills_panel::icon) != 0 || (mode != 1 && mode != 2)) return;
     uint32_t picture_id = 0x35EB;
     if (mode == 1) {
         switch (category) {
@@ -216,15 +225,15 @@ void morva_item_row_icon(uint8_t* rdram, recomp_context* ctx) {
         }
     }
     GameCalls calls(rdram, ctx);
-    const uint32_t widget = calls(game::fn::operator_new, {124});
+    const uint32_t widget = calls(game::fn::operator_new, {game::mem::widget::size});
     if (!game::mem::valid_game_pointer(widget)) return;
     const uint32_t picture = calls(game::fn::LoadBundleImage, {picture_id});
     if (!game::mem::valid_game_pointer(picture)) return;
     const uint32_t made = calls(game::fn::ImageWidgetInit, {widget, picture});
     if (!game::mem::valid_game_pointer(made)) return;
-    recomp::mem_u16(rdram, made + 0x74) = 10;
-    recomp::mem_u16(rdram, made + 0x72) = 10;
-    game::mem_u32(rdram, row + 0x80) = made;
+    recomp::mem_u16(rdram, made + game::mem::widget::width) = 10;
+    recomp::mem_u16(rdram, made + game::mem::widget::height) = 10;
+    game::mem_u32(rdram, row + game::mem::skills_panel::icon) = made;
 }
 
 }  // namespace morva

@@ -12,6 +12,7 @@
 #include "platform/env.h"
 #include "memory/memory.h"
 #include "memory/records/models.h"
+#include "memory/records/world.h"
 
 namespace morva {
 namespace {
@@ -132,7 +133,7 @@ void morva_anim_branch_frame(uint8_t* rdram, recomp_context* ctx, uint32_t insta
 
 uint32_t morva_anim_frame_one(uint8_t* rdram, uint32_t actor, uint32_t frame) {
     if (!game::mem::valid_game_pointer(actor)) return frame;
-    const auto it = g_models.branch_frames.find(game::mem_u32(rdram, actor + 4));
+    const auto it = g_models.branch_frames.find(game::mem_u32(rdram, actor + game::mem::actor::model));
     if (it == g_models.branch_frames.end()) return frame;
     const uint16_t remembered = it->second;
     g_models.branch_frames.erase(it);

@@ -8,6 +8,8 @@
 #include "fixes/local.h"
 #include "memory/memory.h"
 #include "memory/records/controller.h"
+#include "memory/records/combat.h"
+#include "memory/records/world.h"
 
 namespace morva {
 namespace {
@@ -77,9 +79,9 @@ void morva_combat_pace(uint8_t* rdram, recomp_context*) {
     float speed = 1.0f;
     const uint32_t record = game::mem_u32(rdram, game::mem::combat_record);
     if (game::mem::valid_game_pointer(record)) {
-        const uint32_t current = game::mem_u32(rdram, record + 0x2C);
+        const uint32_t current = game::mem_u32(rdram, record + game::mem::combat_state::current);
         if (game::mem::valid_game_pointer(current)) {
-            if (game::mem_u32(rdram, current + 0x44) != 0)
+            if (game::mem_u32(rdram, current + game::mem::combatant::ai) != 0)
                 speed = s.combat_enemy_speed;
             else
                 speed = plain_speed_state(recomp::mem_u8(rdram, game::mem::fight_state)) ? 1.0f : s.combat_party_speed;
@@ -106,7 +108,7 @@ uint32_t morva_stick_scale(uint8_t* rdram, recomp_context*) {
 void morva_flags_fix(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t r = recomp::gpr32(ctx, reg::a0);
     if (!game::mem::valid_game_pointer(r)) return;
-    uint32_t& w = game::mem_u32(rdram, r + 8);
+    uint32_t& w = game::mem_u32(rdram, r + game::mem::input_event::pressed);
     w |= (w >> 8) & 3u;
 }
 

@@ -8,6 +8,10 @@
 #include "fixes/fixes.h"
 #include "fixes/local.h"
 #include "memory/memory.h"
+#include "memory/records/characters.h"
+#include "memory/records/combat.h"
+#include "memory/records/hud.h"
+#include "memory/records/widgets.h"
 
 namespace morva {
 namespace {
@@ -68,7 +72,7 @@ bool widget_in_tree(uint8_t* rdram, uint32_t window) {
     if (window == root) return true;
     uint32_t w = window;
     for (int i = 0; i < 6; i++) {
-        w = game::mem_u32(rdram, w + 0x44);
+        w = game::mem_u32(rdram, w + game::mem::widget::parent);
         if (!game::mem::valid_game_pointer(w)) return false;
         if (w == root) return true;
     }
@@ -108,20 +112,20 @@ bool sparkle_in_sight(uint8_t* rdram, recomp_context* ctx, uint64_t grid_owner, 
 bool combat_picture_variant(uint8_t* rdram) {
     const uint32_t c = game::mem_u32(rdram, game::mem::combat_record);
     if (!game::mem::valid_game_pointer(c)) return false;
-    const uint32_t t = game::mem_u32(rdram, c + 0x2C);
+    const uint32_t t = game::mem_u32(rdram, c + game::mem::combat_state::current);
     if (!game::mem::valid_game_pointer(t)) return false;
-    const uint32_t ch = game::mem_u32(rdram, t + 0x40);
+    const uint32_t ch = game::mem_u32(rdram, t + game::mem::combatant::character);
     if (!game::mem::valid_game_pointer(ch)) return false;
     const uint32_t table = game::mem_u32(rdram, game::mem::hud_entries);
     const uint32_t count = recomp::mem_u8(rdram, game::mem::hud_roster_size);
-    if (game::mem::valid_game_pointer(table) && count != 0 && game::mem::valid_game_pointer(table + 24 * (count - 1))) {
-        const uint16_t id = recomp::mem_u16(rdram, ch);
+    if (game::mem::valid_game_pointer(table) && count != 0 && game::mem::valid_game_pointer(table + game::mem::combat_hud_entry::size * (count - 1))) {
+        const uint16_t id = recomp::mem_u16(rdram, ch + game::mem::character::id);
         for (uint32_t i = 0; i < count; i++) {
-            const uint32_t e = table + 24 * i;
-            if (recomp::mem_u16(rdram, e + 0x08) == id) return game::mem_u32(rdram, e + 0x0C) == 0;
+            const uint32_t e = table + game::mem::combat_hud_entry::size * i;
+            if (recomp::mem_u16(rdram, e + game::mem::combat_hud_entry::id) == id) return game::mem_u32(rdram, e + game::mem::combat_hud_entry::party) == 0;
         }
     }
-    return game::mem_u32(rdram, t + 0x44) != 0;
+    return game::mem_u32(rdram, t + game::mem::combatant::ai) != 0;
 }
 
 }  // namespace morva

@@ -8,6 +8,12 @@
 #include "fixes/fixes.h"
 #include "fixes/local.h"
 #include "memory/memory.h"
+#include "memory/records/characters.h"
+#include "memory/records/events.h"
+#include "memory/records/pak_screens.h"
+#include "memory/records/save.h"
+#include "memory/records/widgets.h"
+#include "memory/records/world.h"
 
 namespace morva {
 namespace fixes {
@@ -47,11 +53,11 @@ void reset_portraits() { g_portraits = {}; }
 // Where a picture record may be read and changed: its kind, size, palette and pixels.
 bool indexed_picture(uint8_t* rdram, uint32_t picture, IndexedPicture& p) {
     if (!game::mem::valid_game_pointer(picture)) return false;
-    if (recomp::mem_u16(rdram, picture + 0x08) != 4) return false;
-    p.width = recomp::mem_u16(rdram, picture + 0x0A);
-    p.height = recomp::mem_u16(rdram, picture + 0x0C);
-    p.palette = game::mem_u32(rdram, picture + 0x10);
-    p.pixels = game::mem_u32(rdram, picture + 0x14);
+    if (recomp::mem_u16(rdram, picture + game::mem::image_item::format) != 4) return false;
+    p.width = recomp::mem_u16(rdram, picture + game::mem::image_item::width);
+    p.height = recomp::mem_u16(rdram, picture + game::mem::image_item::height);
+    p.palette = game::mem_u32(rdram, picture + game::mem::image_item::palette);
+    p.pixels = game::mem_u32(rdram, picture + game::mem::image_item::texels);
     const uint32_t n = p.width * p.height;
     if (n == 0 || n > 4096) return false;
     return game::mem::valid_game_pointer(p.palette) && game::mem::valid_game_pointer(p.pixels) && words_at(p.palette, 512) &&
@@ -174,7 +180,7 @@ void portrait_pass(uint8_t* rdram, recomp_context* ctx, const uint32_t* characte
         const uint32_t hp = calls(game::fn::GetHP, {character});
         const uint32_t most = calls(game::fn::GetMaxHP, {character}) & 0xFF;
         const int state = damage_state(hp, most);
-        const int number = apply_portrait_state(rdram, game::mem_u32(rdram, character + 0x44), o, true, state);
+        const int number = apply_portrait_state(rdram, game::mem_u32(rdram, character + game::mem::character::portrait), o, true, state);
         if (number >= 0 && number < portrait_numbers) g_portraits.last_state[number] = state;
         if (found) found[i] = {true, hp, most, state, number};
     }
@@ -195,15 +201,15 @@ uint32_t stream_bits(uint8_t* rdram, uint32_t data, uint32_t at, uint32_t bits) 
 void morva_save_slot_portrait(uint8_t* rdram, uint32_t widget) {
     const int o = portrait_state_override();
     if (o == -2 || !game::mem::valid_game_pointer(widget)) return;
-    const uint32_t picture = game::mem_u32(rdram, widget + 0x6C);
-    if (!game::mem::valid_game_pointer(picture) || recomp::mem_u16(rdram, picture + 0x0A) != 40 ||
-        recomp::mem_u16(rdram, picture + 0x0C) != 40)
+    const uint32_t picture = game::mem_u32(rdram, widget + game::mem::widget::image);
+    if (!game::mem::valid_game_pointer(picture) || recomp::mem_u16(rdram, picture + game::mem::image_item::width) != 40 ||
+        recomp::mem_u16(rdram, picture + game::mem::image_item::height) != 40)
         return;
-    const uint32_t box = game::mem_u32(rdram, widget + 0x44);
+    const uint32_t box = game::mem_u32(rdram, widget + game::mem::widget::parent);
     int member = -1;
     if (game::mem::valid_game_pointer(box))
         for (int l = 0; l < 4; l++)
-            if (game::mem_u32(rdram, box + 0x9C + 4u * static_cast<uint32_t>(l)) == widget) {
+            if (game::mem_u32(rdram, box + game::mem::info_panel::portraits + 4u * static_cast<uint32_t>(l)) == widget) {
                 member = l;
                 break;
             }
@@ -211,9 +217,9 @@ void morva_save_slot_portrait(uint8_t* rdram, uint32_t widget) {
         apply_portrait_state(rdram, picture, o, false, 0);
         return;
     }
-    const uint32_t record = game::mem_u32(rdram, box + 0x84);
+    const uint32_t record = game::mem_u32(rdram, box + game::mem::info_panel::record);
     if (!game::mem::valid_game_pointer(record)) return;
-    const uint32_t data = game::mem_u32(rdram, record + 0x10);
+    const uint32_t data = game::mem_u32(rdram, record + game::mem::save_layout::stream);
     constexpr uint32_t stream_bytes = (512 + 1280 * 3 + 62 + 7) / 8;
     if (!game::mem::valid_game_pointer(data) || !game::mem::in_console_memory(data, stream_bytes)) return;
     const uint32_t area = member == 0 ? 156u : 512u + 1280u * static_cast<uint32_t>(member);

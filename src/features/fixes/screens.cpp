@@ -45,8 +45,9 @@ void morva_mark_menu_frame(uint8_t*, recomp_context*) {
 void morva_wide_span(uint8_t* rdram, uint32_t record) {
     if (!game::mem::valid_game_pointer(record)) return;
     g_screens.wide_record = record;
-    recomp::mem_u16(rdram, record + 0x18) = 0;
-    recomp::mem_u16(rdram, record + 0x1A) = 320;
+    // The record is the screen block at mem::screen_kind; the paged menu's edges lie in it.
+    recomp::mem_u16(rdram, record + (game::mem::paged_menu_left_edge - game::mem::screen_kind)) = 0;
+    recomp::mem_u16(rdram, record + (game::mem::paged_menu_right_edge - game::mem::screen_kind)) = 320;
 }
 uint32_t wide_span_record() { return g_screens.wide_record; }
 

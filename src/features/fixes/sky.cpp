@@ -90,7 +90,7 @@ void morva_storm(uint8_t* rdram, recomp_context* ctx) {
     }
     if (g_sky.storm_log.set())
         std::fprintf(stderr, "storm: a lightning chance, thunder %.3f\n",
-                     record_ok ? static_cast<double>(game::ld(rdram, record + 0x10)) : 0.0);
+                     record_ok ? static_cast<double>(game::ld(rdram, record + game::mem::world_clock::lightning)) : 0.0);
 }
 
 }  // namespace morva

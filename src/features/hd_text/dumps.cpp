@@ -16,6 +16,8 @@
 #include "platform/env.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
+#include "memory/records/events.h"
+#include "memory/records/world.h"
 
 namespace morva {
 namespace {
@@ -100,11 +102,11 @@ bool dump_game_bytes(uint8_t* rdram, const std::filesystem::path& path, uint32_t
 void log_page_draw(uint8_t* rdram, recomp_context* ctx) {
     if (!switches().page_log) return;
     const uint32_t image = game::abi::a1(ctx);
-    if (!dump_range(image, 0x18)) return;
-    const uint32_t format = mem_u16(rdram, image + 0x08);
+    if (!dump_range(image, game::mem::image_item::size)) return;
+    const uint32_t format = mem_u16(rdram, image + game::mem::image_item::format);
     const uint32_t bits = image_format_bits(format);
-    if (bits == 0 || mem_u16(rdram, image + 0x0A) != 320 || mem_u16(rdram, image + 0x0C) != 240) return;
-    const uint32_t start = mem_u32(rdram, image + 0x14) & 0x3FFFFFF;
+    if (bits == 0 || mem_u16(rdram, image + game::mem::image_item::width) != 320 || mem_u16(rdram, image + game::mem::image_item::height) != 240) return;
+    const uint32_t start = mem_u32(rdram, image + game::mem::image_item::texels) & 0x3FFFFFF;
     g_page_start = start;
     g_page_end = start + bits * 76800 / 8;
     auto word = [&](int i) { return game::abi::arg(rdram, ctx, i); };
@@ -123,13 +125,13 @@ void dump_picture(uint8_t* rdram, recomp_context* ctx) {
     const std::string& folder = switches().dump_folder;
     if (folder.empty()) return;
     const uint32_t image = game::abi::a1(ctx);
-    if (!dump_range(image, 0x18)) return;
-    const uint32_t format = mem_u16(rdram, image + 0x08), w = mem_u16(rdram, image + 0x0A), h = mem_u16(rdram, image + 0x0C);
+    if (!dump_range(image, game::mem::image_item::size)) return;
+    const uint32_t format = mem_u16(rdram, image + game::mem::image_item::format), w = mem_u16(rdram, image + game::mem::image_item::width), h = mem_u16(rdram, image + game::mem::image_item::height);
     const uint32_t bits = image_format_bits(format);
     if (bits == 0 || w < 1 || w > 1024 || h < 1 || h > 1024) return;
     const uint32_t product = w * h * bits;
     const uint32_t length = product < 8 ? 0 : product / 8;
-    const uint32_t pixels = mem_u32(rdram, image + 0x14), palette = mem_u32(rdram, image + 0x10);
+    const uint32_t pixels = mem_u32(rdram, image + game::mem::image_item::texels), palette = mem_u32(rdram, image + game::mem::image_item::palette);
     // Only whole byte ranges inside game memory are read; any other picture is left out.
     if (length != 0 && !dump_range(pixels, length)) return;
     const uint32_t palette_bytes = palette != 0 && (format == 4 || format == 7) ? (format == 4 ? 512u : 32u) : 0u;

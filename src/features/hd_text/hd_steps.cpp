@@ -16,6 +16,12 @@
 #include "widgets/hooks.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
+#include "memory/records/characters.h"
+#include "memory/records/combat.h"
+#include "memory/records/events.h"
+#include "memory/records/hud.h"
+#include "memory/records/widgets.h"
+#include "memory/records/world.h"
 
 namespace morva {
 namespace {
@@ -61,11 +67,11 @@ int g_usable = -1;
 bool record_live(uint8_t* rdram, uint32_t address) {
     const uint32_t font = mem_u32(rdram, game::mem::game_font_pointer);
     if (!in_game(font, 0x0C)) return false;
-    const uint32_t table = mem_u32(rdram, font), count = mem_u8(rdram, font + 0x09);
-    if (!in_game(table, 24u * count)) return false;
+    const uint32_t table = mem_u32(rdram, font + game::mem::font::table), count = mem_u8(rdram, font + game::mem::font::count);
+    if (!in_game(table, game::mem::font_sheet::size * count)) return false;
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t entry = table + 24u * i, id = mem_u32(rdram, entry);
-        if ((id == 28 || id == 29) && mem_u32(rdram, entry + 0x10) == address) return in_game(address, kTableBytes);
+        const uint32_t entry = table + game::mem::font_sheet::size * i, id = mem_u32(rdram, entry + game::mem::font_sheet::id);
+        if ((id == 28 || id == 29) && mem_u32(rdram, entry + game::mem::font_sheet::widths) == address) return in_game(address, kTableBytes);
     }
     return false;
 }
@@ -76,18 +82,19 @@ ArtFixHashes g_art_hashes;
 // The combat record's current combatant is one whose turn marker glows.
 bool combatant_test(uint8_t* rdram) {
     const uint32_t record = mem_u32(rdram, game::mem::combat_record);
-    if (!in_game(record, 0x30)) return false;
-    const uint32_t combatant = mem_u32(rdram, record + 0x2C);
-    if (!in_game(combatant, 0x48)) return false;
-    const uint32_t character = mem_u32(rdram, combatant + 0x40);
+    if (!in_game(record, game::mem::combat_state::current + 4)) return false;
+    const uint32_t combatant = mem_u32(rdram, record + game::mem::combat_state::current);
+    if (!in_game(combatant, game::mem::combatant::ai + 4)) return false;
+    const uint32_t character = mem_u32(rdram, combatant + game::mem::combatant::character);
     if (!in_game(character, 4)) return false;
     const uint32_t table = mem_u32(rdram, game::mem::hud_entries), count = mem_u8(rdram, game::mem::hud_roster_size);
-    if (game::mem::valid_game_pointer(table) && count != 0 && in_game(table, 24u * count)) {
-        const int16_t id = static_cast<int16_t>(mem_u16(rdram, character));
+    if (game::mem::valid_game_pointer(table) && count != 0 && in_game(table, game::mem::combat_hud_entry::size * count)) {
+        const int16_t id = static_cast<int16_t>(mem_u16(rdram, character + game::mem::character::id));
         for (uint32_t i = 0; i < count; i++)
-            if (static_cast<int16_t>(mem_u16(rdram, table + 24u * i + 0x08)) == id) return mem_u32(rdram, table + 24u * i + 0x0C) == 0;
+            if (static_cast<int16_t>(mem_u16(rdram, table + game::mem::combat_hud_entry::size * i + game::mem::combat_hud_entry::id)) == id)
+                return mem_u32(rdram, table + game::mem::combat_hud_entry::size * i + game::mem::combat_hud_entry::party) == 0;
     }
-    return mem_u32(rdram, combatant + 0x44) != 0;
+    return mem_u32(rdram, combatant + game::mem::combatant::ai) != 0;
 }
 
 }  // namespace
@@ -119,8 +126,8 @@ uint32_t strip_rows(uint32_t format, uint32_t W) {
 void align_picture_strips(uint8_t* rdram, recomp_context* ctx) {
     g_strip.pending = false;
     const uint32_t image = game::abi::a1(ctx);
-    if (!in_game(image, 0x18)) return;
-    const uint32_t format = mem_u16(rdram, image + 0x08), W = mem_u16(rdram, image + 0x0A), H = mem_u16(rdram, image + 0x0C);
+    if (!in_game(image, game::mem::image_item::size)) return;
+    const uint32_t format = mem_u16(rdram, image + game::mem::image_item::format), W = mem_u16(rdram, image + game::mem::image_item::width), H = mem_u16(rdram, image + game::mem::image_item::height);
     if (W == 0 || H == 0 || format < 1 || format > 9 || (W == 36 && H == 414)) return;
     const uint64_t budget = (format == 4 || format == 7) ? 2048 : 4096;
     if (uint64_t{W} * H * image_format_bits(format) / 8 <= budget) return;
@@ -220,8 +227,8 @@ void hd_text_font_sheet_added(uint8_t* rdram, uint32_t sheet_id, uint64_t sheet)
     if (sheet_id != 28 && sheet_id != 29) return;
     if (!hd_letter_widths_usable()) return;
     const uint32_t entry = static_cast<uint32_t>(sheet);
-    if (!in_game(entry, 24)) return;
-    const uint32_t address = mem_u32(rdram, entry + 0x10);
+    if (!in_game(entry, game::mem::font_sheet::size)) return;
+    const uint32_t address = mem_u32(rdram, entry + game::mem::font_sheet::widths);
     if (!in_game(address, kTableBytes)) return;
     // A table at a reused address replaces the stale record that named it.
     std::erase_if(g_records, [&](const WidthRecord& r) { return r.address == address; });
@@ -246,10 +253,10 @@ void fix_redrawn_art_draw(uint8_t* rdram, recomp_context* ctx) {
     const HdTextServices& s = hd_text_services();
     if (!switch_on(s.settings.textures_on, true) || !switch_on(s.settings.redrawn_art_on, true) || !switch_on(s.packs.redrawn_art_available, false)) return;
     const uint32_t image = game::abi::a1(ctx);
-    if (!in_game(image, 0x18)) return;
-    const uint32_t pixels = mem_u32(rdram, image + 0x14);
+    if (!in_game(image, game::mem::image_item::size)) return;
+    const uint32_t pixels = mem_u32(rdram, image + game::mem::image_item::texels);
     if (!game::mem::valid_game_pointer(pixels)) return;
-    const uint32_t format = mem_u16(rdram, image + 0x08), W = mem_u16(rdram, image + 0x0A), H = mem_u16(rdram, image + 0x0C);
+    const uint32_t format = mem_u16(rdram, image + game::mem::image_item::format), W = mem_u16(rdram, image + game::mem::image_item::width), H = mem_u16(rdram, image + game::mem::image_item::height);
     const bool candidate = (format == 5 && ((W == 60 && H == 60) || (W == 52 && H == 52) || (W == 16 && H == 16))) ||
                            (format == 4 && W == 28 && H == 26);
     if (!candidate || !byte_range(pixels, uint64_t{W} * H)) return;
@@ -272,8 +279,9 @@ void fix_redrawn_art_draw(uint8_t* rdram, recomp_context* ctx) {
             combatant_test(rdram) && byte_range(pixels, 2704)) {
             for (uint32_t i = 0; i < 32; i++) mem_u8(rdram, game::mem::art_copy_item + i) = mem_u8(rdram, image + i);
             for (uint32_t i = 0; i < 2704; i++) mem_u8(rdram, game::mem::art_copy_pixels + i) = mem_u8(rdram, pixels + i);
-            mem_u8(rdram, 0x80F81B62) ^= 1u;
-            mem_u32(rdram, game::mem::art_copy_item + 0x14) = game::mem::art_copy_pixels;
+            // One bit of the copy's pixel at column 26, row 26 (52 a row) makes it another texture.
+            mem_u8(rdram, game::mem::art_copy_pixels + 52u * 26 + 26) ^= 1u;
+            mem_u32(rdram, game::mem::art_copy_item + game::mem::image_item::texels) = game::mem::art_copy_pixels;
             recomp::set_gpr32(ctx, reg::a1, game::mem::art_copy_item);
         }
     } else if (format == 5 && W == 16 &&

@@ -12,6 +12,9 @@
 #include "draw_kit/draw_kit.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
+#include "memory/records/events.h"
+#include "memory/records/widgets.h"
+#include "memory/records/world.h"
 
 namespace morva {
 namespace {
@@ -125,27 +128,28 @@ bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx) {
     if (!shell.input.keyboard_mode || !shell.input.keyboard_mode()) return false;
     const uint32_t image = game::abi::a1(ctx);
     const uint32_t font = mem_u32(rdram, game::mem::game_font_pointer);
-    if (image == 0 || !game_range(font, 0x0C) || !game_range(image, 0x18)) return false;
+    if (image == 0 || !game_range(font, 0x0C) || !game_range(image, game::mem::image_item::size)) return false;
     // The sheet is the drawn picture itself: any other size ends the look here.
-    if (mem_u16(rdram, image + 0x0A) != 36 || mem_u16(rdram, image + 0x0C) != 414) return false;
-    const uint32_t table = mem_u32(rdram, font);
-    const uint32_t count = mem_u8(rdram, font + 0x09);
+    if (mem_u16(rdram, image + game::mem::image_item::width) != 36 || mem_u16(rdram, image + game::mem::image_item::height) != 414) return false;
+    const uint32_t table = mem_u32(rdram, font + game::mem::font::table);
+    const uint32_t count = mem_u8(rdram, font + game::mem::font::count);
     if (!game::mem::valid_game_pointer(table) || count < 1) return false;
     for (uint32_t i = 0; i < 3 && i < count; i++) {
-        const uint32_t entry = table + 24u * i;
-        if (!game_range(entry, 24)) return false;
-        const uint32_t picture = mem_u32(rdram, entry + 0x04);
-        if (!game_range(picture, 0x18) || mem_u16(rdram, picture + 0x0A) != 36 || mem_u16(rdram, picture + 0x0C) != 414 ||
+        const uint32_t entry = table + game::mem::font_sheet::size * i;
+        if (!game_range(entry, game::mem::font_sheet::size)) return false;
+        const uint32_t picture = mem_u32(rdram, entry + game::mem::font_sheet::image);
+        if (!game_range(picture, game::mem::image_item::size) || mem_u16(rdram, picture + game::mem::image_item::width) != 36 || mem_u16(rdram, picture + game::mem::image_item::height) != 414 ||
             picture != image)
             continue;
         const Draw d = read_draw(rdram, ctx);
-        const uint32_t cw = mem_u16(rdram, entry + 0x08), ch = mem_u16(rdram, entry + 0x0A), n = mem_u8(rdram, entry + 0x14);
+        const uint32_t cw = mem_u16(rdram, entry + game::mem::font_sheet::cell_width), ch = mem_u16(rdram, entry + game::mem::font_sheet::cell_height),
+                       n = mem_u8(rdram, entry + game::mem::font_sheet::rows);
         if (cw == 0 || ch == 0 || n == 0) return false;
         if (d.x0 % cw != 0 || d.y0 % ch != 0 || d.x1 < d.x0 || d.x1 - d.x0 + 4 < cw || d.y1 < d.y0 || d.y1 - d.y0 != ch)
             return false;
         const uint32_t cell = (d.x0 / cw) * n + d.y0 / ch;
         if (cell < 92 || cell > 102) return false;
-        const uint32_t widths = mem_u32(rdram, entry + 0x10);
+        const uint32_t widths = mem_u32(rdram, entry + game::mem::font_sheet::widths);
         if (!game_range(widths, (cell + 1) * 2) || !label) return false;
         const float fx = recomp::load_f32(rdram, game::mem::gfx_image_scale_x), fy = recomp::load_f32(rdram, game::mem::gfx_image_scale_y);
         const float slot_w = static_cast<float>(mem_u16(rdram, widths + 2 * cell));
@@ -159,7 +163,7 @@ bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx) {
 
 void note_list_panel(uint8_t* rdram, recomp_context* ctx, uint32_t image) {
     const Draw d = read_draw(rdram, ctx);
-    const uint32_t pixels = mem_u32(rdram, image + 0x14);
+    const uint32_t pixels = mem_u32(rdram, image + game::mem::image_item::texels);
     const bool covers = d.x0 <= 242 && d.x1 >= 275 && d.y0 <= 211 && d.y1 >= 218;
     if (covers) {
         if (patch_hash(rdram, pixels + 211 * 320 + 242, 33, 7, 320) == g_hashes.list_patch) {
@@ -183,15 +187,15 @@ void note_list_panel(uint8_t* rdram, recomp_context* ctx, uint32_t image) {
 
 void note_page_sightings(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t image = game::abi::a1(ctx);
-    if (!game_range(image, 0x18)) return;
-    const uint32_t format = mem_u16(rdram, image + 0x08), w = mem_u16(rdram, image + 0x0A), h = mem_u16(rdram, image + 0x0C);
+    if (!game_range(image, game::mem::image_item::size)) return;
+    const uint32_t format = mem_u16(rdram, image + game::mem::image_item::format), w = mem_u16(rdram, image + game::mem::image_item::width), h = mem_u16(rdram, image + game::mem::image_item::height);
     // Most draws are none of the known pictures: they end here, before the arguments are read.
     const bool marker = format == 5 && h == 8 && (w == 47 || w == 36);
     const bool known = marker || (format == 4 && (((w == 33 || w == 84) && h == 17) || (w == 320 && h == 240)));
     if (!known) return;
     const Draw d = read_draw(rdram, ctx);
     const uint32_t bits = image_format_bits(format);
-    const uint32_t pixels = mem_u32(rdram, d.image + 0x14);
+    const uint32_t pixels = mem_u32(rdram, d.image + game::mem::image_item::texels);
     if (bits == 0 || !game_range(pixels, w * h * bits / 8)) return;
     const float fx = recomp::load_f32(rdram, game::mem::gfx_image_scale_x), fy = recomp::load_f32(rdram, game::mem::gfx_image_scale_y);
 

@@ -18,6 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "memory/bounds.h"
+#include "memory/records/events.h"
+#include "memory/records/world.h"
 #include "hd_text/hd_text.h"
 #include "recomp/memory.h"
 
@@ -371,9 +373,9 @@ void reset_page_words(bool log) {
 
 void prepare_page_canvas(uint8_t* rdram, uint32_t image) {
     load_page_words();
-    if (!g_state.page_words_enabled || !game::mem::in_console_memory(image, 0x18) || image < recomp::rdram_base_address) return;
-    const uint32_t format = mem_u16(rdram, image + 0x08), W = mem_u16(rdram, image + 0x0A), H = mem_u16(rdram, image + 0x0C);
-    const uint32_t palette = mem_u32(rdram, image + 0x10), pixels = mem_u32(rdram, image + 0x14);
+    if (!g_state.page_words_enabled || !game::mem::in_console_memory(image, game::mem::image_item::size) || image < recomp::rdram_base_address) return;
+    const uint32_t format = mem_u16(rdram, image + game::mem::image_item::format), W = mem_u16(rdram, image + game::mem::image_item::width), H = mem_u16(rdram, image + game::mem::image_item::height);
+    const uint32_t palette = mem_u32(rdram, image + game::mem::image_item::palette), pixels = mem_u32(rdram, image + game::mem::image_item::texels);
     if (pixels == 0 || palette == 0) return;
     // The page and its palette must lie inside game memory before a byte of them is read.
     auto inside = [](uint32_t a, uint64_t n) { return a >= recomp::rdram_base_address && game::mem::in_console_memory(a, n); };

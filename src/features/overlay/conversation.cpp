@@ -13,6 +13,8 @@
 #include "saves/saves.h"
 #include "video/video.h"
 #include "memory/memory.h"
+#include "memory/records/screens.h"
+#include "memory/records/widgets.h"
 
 namespace morva {
 namespace {
@@ -50,16 +52,16 @@ uint32_t draw_conversation_prompts(uint8_t* rdram, recomp_context*, uint32_t cur
 
     const uint8_t mode = mem_u8(rdram, game::mem::game_mode);
     const uint32_t box = mem_u32(rdram, game::mem::message_box_word);
-    const uint32_t window = game::mem::valid_game_pointer(box) ? mem_u32(rdram, box + 4) : 0;
-    const uint32_t content = game::mem::valid_game_pointer(window) ? mem_u32(rdram, window + 0x40) : 0;
-    const uint32_t back = game::mem::valid_game_pointer(content) ? mem_u32(rdram, content + 0xC) : 0;
+    const uint32_t window = game::mem::valid_game_pointer(box) ? mem_u32(rdram, box + game::mem::menu_builder::window) : 0;
+    const uint32_t content = game::mem::valid_game_pointer(window) ? mem_u32(rdram, window + game::mem::widget::class_data) : 0;
+    const uint32_t back = game::mem::valid_game_pointer(content) ? mem_u32(rdram, content + game::mem::message_box_parts::background) : 0;
     if ((mode != 12 && mode != 1) || game::mem::valid_game_pointer(mem_u32(rdram, game::mem::title_screen_word)) || !game::mem::valid_game_pointer(back)) {
         dialogue_band().frame = static_cast<uint32_t>(++g_calls);
         return cursor;
     }
 
     const uint32_t answers = dialogue_answer_count(rdram, content);
-    const uint8_t alpha = mem_u8(rdram, back + 0x5B);
+    const uint8_t alpha = mem_u8(rdram, back + game::mem::widget::alpha);
     DialogueBand& band = dialogue_band();
     band.frame = static_cast<uint32_t>(g_calls);
     record_dialogue_band(rdram, back);

@@ -16,6 +16,8 @@
 #include "recomp/memory.h"
 #include "saves/saves.h"
 #include "memory/memory.h"
+#include "memory/records/screens.h"
+#include "memory/records/widgets.h"
 
 namespace morva {
 namespace {
@@ -112,19 +114,19 @@ void reset_field_hud() {
 
 uint32_t dialogue_answer_count(uint8_t* rdram, uint32_t content) {
     if (!game::mem::valid_game_pointer(content)) return 0;
-    const uint32_t list = mem_u32(rdram, content + 0x28);
+    const uint32_t list = mem_u32(rdram, content + game::mem::message_box_parts::choices);
     if (!game::mem::valid_game_pointer(list)) return 0;
-    const uint32_t data = mem_u32(rdram, list + 0x40);
+    const uint32_t data = mem_u32(rdram, list + game::mem::widget::class_data);
     if (!game::mem::valid_game_pointer(data)) return 0;
-    return mem_u16(rdram, data + 0x20);
+    return mem_u16(rdram, data + game::mem::list_data::count);
 }
 
 int dialogue_state(uint8_t* rdram) {
     const uint32_t box = mem_u32(rdram, game::mem::message_box_word);
     if (!game::mem::valid_game_pointer(box)) return 0;
-    const uint32_t window = mem_u32(rdram, box + 4);
+    const uint32_t window = mem_u32(rdram, box + game::mem::menu_builder::window);
     if (!game::mem::valid_game_pointer(window)) return 0;
-    const uint32_t content = mem_u32(rdram, window + 0x40);
+    const uint32_t content = mem_u32(rdram, window + game::mem::widget::class_data);
     if (!game::mem::valid_game_pointer(content)) return 0;
     return dialogue_answer_count(rdram, content) > 0 ? 2 : 1;
 }

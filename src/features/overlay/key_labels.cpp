@@ -18,6 +18,9 @@
 #include "saves/saves.h"
 #include "video/video.h"
 #include "memory/memory.h"
+#include "memory/records/events.h"
+#include "memory/records/widgets.h"
+#include "memory/records/world.h"
 
 namespace morva {
 namespace {
@@ -316,7 +319,7 @@ uint32_t draw_key_label(uint8_t* rdram, uint32_t cursor, const char* token, floa
 }
 
 void forget_button_glyph_widths(uint8_t* rdram, uint32_t, uint64_t sheet) {
-    const uint32_t table = mem_u32(rdram, static_cast<uint32_t>(sheet) + 0x10);
+    const uint32_t table = mem_u32(rdram, static_cast<uint32_t>(sheet) + game::mem::font_sheet::widths);
     for (SavedWidths& s : g_saved)
         if (s.taken && s.table == table) s.taken = false;
 }
@@ -327,15 +330,15 @@ void fit_button_glyphs(uint8_t* rdram, recomp_context*) {
     close_stale_versions_window(pak::now_ns());
     const uint32_t font = mem_u32(rdram, game::mem::game_font_pointer);
     if (!game::mem::valid_game_pointer(font)) return;
-    const uint32_t sheets = mem_u32(rdram, font);
+    const uint32_t sheets = mem_u32(rdram, font + game::mem::font::table);
     if (!game::mem::valid_game_pointer(sheets)) return;
-    const uint32_t count = std::min<uint32_t>(3, mem_u8(rdram, font + 9));
+    const uint32_t count = std::min<uint32_t>(3, mem_u8(rdram, font + game::mem::font::count));
     const bool keyboard = keyboard_active();
     bool changed = false;
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t entry = sheets + 24u * i;
-        const uint32_t picture = mem_u32(rdram, entry + 4), table = mem_u32(rdram, entry + 0x10);
-        if (!game::mem::valid_game_pointer(picture) || mem_u16(rdram, picture + 0xA) != 36 || mem_u16(rdram, picture + 0xC) != 414 ||
+        const uint32_t entry = sheets + game::mem::font_sheet::size * i;
+        const uint32_t picture = mem_u32(rdram, entry + game::mem::font_sheet::image), table = mem_u32(rdram, entry + game::mem::font_sheet::widths);
+        if (!game::mem::valid_game_pointer(picture) || mem_u16(rdram, picture + game::mem::image_item::width) != 36 || mem_u16(rdram, picture + game::mem::image_item::height) != 414 ||
             !game::mem::valid_game_pointer(table))
             continue;
         SavedWidths& saved = g_saved[i];

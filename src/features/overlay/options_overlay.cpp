@@ -12,6 +12,8 @@
 #include "saves/saves.h"
 #include "memory/memory.h"
 #include "memory/records/controller.h"
+#include "memory/records/screens.h"
+#include "memory/records/widgets.h"
 
 namespace morva {
 namespace {
@@ -97,9 +99,9 @@ uint32_t draw_options_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t curs
     const uint32_t root = mem_u32(rdram, game::mem::smode_main_window);
     bool valid = game::mem::valid_game_pointer(root);
     if (valid) {
-        const uint32_t data = mem_u32(rdram, root + 0x40);
-        valid = game::mem::valid_game_pointer(data) && mem_u32(rdram, data) == s.menu_s2 && game::mem::valid_game_pointer(s.menu_s0) &&
-                mem_u32(rdram, s.menu_s0 + 0x10) == s.menu_word;
+        const uint32_t data = mem_u32(rdram, root + game::mem::widget::class_data);
+        valid = game::mem::valid_game_pointer(data) && mem_u32(rdram, data + game::mem::system_menu::page_record::main) == s.menu_s2 && game::mem::valid_game_pointer(s.menu_s0) &&
+                mem_u32(rdram, s.menu_s0 + game::mem::system_menu::page_record::current) == s.menu_word;
     }
     if (!valid) {
         close_options_overlay();

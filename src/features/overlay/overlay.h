@@ -31,6 +31,7 @@
 #include "host/services.h"
 #include "recomp/context.h"
 #include "memory/memory.h"
+#include "memory/records/map_objects.h"
 
 namespace morva {
 // What the overlay takes from the shell: filled once at start; tests put doubles in it.
@@ -129,7 +130,7 @@ void update_portrait_states(uint8_t* rdram, recomp_context* ctx);
 // --- Treasure sparkle ---
 
 uint32_t draw_treasure_sparkle(uint8_t* rdram, recomp_context* ctx, uint32_t cursor);
-inline constexpr uint32_t map_object_size = 108, sparkle_object_limit = 512;
+inline constexpr uint32_t map_object_size = game::mem::map_object::size, sparkle_object_limit = 512;
 
 // --- Combat log lines and the movement log: the menus and HUD's (menus_hud/menus_hud.h) ---
 

@@ -9,6 +9,7 @@
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
+#include "memory/records/characters.h"
 
 namespace morva {
 namespace {
@@ -31,13 +32,13 @@ void update_portrait_states(uint8_t* rdram, recomp_context* ctx) {
     if (portrait_state_override() == -2) return;
     const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
     uint8_t count = 0;
-    if (game::mem::valid_game_pointer(party) && game::mem::in_console_memory(party, 0x28)) count = recomp::mem_u8(rdram, party + 0x24);
+    if (game::mem::valid_game_pointer(party) && game::mem::in_console_memory(party, game::mem::party::size)) count = recomp::mem_u8(rdram, party + game::mem::party::member_count);
     uint32_t members[4];
     int slots[4];
     int n = 0;
     for (int i = 0; i < count && i < 4; i++) {
-        const uint32_t m = recomp::mem_u32(rdram, party + 4u * static_cast<uint32_t>(i));
-        if (!game::mem::valid_game_pointer(m) || !game::mem::valid_game_pointer(recomp::mem_u32(rdram, m + 0x44))) continue;
+        const uint32_t m = recomp::mem_u32(rdram, party + game::mem::party::members + 4u * static_cast<uint32_t>(i));
+        if (!game::mem::valid_game_pointer(m) || !game::mem::valid_game_pointer(recomp::mem_u32(rdram, m + game::mem::character::portrait))) continue;
         members[n] = m;
         slots[n++] = i;
     }

@@ -11,6 +11,9 @@
 #include "recomp/memory.h"
 #include "saves/saves.h"
 #include "memory/memory.h"
+#include "memory/records/characters.h"
+#include "memory/records/screens.h"
+#include "memory/records/widgets.h"
 
 namespace morva {
 namespace {
@@ -39,7 +42,7 @@ void clear_pointer_targets() {
 // A pop-up is over the page when the window that has the input is not the current window.
 bool popup_over_page(uint8_t* rdram) {
     const uint32_t owner = mem_u32(rdram, game::mem::window_list);
-    return ok(owner) && mem_u32(rdram, owner + 4) != mem_u32(rdram, game::mem::smode_main_window);
+    return ok(owner) && mem_u32(rdram, owner + game::mem::widget_list::last) != mem_u32(rdram, game::mem::smode_main_window);
 }
 
 uint32_t row(uint8_t* rdram, uint32_t c, const PanelSighting& panel, std::vector<int> pictures, float x, float y,
@@ -96,7 +99,7 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
     const bool trade_ok = ok(trade);
     // 2. Hints on the shop's and the trade's panel.
     if (s.trade_panel.seen && s.trade_panel.alpha != 0) {
-        const bool buying = !trade_ok || mem_u32(rdram, trade + 0x88) == mem_u32(rdram, trade + 0x80);
+        const bool buying = !trade_ok || mem_u32(rdram, trade + game::mem::merchant::focus) == mem_u32(rdram, trade + game::mem::merchant::left);
         c = emit_sprite_mode(rdram, c, 0xFFFFFF00u | s.trade_panel.alpha);
         if (const auto draw = pieces.draw_trade_hint_row) {
             if (s.trade_panel.kind == 1) {
@@ -116,12 +119,13 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
     // 3. The trade page.
     const uint32_t screen = h.list_screen;
     if (s.trade_panel.seen && s.trade_panel.alpha != 0 && s.trade_panel.kind == 0 && game && s.list_panel.seen &&
-        s.list_panel.alpha != 0 && ok(screen) && tabbed && trade_ok && kind == 6 && mem_u8(rdram, trade + 0x8C) != 0 &&
-        ok(mem_u32(rdram, screen + 0x94)) && mem_u32(rdram, screen + 0x94) == mem_u32(rdram, trade + 0x84)) {
+        s.list_panel.alpha != 0 && ok(screen) && tabbed && trade_ok && kind == 6 && mem_u8(rdram, trade + game::mem::merchant::container_mode) != 0 &&
+        ok(mem_u32(rdram, screen + game::mem::character_screen::items)) &&
+        mem_u32(rdram, screen + game::mem::character_screen::items) == mem_u32(rdram, trade + game::mem::merchant::party_panel)) {
         h.list_page_hold = 3;
         uint32_t p = presses();
-        const uint32_t party = mem_u32(rdram, trade + 0x84);
-        h.page_other_focused = mem_u32(rdram, trade + 0x88) != party;
+        const uint32_t party = mem_u32(rdram, trade + game::mem::merchant::party_panel);
+        h.page_other_focused = mem_u32(rdram, trade + game::mem::merchant::focus) != party;
         h.page_blocked = popup_over_page(rdram);
         h.page_paired = h.page_trade = true;
         if (h.page_other_focused || h.page_blocked) {
@@ -149,25 +153,27 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
                              static_cast<uint32_t>(sy * 240.0f * 4.0f));
             scissor = true;
         }
-        const uint8_t tab = mem_u8(rdram, screen + 0x90);
-        const uint32_t list = tab < 4 ? mem_u32(rdram, screen + 0x7C + 4u * tab) : 0;
-        const int lists_hint = mem_u8(rdram, screen + 0x92) >= 2 ? find_ui_art_literal("hint_lists") : -1;
-        const uint32_t training = mem_u32(rdram, screen + 0xA8);
-        const uint32_t items = mem_u32(rdram, screen + 0x94), spells = mem_u32(rdram, screen + 0x98),
-                       skills = mem_u32(rdram, screen + 0x9C);
+        const uint8_t tab = mem_u8(rdram, screen + game::mem::character_screen::shown);
+        const uint32_t list = tab < 4 ? mem_u32(rdram, screen + game::mem::character_screen::children + 4u * tab) : 0;
+        const int lists_hint = mem_u8(rdram, screen + game::mem::character_screen::count) >= 2 ? find_ui_art_literal("hint_lists") : -1;
+        const uint32_t training = mem_u32(rdram, screen + game::mem::character_screen::cost_line);
+        const uint32_t items = mem_u32(rdram, screen + game::mem::character_screen::items),
+                       spells = mem_u32(rdram, screen + game::mem::character_screen::spells),
+                       skills = mem_u32(rdram, screen + game::mem::character_screen::skills);
 
         uint32_t shop = 0;
-        if (tabbed && kind == 6 && trade_ok && mem_u8(rdram, trade + 0x8C) == 0 && ok(mem_u32(rdram, trade + 0x80)) &&
-            ok(mem_u32(rdram, trade + 0x84)) && ok(mem_u32(rdram, trade + 0x88)))
+        if (tabbed && kind == 6 && trade_ok && mem_u8(rdram, trade + game::mem::merchant::container_mode) == 0 &&
+            ok(mem_u32(rdram, trade + game::mem::merchant::left)) && ok(mem_u32(rdram, trade + game::mem::merchant::party_panel)) &&
+            ok(mem_u32(rdram, trade + game::mem::merchant::focus)))
             shop = trade;
 
         uint32_t trainer = 0;
         if (tabbed && kind == 4) {
             const uint32_t w = mem_u32(rdram, game::mem::smode_main_window);
-            const uint32_t r1 = ok(w) ? mem_u32(rdram, w + 0x40) : 0;
-            const uint32_t r2 = ok(r1) ? mem_u32(rdram, r1 + 4) : 0;
-            const uint32_t t = ok(r2) ? mem_u32(rdram, r2 + 0x8C) : 0;
-            if (ok(t) && ok(mem_u32(rdram, t + 0x7C)) && ok(mem_u32(rdram, t + 0x80))) trainer = t;
+            const uint32_t r1 = ok(w) ? mem_u32(rdram, w + game::mem::widget::class_data) : 0;
+            const uint32_t r2 = ok(r1) ? mem_u32(rdram, r1 + game::mem::paged_menu::party_page) : 0;
+            const uint32_t t = ok(r2) ? mem_u32(rdram, r2 + game::mem::party_page::training) : 0;
+            if (ok(t) && ok(mem_u32(rdram, t + game::mem::training_screen::panels)) && ok(mem_u32(rdram, t + game::mem::training_screen::panels + 4))) trainer = t;
         }
         if (trainer) {
             h.list_page_hold = 3;
@@ -176,7 +182,7 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
                 mask = h.page_blocked ? 0 : 0x0C30;
                 const uint32_t p = h.page_blocked ? 0 : presses();
                 const uint32_t side = mem_u8(rdram, trainer + 0x87) != 0 ? 1 : 0;
-                c = draw_menu(rdram, game, c, static_cast<int>(side + 1), mem_u32(rdram, trainer + 0x7C + 4 * side), p, 0,
+                c = draw_menu(rdram, game, c, static_cast<int>(side + 1), mem_u32(rdram, trainer + game::mem::training_screen::panels + 4 * side), p, 0,
                               trainer);
                 if (h.page_blocked) clear_pointer_targets();
                 clear_page_inputs();
@@ -207,11 +213,11 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
                 mask = h.page_blocked ? 0 : 0x0C30;
                 if (sh.input.capture_stick_flicks) sh.input.capture_stick_flicks(!h.page_blocked);
                 const uint32_t p = h.page_blocked ? 0 : presses();
-                const uint32_t focused = mem_u32(rdram, shop + 0x88);
+                const uint32_t focused = mem_u32(rdram, shop + game::mem::merchant::focus);
                 c = draw_menu(rdram, game, c, 0, focused, p, shop, 0);
                 if (h.page_blocked) clear_pointer_targets();
                 clear_page_inputs();
-                const bool buying = focused == mem_u32(rdram, shop + 0x80);
+                const bool buying = focused == mem_u32(rdram, shop + game::mem::merchant::left);
                 c = row(rdram, c, panel,
                         {find_ui_art_literal(buying ? "hint_buy" : "hint_sell"), buying ? find_ui_art_literal("hint_appraise") : -1,
                          find_ui_art_literal("hint_leave")},
@@ -225,7 +231,7 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
         const bool handled = training != 0 ? kind == 5 : (kind == 3 || kind == 7 || kind == 12);
         if (h.list_page_hold > 0) h.list_page_hold--;
         bool attributes = false, native = false;
-        if (training_screen && game && ok(list) && panel.alpha != 0 && list == mem_u32(rdram, screen + 0xA0)) {
+        if (training_screen && game && ok(list) && panel.alpha != 0 && list == mem_u32(rdram, screen + game::mem::character_screen::attributes)) {
             if (pieces.draw_attributes_panel) c = pieces.draw_attributes_panel(rdram, game, c);
             attributes = true;
             mask = 0;
@@ -257,7 +263,7 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
         c = emit_sprite_mode(rdram, c, 0xFFFFFF00u | panel.alpha);
         const uint32_t party = mem_u32(rdram, game::mem::party_record);
         const int prev = ui_art_index_literal("party_prev"), next = ui_art_index_literal("party_next");
-        if (ok(party) && mem_u8(rdram, party + 0x24) >= 2 && prev >= 0 && next >= 0) {
+        if (ok(party) && mem_u8(rdram, party + game::mem::party::member_count) >= 2 && prev >= 0 && next >= 0) {
             c = draw_ui_art(rdram, c, prev, panel.origin_x + 8 * panel.scale_x, panel.origin_y + 40 * panel.scale_y,
                             panel.scale_x, panel.scale_y);
             c = draw_ui_art(rdram, c, next, panel.origin_x + 153 * panel.scale_x, panel.origin_y + 40 * panel.scale_y,

@@ -16,6 +16,7 @@
 #include "recomp/memory.h"
 #include "saves/saves.h"
 #include "memory/memory.h"
+#include "memory/records/map_objects.h"
 
 namespace morva {
 namespace {
@@ -41,10 +42,12 @@ Vec floats_at(uint8_t* rdram, uint32_t a) {
 }
 
 bool is_treasure(uint8_t* rdram, uint32_t o) {
-    if (mem_u16(rdram, o + 0x16) != 1 || (mem_u16(rdram, o + 0x14) & 0x8000u) == 0) return false;
-    const uint16_t k = mem_u16(rdram, o + 0x3A);
-    return (k >= 4 && k <= 6) || mem_u16(rdram, o + 0x3E) != 0 || mem_u16(rdram, o + 0x38) != 0 ||
-           mem_u16(rdram, o + 0x40) != 0;
+    if (mem_u16(rdram, o + game::mem::map_object::kind) != game::mem::map_object::kind_container ||
+        (mem_u16(rdram, o + game::mem::map_object::flags) & 0x8000u) == 0)
+        return false;
+    const uint16_t k = mem_u16(rdram, o + game::mem::map_object_container::type);
+    return (k >= 4 && k <= 6) || mem_u16(rdram, o + game::mem::map_object_container::gold) != 0 ||
+           mem_u16(rdram, o + game::mem::map_object_container::loot) != 0 || mem_u16(rdram, o + game::mem::map_object_container::item) != 0;
 }
 
 }  // namespace
@@ -64,9 +67,9 @@ uint32_t draw_treasure_sparkle(uint8_t* rdram, recomp_context* ctx, uint32_t cur
     if (game::mem::valid_game_pointer(mem_u32(rdram, game::mem::title_screen_word))) return cursor;
     if (game::mem::valid_game_pointer(mem_u32(rdram, game::mem::smode_main_window))) return cursor;
     const uint32_t map = mem_u32(rdram, game::mem::map_record_word);
-    if (!game::mem::valid_game_pointer(map) || !game::mem::in_console_memory(map, 0x48)) return cursor;
-    const uint32_t objects = mem_u32(rdram, map + 0x44);
-    const uint32_t count = mem_u16(rdram, map + 0x28);
+    if (!game::mem::valid_game_pointer(map) || !game::mem::in_console_memory(map, game::mem::section_record::objects + 4)) return cursor;
+    const uint32_t objects = mem_u32(rdram, map + game::mem::section_record::objects);
+    const uint32_t count = mem_u16(rdram, map + game::mem::section_record::object_count);
     const uint32_t looked = count < sparkle_object_limit ? count : sparkle_object_limit;
     // A record whose objects do not lie in game memory draws nothing.
     const uint64_t bytes = static_cast<uint64_t>(looked) * map_object_size;
@@ -113,7 +116,8 @@ uint32_t draw_treasure_sparkle(uint8_t* rdram, recomp_context* ctx, uint32_t cur
             std::printf("Sparkle %d: at %.2f %.2f %.2f, camera %.2f %.2f %.2f aim %.2f %.2f %.2f, depth %.2f, screen "
                         "%.1f %.1f, bits %04x open %u\n",
                         index, q.x, q.y, q.z, p.x, p.y, p.z, a.x, a.y, a.z, d, screen_x, screen_y,
-                        object ? mem_u16(rdram, object + 0x14) : 0u, object ? mem_u16(rdram, object + 0x30) : 0u);
+                        object ? mem_u16(rdram, object + game::mem::map_object::flags) : 0u,
+                        object ? mem_u16(rdram, object + game::mem::map_object_container::opened) : 0u);
             std::fflush(stdout);
         }
         if (drawn == 0) {
@@ -138,7 +142,7 @@ uint32_t draw_treasure_sparkle(uint8_t* rdram, recomp_context* ctx, uint32_t cur
     for (uint32_t i = 0; i < looked; i++) {
         const uint32_t o = objects + i * map_object_size;
         if (!is_treasure(rdram, o)) continue;
-        const uint16_t flag = mem_u16(rdram, o + 0x30);
+        const uint16_t flag = mem_u16(rdram, o + game::mem::map_object_container::opened);
         if (flag >= 2 && front_end::game_call_at(rdram, ctx, game::fn::GetGameFlag, {flag}) != 0) continue;
         Vec q = floats_at(rdram, o);
         q.y += 0.6f;

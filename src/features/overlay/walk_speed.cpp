@@ -7,6 +7,7 @@
 #include "overlay/overlay.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
+#include "memory/records/world.h"
 
 namespace morva {
 namespace {
@@ -35,7 +36,7 @@ int32_t walk_speed_begin(uint8_t* rdram, uint32_t actor, int32_t steps) {
     if (w <= 1.0 || steps <= 0) return steps;
     if (actor != recomp::mem_u32(rdram, game::mem::field_state) || !game::mem::valid_game_pointer(actor)) return steps;
     if (recomp::mem_u8(rdram, game::mem::game_mode) != 1 || recomp::mem_u8(rdram, game::mem::field_action) != 3) return steps;
-    const uint16_t movement = recomp::mem_u16(rdram, actor + 0x14);
+    const uint16_t movement = recomp::mem_u16(rdram, actor + game::mem::actor::anim);
     if (movement != 2 && movement != 3) return steps;
     const double x = static_cast<double>(steps) * (w - 1.0) + g_walk.step_carry;
     const int32_t extra = static_cast<int32_t>(x);

@@ -14,6 +14,7 @@
 #include "recomp/memory.h"
 #include "sound/sound.h"
 #include "memory/memory.h"
+#include "memory/records/events.h"
 
 namespace morva {
 
@@ -57,7 +58,7 @@ GAME_FUNC(morva_sfx_dcm_add) {
     uint32_t refuse = 0;
     if (morva::sound_test_id() >= 0) {
         const uint32_t p = recomp::mem_u32(rdram, game::mem::title_sound_item);
-        const uint32_t kept = p == 0 ? 0 : recomp::mem_u32(rdram, p + 8) + 8;
+        const uint32_t kept = p == 0 ? 0 : recomp::mem_u32(rdram, p + game::mem::sound_item::data) + 8;  // its samples follow an 8-byte header
         refuse = sub != kept ? 1 : 0;
     }
     recomp::set_gpr32(ctx, reg::v0, refuse);

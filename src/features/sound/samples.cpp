@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "memory/bounds.h"
+#include "memory/records/audio.h"
 #include "heap/heap.h"
 #include "platform/clock.h"
 #include "platform/known_folders.h"
@@ -25,8 +26,6 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-// WaveRecord fields.
-constexpr uint32_t w_flags = 0x0, w_length = 0x4, w_count = 0x8, w_data = 0xC;
 constexpr uint32_t encoding_bits = 0xC, plain_16_bit = 0x8;
 // A retired buffer is freed only once it is older than this: voices started from it may still
 // be sounding.
@@ -172,14 +171,14 @@ bool has_restored_samples() {
 }
 
 bool sample_name(uint8_t* rdram, uint32_t record, std::string& out) {
-    const uint32_t length = mem_u32(rdram, record + w_length), data = mem_u32(rdram, record + w_data);
+    const uint32_t length = mem_u32(rdram, record + game::mem::wave_record::length), data = mem_u32(rdram, record + game::mem::wave_record::data);
     const uint32_t n = length < 256 ? length : 256;
     if (!game::mem::in_console_memory(data, n)) return false;
     uint32_t digest = 0x811C9DC5u;
     for (uint32_t i = 0; i < n; i++) digest = (digest ^ mem_u8(rdram, data + i)) * 16777619u;
     char text[40];
-    const int len = std::snprintf(text, sizeof text, "%u-%u-%08x", mem_u32(rdram, record + w_count),
-                                  mem_u32(rdram, record + w_flags), digest);
+    const int len = std::snprintf(text, sizeof text, "%u-%u-%08x", mem_u32(rdram, record + game::mem::wave_record::count),
+                                  mem_u32(rdram, record + game::mem::wave_record::flags), digest);
     out.assign(text, static_cast<std::size_t>(len));
     return true;
 }
@@ -194,7 +193,7 @@ void restore_sample(uint8_t* rdram, recomp_context* ctx) {
     if (s.samples.empty()) return;
 
     auto found = s.replacements.find(record);
-    if (found != s.replacements.end() && found->second.buffer != mem_u32(rdram, record + w_data)) {
+    if (found != s.replacements.end() && found->second.buffer != mem_u32(rdram, record + game::mem::wave_record::data)) {
         // The game has written the record anew: its buffer is no longer ours to free.
         s.replacements.erase(found);
         found = s.replacements.end();
@@ -203,9 +202,9 @@ void restore_sample(uint8_t* rdram, recomp_context* ctx) {
     if (found != s.replacements.end()) {
         if (on) return;
         const Replacement r = found->second;
-        mem_u32(rdram, record + w_flags) = r.flags;
-        mem_u32(rdram, record + w_length) = r.length;
-        mem_u32(rdram, record + w_data) = r.data;
+        mem_u32(rdram, record + game::mem::wave_record::flags) = r.flags;
+        mem_u32(rdram, record + game::mem::wave_record::length) = r.length;
+        mem_u32(rdram, record + game::mem::wave_record::data) = r.data;
         s.retired.push_back({r.buffer, now_ns()});
         s.replacements.erase(found);
         return;
@@ -216,24 +215,24 @@ void restore_sample(uint8_t* rdram, recomp_context* ctx) {
     if (!sample_name(rdram, record, name)) return;
     const auto sample = s.samples.find(name);
     if (sample == s.samples.end()) return;
-    const uint32_t count = mem_u32(rdram, record + w_count), flags = mem_u32(rdram, record + w_flags);
+    const uint32_t count = mem_u32(rdram, record + game::mem::wave_record::count), flags = mem_u32(rdram, record + game::mem::wave_record::flags);
     if (sample->second.size() != count || (flags & encoding_bits) == 0) return;
     const uint32_t buffer = game_new(rdram, ctx, count * 2);
     if (!game::mem::valid_game_pointer(buffer) || !game::mem::in_console_memory(buffer, uint64_t{count} * 2)) return;
     for (uint32_t i = 0; i < count; i++) mem_u16(rdram, buffer + 2 * i) = static_cast<uint16_t>(sample->second[i]);
-    s.replacements[record] = {flags, mem_u32(rdram, record + w_length), mem_u32(rdram, record + w_data), buffer};
-    mem_u32(rdram, record + w_flags) = (flags & ~encoding_bits) | plain_16_bit;
-    mem_u32(rdram, record + w_length) = count * 2;
-    mem_u32(rdram, record + w_data) = buffer;
+    s.replacements[record] = {flags, mem_u32(rdram, record + game::mem::wave_record::length), mem_u32(rdram, record + game::mem::wave_record::data), buffer};
+    mem_u32(rdram, record + game::mem::wave_record::flags) = (flags & ~encoding_bits) | plain_16_bit;
+    mem_u32(rdram, record + game::mem::wave_record::length) = count * 2;
+    mem_u32(rdram, record + game::mem::wave_record::data) = buffer;
 }
 
 WaveFields game_wave_fields(uint8_t* rdram, uint32_t record) {
     SampleState& s = samples_state();
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     const auto found = s.replacements.find(record);
-    if (found != s.replacements.end() && mem_u32(rdram, record + w_data) == found->second.buffer)
+    if (found != s.replacements.end() && mem_u32(rdram, record + game::mem::wave_record::data) == found->second.buffer)
         return {found->second.flags, found->second.length, found->second.data};
-    return {mem_u32(rdram, record + w_flags), mem_u32(rdram, record + w_length), mem_u32(rdram, record + w_data)};
+    return {mem_u32(rdram, record + game::mem::wave_record::flags), mem_u32(rdram, record + game::mem::wave_record::length), mem_u32(rdram, record + game::mem::wave_record::data)};
 }
 
 void forget_sample_record(uint8_t* rdram, recomp_context* ctx, uint32_t record) {
@@ -243,7 +242,7 @@ void forget_sample_record(uint8_t* rdram, recomp_context* ctx, uint32_t record) 
     if (found == s.replacements.end()) return;
     const uint32_t buffer = found->second.buffer;
     s.replacements.erase(found);
-    if (!game::mem::valid_game_pointer(record) || mem_u32(rdram, record + w_data) != buffer) return;
+    if (!game::mem::valid_game_pointer(record) || mem_u32(rdram, record + game::mem::wave_record::data) != buffer) return;
     game_delete(rdram, ctx, buffer);
 }
 

@@ -76,7 +76,7 @@ GAME_FUNC(CinematicModeStep) {
         const uint32_t model = mem_u32(rdram, field(mem::cinematic_record::model)), instance = mem_u32(rdram, field(mem::cinematic_record::instance));
         if (model != 0 && instance != 0) {
             const int32_t frame = mem_u16(rdram, instance + mem::model_instance::frame);
-            const int32_t frames = static_cast<int32_t>(mem_u32(rdram, mem_u32(rdram, model + mem::model_item::animation) + mem::animation_record::frames));
+            const int32_t frames = static_cast<int32_t>(mem_u32(rdram, mem_u32(rdram, model + mem::animation_record::header) + mem::animation_header::length));
             if (frame + static_cast<int32_t>(n) < frames - 1) {
                 list = abi::call(CinematicDrawFrame, rdram, ctx, list, n);
                 list = abi::call(DrawCinematicFade, rdram, ctx, list, n);
@@ -205,7 +205,7 @@ GAME_FUNC(CinematicStartShot) {
     const uint32_t model = abi::call(LoadBundleItemPlain, rdram, ctx, model_id);
     mem_u32(rdram, field(mem::cinematic_record::model)) = model;
     const uint32_t instance =
-        abi::call(CreateModelInstance, rdram, ctx, mem_u32(rdram, mem_u32(rdram, model + mem::model_item::animation)));
+        abi::call(CreateModelInstance, rdram, ctx, mem_u32(rdram, mem_u32(rdram, model + mem::animation_record::header)));
     mem_u32(rdram, field(mem::cinematic_record::instance)) = instance;
     abi::call(LinkModelInstance, rdram, ctx, instance, model);
     abi::call(ModelSetFlag10, rdram, ctx, instance);

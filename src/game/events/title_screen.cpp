@@ -202,7 +202,7 @@ GAME_FUNC(TitleBackdropStep) {
     abi::call(ModelSetAnimationSpeed, rdram, ctx, instance, elapsed_s16(rdram));
     abi::call(UpdateModelAnimation, rdram, ctx, instance);
     const uint32_t item = mem_u32(rdram, mem::backdrop_item);
-    const int32_t frames = static_cast<int32_t>(mem_u32(rdram, mem_u32(rdram, item + mem::model_item::animation) + mem::animation_record::frames));
+    const int32_t frames = static_cast<int32_t>(mem_u32(rdram, mem_u32(rdram, item + mem::animation_record::header) + mem::animation_header::length));
     const double left = static_cast<double>(frames) - ld64(rdram, mem::backdrop_end_frames) -
                         static_cast<double>(elapsed_frames(rdram));
     const double level = static_cast<double>(fade_now(rdram));
@@ -236,7 +236,7 @@ GAME_FUNC(TitleStartBackdropView) {
     const uint32_t item = abi::call(LoadBundleItemPlain, rdram, ctx, mem_u32(rdram, entry + mem::backdrop_view_entry::item));
     mem_u32(rdram, mem::backdrop_item) = item;
     const uint32_t instance =
-        abi::call(CreateModelInstance, rdram, ctx, mem_u32(rdram, mem_u32(rdram, item + mem::model_item::animation)));
+        abi::call(CreateModelInstance, rdram, ctx, mem_u32(rdram, mem_u32(rdram, item + mem::animation_record::header)));
     mem_u32(rdram, mem::backdrop_instance) = instance;
     abi::call(LinkModelInstance, rdram, ctx, instance, item);
     abi::call(ModelSetFlag10, rdram, ctx, instance);

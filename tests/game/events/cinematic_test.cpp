@@ -69,9 +69,9 @@ protected:
             kit::w32(places + 8 * i + 4, 0x200 + i);
             if (s.model == 0) continue;
             const uint32_t item = kit::alloc(0x30), animation = kit::alloc(0x10);
-            kit::w32(item + game::mem::model_item::animation, animation);
+            kit::w32(item + game::mem::animation_record::header, animation);
             kit::w32(animation, 9000 + s.model);
-            kit::w32(animation + game::mem::animation_record::frames, s.frames);
+            kit::w32(animation + game::mem::animation_header::length, s.frames);
             items_[s.model] = item;
         }
         kit::w16(pages + 2 * n, flag);

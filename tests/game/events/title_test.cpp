@@ -39,9 +39,9 @@ protected:
             kit::w16(e + game::mem::backdrop_view_entry::row, static_cast<uint16_t>(30 + v));
             kit::w16(e + game::mem::backdrop_view_entry::column, static_cast<uint16_t>(40 + v));
             const uint32_t item = kit::alloc(0x30), animation = kit::alloc(0x10);
-            kit::w32(item + game::mem::model_item::animation, animation);
+            kit::w32(item + game::mem::animation_record::header, animation);
             kit::w32(animation, 9000 + v);
-            kit::w32(animation + game::mem::animation_record::frames, kViewFrames);
+            kit::w32(animation + game::mem::animation_header::length, kViewFrames);
             items_[100 + v] = item;
         }
         kit::wf32(game::mem::title_view_fade_speed, 0.125f);

@@ -120,6 +120,7 @@ inline constexpr uint8_t aimed_at_point = 0x10;     // bit of flags: aimed at a 
 
 // The character table's header (game data; its address in the word mem::entity_table).
 namespace character_header {
+inline constexpr uint32_t count = 0x00;             // u8: the character rows
 inline constexpr uint32_t rows = 0x10;              // word: the character rows
 }  // namespace character_header
 
@@ -150,6 +151,7 @@ inline constexpr uint32_t loot = 0x7E;              // its loot record's index
 
 // The spell table's header (game data; its address in the word mem::spell_table).
 namespace spell_header {
+inline constexpr uint32_t count = 0x00;             // u8: the spell rows
 inline constexpr uint32_t counts = 0x01;            // u8 at +counts+school: the school's spells
 inline constexpr uint32_t firsts = 0x07;            // u8 at +firsts+school: its first spell's row
 inline constexpr uint32_t rows = 0x10;              // word: the spell rows

@@ -203,19 +203,12 @@ inline constexpr uint32_t map_x = 0x06, map_z = 0x0A;   // u16: the view's map p
 inline constexpr uint32_t row = 0x0E, column = 0x12;    // u16: the section grid's centre
 }  // namespace backdrop_view_entry
 
-// Loaded items as the events read them: a resource's body (a map's section record), a model
-// item's animation record (its first word the model, +0x0C its frame count), a sound item's
-// data, a text item's data (a dialogue tree).
+// Loaded items as the events read them: a resource's body (a map's section record), a sound
+// item's data, a text item's data (a dialogue tree). A scene's model is an animation_record
+// (memory/records/models.h), its header's length the frames the scene plays.
 namespace resource_item {
 inline constexpr uint32_t body = 0x08;  // the item's data, in place
 }  // namespace resource_item
-namespace model_item {
-inline constexpr uint32_t animation = 0x20;  // word: the animation_record
-}  // namespace model_item
-namespace animation_record {
-inline constexpr uint32_t model = 0x00;   // word
-inline constexpr uint32_t frames = 0x0C;  // u32: the frame count
-}  // namespace animation_record
 namespace sound_item {
 inline constexpr uint32_t data = 0x08;  // word: the sound data, its samples 8 bytes in
 }  // namespace sound_item

@@ -80,9 +80,17 @@ inline constexpr uint32_t count = 0x04;             // u8
 inline constexpr uint32_t capacity = 0x05;          // u8
 }  // namespace item_list_record
 
+// The general items' table header (game data; its address in the word mem::misc_item_table).
+namespace general_item_header {
+inline constexpr uint32_t count = 0x00;             // u8: the rows
+inline constexpr uint32_t rows = 0x18;              // word: the general_item_row array
+}  // namespace general_item_header
+
 // A row of the general items' table (48 bytes; every kind but armour, shields, weapons and
 // potions).
 namespace general_item_row {
+inline constexpr uint32_t size = 48;
+inline constexpr uint32_t id = 0x00;                // u16
 inline constexpr uint32_t value = 0x18;             // u16: the item's worth
 inline constexpr uint32_t spell = 0x25;             // s8: the spell's table position, -1 none
 }  // namespace general_item_row

@@ -26,9 +26,20 @@ inline constexpr uint32_t code = 0x1D;         // u8: the grid code
 inline constexpr uint32_t state = 0x1E;        // u8: state bits
 }  // namespace map_section_slot
 
+// An entry of the section table (6 bytes, game data at mem::hud_section_grid): the items of
+// section (x, z), at + row_size * x + size * z; 0 none.
+namespace section_table_entry {
+inline constexpr uint32_t size = 6, row_size = 180;
+inline constexpr uint32_t ground_id = 0x00;  // s16: the ground model's item id
+inline constexpr uint32_t record_id = 0x02;  // s16: the section record's item id (its props)
+inline constexpr uint32_t second_id = 0x04;  // s16: the second model's item id
+}  // namespace section_table_entry
+
 // The section record: the body of a loaded section item, 8 bytes into the item a slot's
 // map_section_slot::item points to (and the current one in the word at mem::current_map).
 namespace section_record {
+// The record is a collision grid (mem::collision_grid's fields, its cells mem::collision_cell
+// records): parts is the grid's triangle array.
 inline constexpr uint32_t hidden = 0x1A;        // u8: hidden-neighbour mask
 inline constexpr uint32_t shown = 0x1B;         // u8: shown-neighbour mask
 inline constexpr uint32_t part_count = 0x24;    // u16: section parts
@@ -73,6 +84,7 @@ inline constexpr uint32_t instance = 0x8;    // word: the model instance, 0 not 
 namespace map_object_model {
 inline constexpr uint32_t levels = 0x28;     // map_object_level[3]
 inline constexpr uint32_t entry_size = map_object_level::size;
+inline constexpr uint32_t far = levels + map_object_level::far;  // f32: entry 0's drawing distance
 inline constexpr uint32_t model_id = levels + map_object_level::model_id;  // word: the current model id
 inline constexpr uint32_t instance = levels + map_object_level::instance;  // word: entry k's at + entry_size k
 inline constexpr uint32_t angles = 0x4C;     // f32[3]: rotation angles
@@ -80,6 +92,7 @@ inline constexpr uint32_t scale = 0x58;      // f32[3]
 inline constexpr uint32_t light = 0x64;      // word: handed to the fog set-up with the light_word flag
 inline constexpr uint32_t count = 0x68;      // u16: the model entries (levels of detail, at most 3)
 inline constexpr uint32_t prop_flags = 0x6A; // u16
+inline constexpr uint32_t prop_flags_low = 0x6B;  // u8: its low byte, as the prop pass reads it
 // Bits of prop_flags.
 inline constexpr uint16_t no_see_through = 0x01;
 inline constexpr uint16_t animated = 0x02;   // one instance in entry 0, released as a record, not an instance

@@ -130,8 +130,9 @@ inline constexpr uint32_t list = 0x80;         // word: the list widget, 0 after
 inline constexpr uint32_t title = 0x84;        // word: the title label (party menu only), 0 after release
 }  // namespace party_menu_window
 
-// WidgetList (8 bytes, in a screen record or on its own): the windows, chained through their
-// widget::previous and widget::next, front to back.
+// WidgetList (8 bytes, in a screen record or on its own; the main one's address in the word
+// mem::window_list): the windows, chained through their widget::previous and widget::next,
+// front to back.
 namespace widget_list {
 inline constexpr uint32_t size = 8;
 inline constexpr uint32_t first = 0x00;  // word: the first window (at the back), 0 when empty

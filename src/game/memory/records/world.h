@@ -191,7 +191,8 @@ inline constexpr uint32_t index = 0x08;             // s16: the picture's index
 // (its word at mem::field_picture) is one the walking mode makes itself.
 namespace image_item {
 inline constexpr uint32_t size = 24;
-inline constexpr uint32_t format = 0x08;            // u16: the texel format, 1 to 9
+inline constexpr uint32_t id = 0x00;                // s32: the asset id, -1 for a private copy
+inline constexpr uint32_t format = 0x08;            // u16: the texel format, 1 to 9; 4 and 7 index a palette (4: 8-bit)
 inline constexpr uint32_t width = 0x0A, height = 0x0C;  // u16: in texels
 inline constexpr uint32_t spare = 0x0E;             // u16
 inline constexpr uint32_t palette = 0x10;           // word: the palette's address, 0 none
