@@ -227,7 +227,7 @@ GAME_FUNC(morva_music_voice_start) {
     m.start_slot = static_cast<uint32_t>(ctx->gpr[reg::a0]);
     m.start_id = static_cast<uint32_t>(ctx->gpr[reg::a1]);
     const WaveFields own = game::mem::valid_game_pointer(record) ? game_wave_fields(rdram, record) : WaveFields{0, 0, 0};
-    const uint32_t count = game::mem::valid_game_pointer(record) ? mem_u32(rdram, record + game::mem::wave_record::count) : 0;
+    const uint32_t count = game::mem::valid_game_pointer(record) ? mem_u32(rdram, record + game::mem::sound_wave::end) : 0;
     const uint32_t sp = static_cast<uint32_t>(ctx->gpr[reg::sp]);
     auto stack = [&](uint32_t offset) { return game::mem::in_console_memory(sp + offset, 4) ? mem_u32(rdram, sp + offset) : 0u; };
     std::snprintf(m.noted, sizeof m.noted, "%08X %u %u %u %u %u %u %u %u %u", record, own.length, count, own.flags,

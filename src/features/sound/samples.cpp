@@ -171,14 +171,14 @@ bool has_restored_samples() {
 }
 
 bool sample_name(uint8_t* rdram, uint32_t record, std::string& out) {
-    const uint32_t length = mem_u32(rdram, record + game::mem::wave_record::length), data = mem_u32(rdram, record + game::mem::wave_record::data);
+    const uint32_t length = mem_u32(rdram, record + game::mem::sound_wave::length), data = mem_u32(rdram, record + game::mem::sound_wave::data);
     const uint32_t n = length < 256 ? length : 256;
     if (!game::mem::in_console_memory(data, n)) return false;
     uint32_t digest = 0x811C9DC5u;
     for (uint32_t i = 0; i < n; i++) digest = (digest ^ mem_u8(rdram, data + i)) * 16777619u;
     char text[40];
-    const int len = std::snprintf(text, sizeof text, "%u-%u-%08x", mem_u32(rdram, record + game::mem::wave_record::count),
-                                  mem_u32(rdram, record + game::mem::wave_record::flags), digest);
+    const int len = std::snprintf(text, sizeof text, "%u-%u-%08x", mem_u32(rdram, record + game::mem::sound_wave::end),
+                                  mem_u32(rdram, record + game::mem::sound_wave::flags), digest);
     out.assign(text, static_cast<std::size_t>(len));
     return true;
 }
@@ -193,7 +193,7 @@ void restore_sample(uint8_t* rdram, recomp_context* ctx) {
     if (s.samples.empty()) return;
 
     auto found = s.replacements.find(record);
-    if (found != s.replacements.end() && found->second.buffer != mem_u32(rdram, record + game::mem::wave_record::data)) {
+    if (found != s.replacements.end() && found->second.buffer != mem_u32(rdram, record + game::mem::sound_wave::data)) {
         // The game has written the record anew: its buffer is no longer ours to free.
         s.replacements.erase(found);
         found = s.replacements.end();
@@ -202,9 +202,9 @@ void restore_sample(uint8_t* rdram, recomp_context* ctx) {
     if (found != s.replacements.end()) {
         if (on) return;
         const Replacement r = found->second;
-        mem_u32(rdram, record + game::mem::wave_record::flags) = r.flags;
-        mem_u32(rdram, record + game::mem::wave_record::length) = r.length;
-        mem_u32(rdram, record + game::mem::wave_record::data) = r.data;
+        mem_u32(rdram, record + game::mem::sound_wave::flags) = r.flags;
+        mem_u32(rdram, record + game::mem::sound_wave::length) = r.length;
+        mem_u32(rdram, record + game::mem::sound_wave::data) = r.data;
         s.retired.push_back({r.buffer, now_ns()});
         s.replacements.erase(found);
         return;
@@ -215,24 +215,24 @@ void restore_sample(uint8_t* rdram, recomp_context* ctx) {
     if (!sample_name(rdram, record, name)) return;
     const auto sample = s.samples.find(name);
     if (sample == s.samples.end()) return;
-    const uint32_t count = mem_u32(rdram, record + game::mem::wave_record::count), flags = mem_u32(rdram, record + game::mem::wave_record::flags);
+    const uint32_t count = mem_u32(rdram, record + game::mem::sound_wave::end), flags = mem_u32(rdram, record + game::mem::sound_wave::flags);
     if (sample->second.size() != count || (flags & encoding_bits) == 0) return;
     const uint32_t buffer = game_new(rdram, ctx, count * 2);
     if (!game::mem::valid_game_pointer(buffer) || !game::mem::in_console_memory(buffer, uint64_t{count} * 2)) return;
     for (uint32_t i = 0; i < count; i++) mem_u16(rdram, buffer + 2 * i) = static_cast<uint16_t>(sample->second[i]);
-    s.replacements[record] = {flags, mem_u32(rdram, record + game::mem::wave_record::length), mem_u32(rdram, record + game::mem::wave_record::data), buffer};
-    mem_u32(rdram, record + game::mem::wave_record::flags) = (flags & ~encoding_bits) | plain_16_bit;
-    mem_u32(rdram, record + game::mem::wave_record::length) = count * 2;
-    mem_u32(rdram, record + game::mem::wave_record::data) = buffer;
+    s.replacements[record] = {flags, mem_u32(rdram, record + game::mem::sound_wave::length), mem_u32(rdram, record + game::mem::sound_wave::data), buffer};
+    mem_u32(rdram, record + game::mem::sound_wave::flags) = (flags & ~encoding_bits) | plain_16_bit;
+    mem_u32(rdram, record + game::mem::sound_wave::length) = count * 2;
+    mem_u32(rdram, record + game::mem::sound_wave::data) = buffer;
 }
 
 WaveFields game_wave_fields(uint8_t* rdram, uint32_t record) {
     SampleState& s = samples_state();
     std::lock_guard<std::recursive_mutex> guard(s.lock);
     const auto found = s.replacements.find(record);
-    if (found != s.replacements.end() && mem_u32(rdram, record + game::mem::wave_record::data) == found->second.buffer)
+    if (found != s.replacements.end() && mem_u32(rdram, record + game::mem::sound_wave::data) == found->second.buffer)
         return {found->second.flags, found->second.length, found->second.data};
-    return {mem_u32(rdram, record + game::mem::wave_record::flags), mem_u32(rdram, record + game::mem::wave_record::length), mem_u32(rdram, record + game::mem::wave_record::data)};
+    return {mem_u32(rdram, record + game::mem::sound_wave::flags), mem_u32(rdram, record + game::mem::sound_wave::length), mem_u32(rdram, record + game::mem::sound_wave::data)};
 }
 
 void forget_sample_record(uint8_t* rdram, recomp_context* ctx, uint32_t record) {
@@ -242,7 +242,7 @@ void forget_sample_record(uint8_t* rdram, recomp_context* ctx, uint32_t record) 
     if (found == s.replacements.end()) return;
     const uint32_t buffer = found->second.buffer;
     s.replacements.erase(found);
-    if (!game::mem::valid_game_pointer(record) || mem_u32(rdram, record + game::mem::wave_record::data) != buffer) return;
+    if (!game::mem::valid_game_pointer(record) || mem_u32(rdram, record + game::mem::sound_wave::data) != buffer) return;
     game_delete(rdram, ctx, buffer);
 }
 

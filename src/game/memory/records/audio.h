@@ -71,14 +71,6 @@ inline constexpr uint32_t instruments = 0x10;  // word: the sound_instrument arr
 inline constexpr uint32_t stream = 0x14;       // word: the event stream
 }  // namespace sound_def
 
-// WaveRecord: a sample as a voice starts from it (the record a voice start takes in a2).
-namespace wave_record {
-inline constexpr uint32_t flags = 0x00;   // u32: its encoding bits among them
-inline constexpr uint32_t length = 0x04;  // u32: bytes of sample data
-inline constexpr uint32_t count = 0x08;   // u32
-inline constexpr uint32_t data = 0x0C;    // word: the sample data
-}  // namespace wave_record
-
 // SoundInstrument (16 bytes, game data).
 namespace sound_instrument {
 inline constexpr uint32_t size = 16;
@@ -88,8 +80,8 @@ inline constexpr uint32_t instrument_word2 = 0x08;  // u32
 inline constexpr uint32_t instrument_byte = 0x0F;   // s8
 }  // namespace sound_instrument
 
-// SoundWave (16 bytes, game data): the samples a voice slot plays; the voice handler turns it
-// into the slot's al_wave_table at a start.
+// SoundWave (16 bytes, game data): the samples a voice slot plays (VoicePlay's third argument);
+// the voice handler turns it into the slot's al_wave_table at a start.
 namespace sound_wave {
 inline constexpr uint32_t size = 16;
 inline constexpr uint32_t flags = 0x00;   // u32: flag_8bit for 8-bit samples, else 16-bit
