@@ -63,6 +63,7 @@ inline constexpr uint32_t stealth = 0x27;           // s8: Stealth while worn
 // The weapon record (44 bytes): an item_record, then the weapon's bytes.
 namespace weapon_record {
 inline constexpr uint32_t size = 44;
+inline constexpr uint32_t strength = 0x17;          // u8: the Strength needed to wield it (item_record::bytes + 3)
 inline constexpr uint32_t skill = 0x24;             // u8: the weapon skill (second-group index)
 inline constexpr uint32_t hit_bonus = 0x25;         // u8: added to the hit chance
 inline constexpr uint32_t dice = 0x26;              // u8: damage dice
