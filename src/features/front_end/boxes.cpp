@@ -36,7 +36,7 @@ bool tabbed_lists_on() {
 std::pair<uint32_t, uint32_t> image_size(uint8_t* rdram, uint32_t widget) {
     const uint32_t image = rd32(rdram, widget + mem::widget::image);
     if (!usable(image)) return {0, 0};
-    return {recomp::mem_u16(rdram, image + 0x0A), recomp::mem_u16(rdram, image + 0x0C)};
+    return {recomp::mem_u16(rdram, image + mem::image_item::width), recomp::mem_u16(rdram, image + mem::image_item::height)};
 }
 
 // M is the box image of `list` (a usable list panel whose caption word is M).

@@ -8,6 +8,7 @@
 #include "memory/records/hud.h"
 #include "memory/records/screens.h"
 #include "memory/records/widgets.h"
+#include "memory/records/world.h"
 
 namespace morva::front_end {
 

@@ -56,7 +56,7 @@ uint32_t description_key(uint8_t* rdram, uint32_t entry, uint32_t character) {
             if (value == 2 || value == 3) {
                 const uint32_t equipment = rd32(rdram, character + mem::character::armour);
                 if (!usable(equipment)) return 0;
-                item = rd32(rdram, equipment + (value == 2 ? 0 : 4));
+                item = rd32(rdram, equipment + (value == 2 ? mem::armour_pair::armour : mem::armour_pair::shield));
             } else if (value == 4) {
                 item = rd32(rdram, character + mem::character::weapon);
             } else if (value == 5) {
@@ -341,7 +341,8 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
     if (!a.empty() && icon_item != 0) {
         const uint32_t image = combat_icon_image(rdram, ctx, static_cast<uint16_t>(icon_item));
         if (usable(image)) {
-            const uint32_t w = recomp::mem_u16(rdram, image + 0xA), h = recomp::mem_u16(rdram, image + 0xC);
+            const uint32_t w = recomp::mem_u16(rdram, image + mem::image_item::width),
+                           h = recomp::mem_u16(rdram, image + mem::image_item::height);
             if (w != 0 && h != 0)
                 c = fe::game_call_at(rdram, ctx, game::fn::DrawImageRegion,
                                      {c, image, float_word(x0), float_word(y + 8.0f * n + 2.0f), 0, 0, w, h,

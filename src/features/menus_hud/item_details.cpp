@@ -104,7 +104,8 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
     cursor = fe::begin_game_image_mode(rdram, ctx, cursor);
     auto picture_at = [&](uint32_t image, float x, float y, float sw, float sh) {
         if (!game::mem::valid_game_pointer(image)) return;
-        const uint32_t w = recomp::mem_u16(rdram, image + 0x0A), h = recomp::mem_u16(rdram, image + 0x0C);
+        const uint32_t w = recomp::mem_u16(rdram, image + mem::image_item::width),
+                       h = recomp::mem_u16(rdram, image + mem::image_item::height);
         if (w == 0 || h == 0) return;
         const uint32_t words[14] = {cursor, image, float_bits(x), float_bits(y), 0, 0, w, h,
                                     float_bits(sw / static_cast<float>(w)), float_bits(sh / static_cast<float>(h)),
@@ -148,7 +149,8 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
     if (!game::mem::valid_game_pointer(member)) member = 0;
     uint32_t compare = 0;
     if (member != 0) {
-        if (kind == 5 || kind == 6) compare = word_at(rdram, word_at(rdram, member, mem::character::armour), kind == 5 ? 0 : 4);
+        if (kind == 5 || kind == 6) compare = word_at(rdram, word_at(rdram, member, mem::character::armour),
+                                                        kind == 5 ? mem::armour_pair::armour : mem::armour_pair::shield);
         if (kind == 7) compare = word_at(rdram, member, mem::character::weapon);
         if (!game::mem::valid_game_pointer(compare) || compare == item) compare = 0;
     }
@@ -274,8 +276,8 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
         };
         const uint32_t equipment = word_at(rdram, member, mem::character::armour);
         if (game::mem::valid_game_pointer(equipment)) {
-            add(recomp::mem_u32(rdram, equipment));
-            add(recomp::mem_u32(rdram, equipment + 4));
+            add(recomp::mem_u32(rdram, equipment + mem::armour_pair::armour));
+            add(recomp::mem_u32(rdram, equipment + mem::armour_pair::shield));
         }
         add(word_at(rdram, member, mem::character::weapon));
         const uint32_t more = word_at(rdram, word_at(rdram, member, mem::character::worn), mem::item_list_record::array);

@@ -97,7 +97,8 @@ void install_list_hooks() {
 uint32_t draw_list_portrait(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t image, float x, float y,
                             float width, int32_t alpha, bool square, float aspect) {
     if (!usable(image)) return cursor;
-    const uint32_t w = recomp::mem_u16(rdram, image + 0x0A), h = recomp::mem_u16(rdram, image + 0x0C);
+    const uint32_t w = recomp::mem_u16(rdram, image + mem::image_item::width),
+                   h = recomp::mem_u16(rdram, image + mem::image_item::height);
     if (w == 0 || h == 0 || w > 1024 || h > 1024) return cursor;
     if (square) {
         if (!g_list_hooks.portrait_log_read) {

@@ -14,6 +14,7 @@
 #include "memory/records/hud.h"
 #include "memory/records/screens.h"
 #include "memory/records/widgets.h"
+#include "memory/records/world.h"
 #include "menus_hud.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"

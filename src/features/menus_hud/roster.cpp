@@ -75,7 +75,8 @@ uint32_t morva_party_roster(uint8_t* rdram, recomp_context* ctx) {
             if (!game::mem::valid_game_pointer(member)) continue;
             const uint32_t portrait = recomp::mem_u32(rdram, member + mem::character::portrait);
             if (!game::mem::valid_game_pointer(portrait)) continue;
-            const uint32_t w = recomp::mem_u16(rdram, portrait + 0xA), h = recomp::mem_u16(rdram, portrait + 0xC);
+            const uint32_t w = recomp::mem_u16(rdram, portrait + mem::image_item::width),
+                           h = recomp::mem_u16(rdram, portrait + mem::image_item::height);
             if (w == 0 || h == 0) continue;
             const float x = kFirstSlot + kSlotStep * static_cast<float>(i) - side / 2.0f;
             const float py = static_cast<float>(y + 21) - side / 2.0f;

@@ -190,7 +190,7 @@ uint32_t combatant_portrait(uint8_t* rdram, uint32_t combatant, uint32_t index) 
         const uint32_t widget = u32(rdram, r + game::mem::combat_hud_entry::portrait);
         if (!usable(widget)) continue;
         const uint32_t image = u32(rdram, widget + game::mem::widget::image);
-        if (!usable(image) || u16(rdram, image + 0xA) == 0 || u16(rdram, image + 0xC) == 0) continue;
+        if (!usable(image) || u16(rdram, image + game::mem::image_item::width) == 0 || u16(rdram, image + game::mem::image_item::height) == 0) continue;
         if (id != 0 && u16(rdram, r + game::mem::combat_hud_entry::id) == id) return image;
         if (by_index == 0 && u8(rdram, r + game::mem::combat_hud_entry::index) == index) by_index = image;
     }
@@ -418,7 +418,8 @@ uint32_t morva_turn_order(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) 
     for (const TurnStripPlacement& p : placed) {
         if (p.item.kind != combatant_item || !p.item.entry || p.item.entry->portrait == 0) continue;
         const uint32_t image = p.item.entry->portrait;
-        const float iw = static_cast<float>(u16(rdram, image + 0xA)), ih = static_cast<float>(u16(rdram, image + 0xC));
+        const float iw = static_cast<float>(u16(rdram, image + game::mem::image_item::width)),
+                    ih = static_cast<float>(u16(rdram, image + game::mem::image_item::height));
         const float x = p.x0 + ((p.x1 - p.x0) - p.side) / 2.0f, y = p.y0 + ((p.y1 - p.y0) - p.side) / 2.0f;
         const uint32_t tint = p.item.next_round ? 175u : 255u;
         c = fe::game_call_at(rdram, ctx, game::fn::DrawImage,

@@ -157,9 +157,9 @@ uint32_t potion_ingredients_cost(uint8_t* rdram, recomp_context* ctx, uint32_t p
     }
     for (uint32_t r = 0; r < recipe_count; r++) {
         const uint32_t rec = game::mem::skill_levels + r * recipe_size;
-        if (recomp::mem_u8(rdram, rec) != (potion & 0xFFu)) continue;
+        if (recomp::mem_u8(rdram, rec + mem::skill_level_entry::id) != (potion & 0xFFu)) continue;
         uint32_t cost = 0;
-        for (uint32_t i = 0; i < 3; i++) cost += uint32_t{recomp::mem_u8(rdram, rec + 1 + i)} * prices[i];
+        for (uint32_t i = 0; i < 3; i++) cost += uint32_t{recomp::mem_u8(rdram, rec + mem::skill_level_entry::supplies + i)} * prices[i];
         return cost;
     }
     return 0;

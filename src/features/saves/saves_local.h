@@ -23,6 +23,7 @@
 #include "memory/records/pak_screens.h"
 #include "memory/records/text.h"
 #include "memory/records/widgets.h"
+#include "memory/records/world.h"
 #include "saves.h"
 
 namespace morva::saves {

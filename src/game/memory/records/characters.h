@@ -2,7 +2,8 @@
 // Record layouts of the characters: the character record and the sub-records it points to
 // (experience, statistics, skills, the spell list, status and potion effects), the party (its
 // address in the word mem::party_record), the spell record, the character table's rows (the
-// word mem::entity_table) and the spell table's rows. Field offsets and sizes.
+// word mem::entity_table), the spell table's rows and the potion recipes (the table at
+// mem::skill_levels). Field offsets and sizes.
 #include <cstdint>
 
 namespace game::mem {
@@ -13,7 +14,7 @@ inline constexpr uint32_t size = 72;
 inline constexpr uint32_t id = 0x00;                // u16 game id
 inline constexpr uint32_t name = 0x04;              // word: the name text
 inline constexpr uint32_t experience = 0x14, stats = 0x18, skills = 0x1C;  // words: the sub-records
-inline constexpr uint32_t armour = 0x20;            // word: {armour, shield}
+inline constexpr uint32_t armour = 0x20;            // word: the armour_pair
 inline constexpr uint32_t weapon = 0x24;            // word: the weapon or the item held ready
 inline constexpr uint32_t worn = 0x28;              // the item list {array, u8 count}
 inline constexpr uint32_t spells = 0x2C;            // the spell list
@@ -78,6 +79,13 @@ inline constexpr uint32_t word = 0x04;              // word: InitStatusEffect's 
 inline constexpr uint32_t duration = 0x08;          // word: ticks left, 0xFFFFFFFF lasting
 inline constexpr uint32_t visual = 0x14;            // word: the visual's handle, 0xFFFF none
 }  // namespace status_effect
+
+// The armour pair (8 bytes, at the word character::armour): the worn armour and shield item
+// records, 0 when none.
+namespace armour_pair {
+inline constexpr uint32_t size = 8;
+inline constexpr uint32_t armour = 0x00, shield = 0x04;  // words
+}  // namespace armour_pair
 
 // The party (40 bytes): four member words, the inventory, the gold, three cyclic timers, the
 // member count.
@@ -163,5 +171,15 @@ inline constexpr uint32_t byte = 0x01;              // u8: InitPotionEffect's se
 inline constexpr uint32_t ticks = 0x04;             // word: the remaining ticks
 inline constexpr uint32_t visual = 0x08;            // word: the visual's handle, 0xFFFF none
 }  // namespace potion_effect
+
+// A potion recipe (7 bytes, 15 in the skill-level table at mem::skill_levels): the potion, the
+// supplies it takes and the Alchemist's least level and success.
+namespace skill_level_entry {
+inline constexpr uint32_t size = 7, count = 15;
+inline constexpr uint32_t id = 0x00;                // u8: the potion number (its item id OR 0x1000)
+inline constexpr uint32_t supplies = 0x01;          // u8[3]: the spice, herb and gemstone counts
+inline constexpr uint32_t least_level = 0x04;       // u8: the least level of skill 0
+inline constexpr uint32_t least_success = 0x06;     // u8: the least success level
+}  // namespace skill_level_entry
 
 }  // namespace game::mem

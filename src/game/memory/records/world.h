@@ -126,4 +126,14 @@ inline constexpr uint32_t x = 0x20, z = 0x22;       // u16: the centre section's
 inline constexpr uint32_t map = 0x24, map_2 = 0x26, map_3 = 0x28;  // u16: the three map ids
 }  // namespace map_point
 
+// An image item (24 bytes): a loaded image, as LoadBundleImage returns it.
+namespace image_item {
+inline constexpr uint32_t size = 24;
+inline constexpr uint32_t format = 0x08;            // u16: the texel format, 1 to 9
+inline constexpr uint32_t width = 0x0A, height = 0x0C;  // u16: in texels
+inline constexpr uint32_t spare = 0x0E;             // u16
+inline constexpr uint32_t palette = 0x10;           // word: the palette's address, 0 none
+inline constexpr uint32_t texels = 0x14;            // word: the texels' address
+}  // namespace image_item
+
 }  // namespace game::mem
