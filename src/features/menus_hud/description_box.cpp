@@ -148,12 +148,12 @@ int32_t pack_item_count(uint8_t* rdram, recomp_context* ctx, uint32_t item) {
     if (!usable(party)) return 0;
     const uint32_t inventory = rd32(rdram, party + mem::party::inventory);
     if (!usable(inventory)) return 0;
-    const uint32_t table = rd32(rdram, inventory);
+    const uint32_t table = rd32(rdram, inventory + mem::item_container::vtable);
     if (table == 0 || !usable(table)) return 0;
     auto op = [&](uint32_t n, uint32_t& self) -> GameFunction {
-        const int16_t adjust = static_cast<int16_t>(recomp::mem_u16(rdram, table + 8 * n));
+        const int16_t adjust = static_cast<int16_t>(recomp::mem_u16(rdram, table + mem::virtual_entry::size * n + mem::virtual_entry::delta));
         self = inventory + static_cast<uint32_t>(static_cast<int32_t>(adjust));
-        return recomp::find_function(rd32(rdram, table + 8 * n + 4));
+        return recomp::find_function(rd32(rdram, table + mem::virtual_entry::size * n + mem::virtual_entry::function));
     };
     uint32_t self_find = 0, self_count = 0;
     const GameFunction find = op(10, self_find), count = op(13, self_count);

@@ -18,12 +18,12 @@ std::optional<uint32_t> call_game_virtual(uint8_t* rdram, recomp_context* ctx, u
                                           std::initializer_list<uint32_t> words) {
     if (!game::mem::valid_game_pointer(object)) return std::nullopt;
     const uint32_t table = recomp::mem_u32(rdram, object + mem::widget::vtable);
-    const uint64_t entry = static_cast<uint64_t>(table) + 8ull * operation;
-    if ((table & 3u) != 0 || table < game::mem::virtual_tables_start || entry + 8 > game::mem::virtual_tables_end) return std::nullopt;
+    const uint64_t entry = static_cast<uint64_t>(table) + uint64_t{mem::virtual_entry::size} * operation;
+    if ((table & 3u) != 0 || table < game::mem::virtual_tables_start || entry + mem::virtual_entry::size > game::mem::virtual_tables_end) return std::nullopt;
     const uint32_t e = static_cast<uint32_t>(entry);
-    const GameFunction f = recomp::find_function(recomp::mem_u32(rdram, e + 4));
+    const GameFunction f = recomp::find_function(recomp::mem_u32(rdram, e + mem::virtual_entry::function));
     if (f == nullptr) return std::nullopt;
-    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, e)));
+    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, e + mem::virtual_entry::delta)));
     std::vector<uint32_t> all{self};
     all.insert(all.end(), words.begin(), words.end());
     // game_call takes an initializer list: at most eight words here.

@@ -96,6 +96,7 @@ inline constexpr uint32_t quantity = 0x14;          // s32: 0 marks a free entry
 // An item container: a bag (chests, spoils) or the party inventory; the vtable word, the
 // item_stack entries from +0x04, then the count of entries in use (s32).
 namespace item_container {
+inline constexpr uint32_t vtable = 0x00;  // word: the class's virtual table (mem::virtual_entry slots)
 inline constexpr uint32_t entries = 0x04;
 inline constexpr uint32_t bag_capacity = 64, bag_count = 0x604, bag_size = 1544;
 inline constexpr uint32_t inventory_capacity = 252, inventory_count = 0x17A4, inventory_size = 6056;

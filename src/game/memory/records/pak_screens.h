@@ -40,6 +40,13 @@ inline constexpr uint32_t update_children = 0x2B4, accessory = 0x2B8, countdown 
 inline constexpr uint32_t dialogs = 0x2BC;  // WidgetList: first, last
 }  // namespace pak_screen
 
+// PakSaveScreen (716 bytes, a PakScreen underneath).
+namespace pak_save_screen {
+inline constexpr uint32_t size = 716;
+inline constexpr uint32_t save_block = 0x2C4;    // word: the running game's save (a 7168-byte block)
+inline constexpr uint32_t last_written = 0x2C8;  // s32: the note written last, -1 for none
+}  // namespace pak_save_screen
+
 // Save information panel (188 bytes).
 namespace info_panel {
 inline constexpr uint32_t record = 0x84, picture = 0x88, header = 0x8C, line = 0x90, time = 0x94, built = 0x98;
