@@ -207,16 +207,18 @@ uint32_t morva_image_widget_draw(uint8_t* rdram, recomp_context* ctx) {
     return answer(ctx, draw_panel_frame(rdram, ctx, cursor, r.x0, r.y0, r.x1, r.y1, alpha));
 }
 
+// s3 holds the options page's row record (headings, rows, header), s4 the sub-screen's box widget.
 GAME_FUNC(morva_title_box_layout) {
     const uint32_t record = static_cast<uint32_t>(ctx->gpr[reg::s3]), box = static_cast<uint32_t>(ctx->gpr[reg::s4]);
     if (!usable(rd32(rdram, game::mem::title_screen_word)) || !usable(record)) return;
     g_boxes.sub_box = usable(box) ? box : 0;
     g_boxes.sub_box_class = usable(box) ? rd32(rdram, box + mem::widget::vtable) : 0;
-    for (uint32_t off : {0x00u, 0x04u, 0x0Cu, 0x10u, 0x14u, 0x18u}) {
+    const uint32_t rows = mem::options_page::rows;
+    for (uint32_t off : {mem::options_window::heading1, mem::options_window::heading2, rows, rows + 4, rows + 8, rows + 12}) {
         const uint32_t w = rd32(rdram, record + off);
         if (usable(w)) recomp::mem_s16(rdram, w + mem::widget::x) = static_cast<int16_t>(recomp::mem_s16(rdram, w + mem::widget::x) + 4);
     }
-    const uint32_t w = rd32(rdram, record + 0x1C);
+    const uint32_t w = rd32(rdram, record + mem::options_window::header);
     if (usable(w)) recomp::mem_s16(rdram, w + mem::widget::y) = static_cast<int16_t>(recomp::mem_s16(rdram, w + mem::widget::y) + 1);
 }
 

@@ -165,7 +165,7 @@ void log_combat_moves(uint8_t* rdram) {
         const uint32_t slot = mem_u8(rdram, who + mem::combatant::actor_slot);
         if (slot >= 14) continue;
         const uint32_t actor = mem_u32(rdram, game::mem::combat_actor_table + 4 * slot);
-        if (!game::mem::valid_game_pointer(actor) || !game::mem::in_console_memory(actor, 0x268)) continue;
+        if (!game::mem::valid_game_pointer(actor) || !game::mem::in_console_memory(actor, mem::actor::destination + 8)) continue;
         auto fl = [&](uint32_t off) { return static_cast<double>(recomp::load_f32(rdram, actor + off)); };
         std::fprintf(out, " | %d %.3f %.3f r%.3f s%.2f c%.3f f%04x t%d d%.3f,%.3f", static_cast<int>(slot), fl(mem::actor::position),
                      fl(mem::actor::position + 8), fl(mem::actor::height), fl(mem::actor::scale), fl(mem::actor::spawn_size),
