@@ -34,13 +34,13 @@ bool tabbed_lists_on() {
 
 // The widget's image size pair, or (0, 0) without a usable image.
 std::pair<uint32_t, uint32_t> image_size(uint8_t* rdram, uint32_t widget) {
-    const uint32_t image = rd32(rdram, widget + 0x6C);
+    const uint32_t image = rd32(rdram, widget + mem::widget::image);
     if (!usable(image)) return {0, 0};
-    return {recomp::mem_u16(rdram, image + 0x0A), recomp::mem_u16(rdram, image + 0x0C)};
+    return {recomp::mem_u16(rdram, image + mem::image_item::width), recomp::mem_u16(rdram, image + mem::image_item::height)};
 }
 
-// M is the box image of `list` (a usable list widget whose word +0x7C is M).
-bool box_of(uint8_t* rdram, uint32_t list, uint32_t m) { return usable(list) && rd32(rdram, list + 0x7C) == m; }
+// M is the box image of `list` (a usable list panel whose caption word is M).
+bool box_of(uint8_t* rdram, uint32_t list, uint32_t m) { return usable(list) && rd32(rdram, list + mem::list_panel::caption) == m; }
 
 uint32_t answer(recomp_context* ctx, uint32_t cursor) {
     recomp::set_gpr32(ctx, reg::v0, cursor);
@@ -55,32 +55,34 @@ bool hidden_under_tabbed_lists(uint8_t* rdram, uint32_t m) {
     const auto [iw, ih] = image_size(rdram, m);
     if (kind == 4) {
         uint32_t e = rd32(rdram, game::mem::smode_main_window);
-        for (uint32_t off : {0x40u, 0x04u, 0x8Cu}) e = usable(e) ? rd32(rdram, e + off) : 0;
-        if (usable(e) && usable(rd32(rdram, e + 0x7C)) && usable(rd32(rdram, e + 0x80))) {
-            if (box_of(rdram, rd32(rdram, e + 0x7C), m) || box_of(rdram, rd32(rdram, e + 0x80), m)) return true;
+        for (uint32_t off : {mem::widget::class_data, mem::paged_menu::party_page, mem::party_page::training}) e = usable(e) ? rd32(rdram, e + off) : 0;
+        const uint32_t panels = mem::training_screen::panels;
+        if (usable(e) && usable(rd32(rdram, e + panels)) && usable(rd32(rdram, e + panels + 4))) {
+            if (box_of(rdram, rd32(rdram, e + panels), m) || box_of(rdram, rd32(rdram, e + panels + 4), m)) return true;
             if (c_ok)
-                for (uint32_t off = 0x94; off <= 0xA0; off += 4)
+                for (uint32_t off = mem::character_screen::items; off <= mem::character_screen::attributes; off += 4)
                     if (box_of(rdram, rd32(rdram, character + off), m)) return true;
             if ((iw == 162 && ih == 162) || (iw == 160 && ih == 160) || (iw == 5 && ih == 8)) return true;
             if (ih == 17 && (iw == 33 || iw == 39 || iw == 42 || iw == 47 || iw == 51)) return true;
         }
     }
-    if (kind == 6 && shop_ok && recomp::mem_u8(rdram, shop + 0x8C) == 0 && usable(rd32(rdram, shop + 0x80)) &&
-        usable(rd32(rdram, shop + 0x84)) && usable(rd32(rdram, shop + 0x88))) {
-        if (m == rd32(rdram, shop + 0x90)) return true;
+    if (kind == 6 && shop_ok && recomp::mem_u8(rdram, shop + mem::merchant::container_mode) == 0 &&
+        usable(rd32(rdram, shop + mem::merchant::left)) && usable(rd32(rdram, shop + mem::merchant::party_panel)) &&
+        usable(rd32(rdram, shop + mem::merchant::focus))) {
+        if (m == rd32(rdram, shop + mem::merchant::picture)) return true;
         if ((iw == 162 && ih == 162) || (iw == 33 && ih == 17) || (iw == 39 && ih == 17) || (iw == 5 && ih == 8))
             return true;
     }
     if (!c_ok) return false;
-    const uint32_t mode = rd32(rdram, character + 0xA8);
-    uint32_t lists = 0;  // how many of the four lists, from +0x94, hide their box images
+    const uint32_t mode = rd32(rdram, character + mem::character_screen::cost_line);
+    uint32_t lists = 0;  // how many of the four lists, from the items panel on, hide their box images
     if ((kind == 3 || kind == 7 || kind == 12) && mode == 0) lists = 3;
     if (kind == 5 && mode != 0) lists = 4;
     for (uint32_t i = 0; i < lists; i++)
-        if (box_of(rdram, rd32(rdram, character + 0x94 + 4 * i), m)) return true;
-    if (kind == 6 && shop_ok && recomp::mem_u8(rdram, shop + 0x8C) != 0) {
-        const uint32_t items = rd32(rdram, character + 0x94);
-        if (items != 0 && rd32(rdram, shop + 0x84) == items && box_of(rdram, items, m)) return true;
+        if (box_of(rdram, rd32(rdram, character + mem::character_screen::items + 4 * i), m)) return true;
+    if (kind == 6 && shop_ok && recomp::mem_u8(rdram, shop + mem::merchant::container_mode) != 0) {
+        const uint32_t items = rd32(rdram, character + mem::character_screen::items);
+        if (items != 0 && rd32(rdram, shop + mem::merchant::party_panel) == items && box_of(rdram, items, m)) return true;
     }
     return false;
 }
@@ -118,13 +120,13 @@ bool draw_popup_box(uint8_t* rdram, recomp_context* ctx, uint32_t m) {
     const uint32_t cursor = static_cast<uint32_t>(ctx->gpr[reg::a1]);
     const auto [iw, ih] = image_size(rdram, m);
     if (iw == 1 && ih == 1) {
-        const int32_t alpha = recomp::mem_u8(rdram, m + 0x5B);
+        const int32_t alpha = recomp::mem_u8(rdram, m + mem::widget::alpha);
         g_boxes.popup.alpha = alpha;
         g_boxes.popup.frame = overlay_state().frame_count;
         g_boxes.popup.seen = true;
         if (alpha == 0) return answer(ctx, cursor) != 0;
-        const float x = recomp::mem_s16(rdram, m + 0x60), y = recomp::mem_s16(rdram, m + 0x62);
-        const float w = recomp::mem_u16(rdram, m + 0x74), h = recomp::mem_u16(rdram, m + 0x72);
+        const float x = recomp::mem_s16(rdram, m + mem::widget::x), y = recomp::mem_s16(rdram, m + mem::widget::y);
+        const float w = recomp::mem_u16(rdram, m + mem::widget::width), h = recomp::mem_u16(rdram, m + mem::widget::height);
         auto extent = [](float start, float size, float& lo, float& hi) {
             lo = start - 7;
             hi = start + size + 7;
@@ -157,10 +159,10 @@ bool draw_popup_box(uint8_t* rdram, recomp_context* ctx, uint32_t m) {
         c = begin_game_image_mode(rdram, ctx, c);
         return answer(ctx, c) != 0;
     }
-    const uint32_t parent = rd32(rdram, m + 0x44);
+    const uint32_t parent = rd32(rdram, m + mem::widget::parent);
     if (!usable(parent)) return false;
     const auto [pw, ph] = image_size(rdram, parent);
-    const uint32_t cls = rd32(rdram, parent + 0x78);
+    const uint32_t cls = rd32(rdram, parent + mem::widget::vtable);
     if ((pw == 1 && ph == 1) || (cls >= game::mem::hidden_box_class_first && cls <= game::mem::hidden_box_class_last))
         return answer(ctx, cursor) != 0;
     return false;
@@ -180,15 +182,16 @@ uint32_t morva_image_widget_draw(uint8_t* rdram, recomp_context* ctx) {
     if (draw_popup_box(rdram, ctx, m)) return 1;
     if (hidden_under_tabbed_lists(rdram, m)) return answer(ctx, cursor);
     const uint32_t title = rd32(rdram, game::mem::title_screen_word);
-    if (!usable(title) || (m != rd32(rdram, title + 0x80) && m != rd32(rdram, title + 0x84))) return 0;
+    if (!usable(title) || (m != rd32(rdram, title + mem::title_screen::frame_outgoing) &&
+                            m != rd32(rdram, title + mem::title_screen::frame_current))) return 0;
     if (display_screen().open || controls_page().open || title_controls().open || achievements_screen().open ||
         updates_screen().open)
         return answer(ctx, cursor);
-    const uint8_t alpha = recomp::mem_u8(rdram, m + 0x5B);
+    const uint8_t alpha = recomp::mem_u8(rdram, m + mem::widget::alpha);
     if (alpha == 0) return answer(ctx, cursor);
-    const float x0 = recomp::mem_s16(rdram, m + 0x60), y0 = recomp::mem_s16(rdram, m + 0x62);
-    const float x1 = x0 + static_cast<float>(recomp::mem_u16(rdram, m + 0x74));
-    const float y1 = y0 + static_cast<float>(recomp::mem_u16(rdram, m + 0x72));
+    const float x0 = recomp::mem_s16(rdram, m + mem::widget::x), y0 = recomp::mem_s16(rdram, m + mem::widget::y);
+    const float x1 = x0 + static_cast<float>(recomp::mem_u16(rdram, m + mem::widget::width));
+    const float y1 = y0 + static_cast<float>(recomp::mem_u16(rdram, m + mem::widget::height));
     if (box_log_on() && (!g_boxes.logged_any || g_boxes.logged[0] != x0 || g_boxes.logged[1] != y0 ||
                          g_boxes.logged[2] != x1 || g_boxes.logged[3] != y1)) {
         std::printf("Title box: %g,%g to %g,%g\n", x0, y0, x1, y1);
@@ -197,24 +200,26 @@ uint32_t morva_image_widget_draw(uint8_t* rdram, recomp_context* ctx) {
         g_boxes.logged[0] = x0, g_boxes.logged[1] = y0, g_boxes.logged[2] = x1, g_boxes.logged[3] = y1;
     }
     TitleBoxRect r = adjust_title_box(x0, y0, x1, y1);
-    if (r.x1 - r.x0 == 208 && usable(g_boxes.sub_box) && rd32(rdram, g_boxes.sub_box + 0x78) == g_boxes.sub_box_class) {
+    if (r.x1 - r.x0 == 208 && usable(g_boxes.sub_box) && rd32(rdram, g_boxes.sub_box + mem::widget::vtable) == g_boxes.sub_box_class) {
         r.x0 -= 4;
         r.x1 -= 4;
     }
     return answer(ctx, draw_panel_frame(rdram, ctx, cursor, r.x0, r.y0, r.x1, r.y1, alpha));
 }
 
+// s3 holds the options page's row record (headings, rows, header), s4 the sub-screen's box widget.
 GAME_FUNC(morva_title_box_layout) {
     const uint32_t record = static_cast<uint32_t>(ctx->gpr[reg::s3]), box = static_cast<uint32_t>(ctx->gpr[reg::s4]);
     if (!usable(rd32(rdram, game::mem::title_screen_word)) || !usable(record)) return;
     g_boxes.sub_box = usable(box) ? box : 0;
-    g_boxes.sub_box_class = usable(box) ? rd32(rdram, box + 0x78) : 0;
-    for (uint32_t off : {0x00u, 0x04u, 0x0Cu, 0x10u, 0x14u, 0x18u}) {
+    g_boxes.sub_box_class = usable(box) ? rd32(rdram, box + mem::widget::vtable) : 0;
+    const uint32_t rows = mem::options_page::rows;
+    for (uint32_t off : {mem::options_window::heading1, mem::options_window::heading2, rows, rows + 4, rows + 8, rows + 12}) {
         const uint32_t w = rd32(rdram, record + off);
-        if (usable(w)) recomp::mem_s16(rdram, w + 0x60) = static_cast<int16_t>(recomp::mem_s16(rdram, w + 0x60) + 4);
+        if (usable(w)) recomp::mem_s16(rdram, w + mem::widget::x) = static_cast<int16_t>(recomp::mem_s16(rdram, w + mem::widget::x) + 4);
     }
-    const uint32_t w = rd32(rdram, record + 0x1C);
-    if (usable(w)) recomp::mem_s16(rdram, w + 0x62) = static_cast<int16_t>(recomp::mem_s16(rdram, w + 0x62) + 1);
+    const uint32_t w = rd32(rdram, record + mem::options_window::header);
+    if (usable(w)) recomp::mem_s16(rdram, w + mem::widget::y) = static_cast<int16_t>(recomp::mem_s16(rdram, w + mem::widget::y) + 1);
 }
 
 }  // namespace game

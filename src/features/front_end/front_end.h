@@ -215,7 +215,7 @@ struct InGameSettingsState {
     uint16_t open = 0;
     int32_t page = 0;
     int32_t previous = -1;
-    uint32_t menu_s2 = 0, menu_s0 = 0, menu_word = 0;  // the menu it belongs to: s2, s0, the word at s0 + 0x10
+    uint32_t menu_s2 = 0, menu_s0 = 0, menu_word = 0;  // the menu it belongs to: s2, s0, s0's Left-button callback word
     int32_t fade = 0;
     int32_t achievements_scroll = 0, achievements_selected = 0;
     bool closing = false;   // fading out; closes once faded and nothing is held

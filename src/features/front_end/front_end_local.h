@@ -5,8 +5,14 @@
 
 #include "front_end.h"
 #include "memory/bounds.h"
+#include "memory/records/hud.h"
+#include "memory/records/screens.h"
+#include "memory/records/widgets.h"
+#include "memory/records/world.h"
 
 namespace morva::front_end {
+
+namespace mem = game::mem;
 
 // Where the highlight's pulse stands at `frame`: 0 rising to 1 over 20 frames and back.
 inline float pulse_phase(int32_t frame) {

@@ -5,6 +5,8 @@
 
 #include "front_end_local.h"
 #include "memory/memory.h"
+#include "memory/records/dialog.h"
+#include "memory/records/events.h"
 
 namespace morva::front_end {
 
@@ -38,8 +40,8 @@ std::string read_text(uint8_t* rdram, uint32_t address, uint32_t length) {
 // An entry's text: empty for a negative offset or no length; nothing when it reaches past
 // the pool.
 std::optional<std::string> entry_text(uint8_t* rdram, uint32_t entry, uint32_t pool, uint32_t pool_size) {
-    const int16_t offset = static_cast<int16_t>(recomp::mem_u16(rdram, entry + 0x20));
-    const uint32_t length = recomp::mem_u16(rdram, entry + 0x22);
+    const int16_t offset = static_cast<int16_t>(recomp::mem_u16(rdram, entry + mem::dialog_node::text));
+    const uint32_t length = recomp::mem_u16(rdram, entry + mem::dialog_node::text_length);
     if (offset < 0 || length == 0) return std::string();
     if (static_cast<uint32_t>(offset) + length > pool_size) return std::nullopt;
     return read_text(rdram, pool + static_cast<uint32_t>(offset), length);
@@ -93,11 +95,12 @@ void rebuild_help_book(uint8_t* rdram, int32_t id, uint32_t item) {
     namespace hb = help_book_parts;
     hb::g_loaded = id == hb::help_book_id;
     if (!hb::g_loaded || !hb::usable(item)) return;
-    const uint32_t data = recomp::mem_u32(rdram, item + 0x10);
+    const uint32_t data = recomp::mem_u32(rdram, item + mem::text_item_record::data);
     if (!hb::usable(data)) return;
-    const uint32_t table = recomp::mem_u32(rdram, data), pool = recomp::mem_u32(rdram, data + 0x08);
-    const uint32_t pool_size = recomp::mem_u16(rdram, data + 0x10);
-    const int32_t count = recomp::mem_u8(rdram, data + 0x12);
+    const uint32_t table = recomp::mem_u32(rdram, data + mem::dialog_tree::nodes);
+    const uint32_t pool = recomp::mem_u32(rdram, data + mem::dialog_tree::text_base);
+    const uint32_t pool_size = recomp::mem_u16(rdram, data + mem::dialog_tree::text_size);
+    const int32_t count = recomp::mem_u8(rdram, data + mem::dialog_tree::node_count);
     if (table == game::mem::help_table || count != hb::game_entries) return;
     // Everything the copy reads is checked first: the table, the pool and every text in it.
     if (!hb::usable(table) || !hb::usable_range(table, hb::entry_size * hb::game_entries)) return;
@@ -164,29 +167,29 @@ void rebuild_help_book(uint8_t* rdram, int32_t id, uint32_t item) {
         const uint32_t e = game::mem::help_table + hb::entry_size * number;
         for (uint32_t b = 0; b < hb::entry_size; b++) recomp::mem_u8(rdram, e + b) = 0;
         if (r.back_target >= 0) {
-            recomp::mem_u16(rdram, e) = static_cast<uint16_t>(r.back_target);
-            recomp::mem_u8(rdram, e + 0x02) = 2;
+            recomp::mem_u16(rdram, e + mem::dialog_node::commands + mem::dialog_command::argument) = static_cast<uint16_t>(r.back_target);
+            recomp::mem_u8(rdram, e + mem::dialog_node::commands + mem::dialog_command::kind) = 2;
         }
-        for (uint32_t l = 0; l < 8; l++) recomp::mem_u8(rdram, e + 0x28 + l) = static_cast<uint8_t>(r.links[l]);
-        recomp::mem_u8(rdram, e + 0x30) = static_cast<uint8_t>(number);
-        recomp::mem_u8(rdram, e + 0x31) = r.heading ? 8 : 1;
+        for (uint32_t l = 0; l < 8; l++) recomp::mem_u8(rdram, e + mem::dialog_node::children + l) = static_cast<uint8_t>(r.links[l]);
+        recomp::mem_u8(rdram, e + mem::dialog_node::number) = static_cast<uint8_t>(number);
+        recomp::mem_u8(rdram, e + mem::dialog_node::flags) = r.heading ? 8 : 1;
     }
-    recomp::mem_u8(rdram, game::mem::help_table + 0x28 + 3) = static_cast<uint8_t>(topic);
-    recomp::mem_u8(rdram, game::mem::help_table + 0x28 + 4) = 227;
+    recomp::mem_u8(rdram, game::mem::help_table + mem::dialog_node::children + 3) = static_cast<uint8_t>(topic);
+    recomp::mem_u8(rdram, game::mem::help_table + mem::dialog_node::children + 4) = 227;
     for (int32_t i = 0; i < total; i++) {
         const uint32_t e = game::mem::help_table + hb::entry_size * static_cast<uint32_t>(i);
         const auto [offset, length] = places[static_cast<std::size_t>(i)];
-        recomp::mem_u16(rdram, e + 0x20) = static_cast<uint16_t>(offset);
-        recomp::mem_u16(rdram, e + 0x22) = static_cast<uint16_t>(length);
+        recomp::mem_u16(rdram, e + mem::dialog_node::text) = static_cast<uint16_t>(offset);
+        recomp::mem_u16(rdram, e + mem::dialog_node::text_length) = static_cast<uint16_t>(length);
         if (i == hb::game_entries - 1) continue;
         const std::string& t = texts[static_cast<std::size_t>(i)];
         for (uint32_t b = 0; b < length; b++) recomp::mem_u8(rdram, game::mem::help_pool + offset + b) = static_cast<uint8_t>(t[b]);
         recomp::mem_u8(rdram, game::mem::help_pool + offset + length) = 0;
     }
-    recomp::mem_u32(rdram, data) = game::mem::help_table;
-    recomp::mem_u32(rdram, data + 0x08) = game::mem::help_pool;
-    recomp::mem_u16(rdram, data + 0x10) = static_cast<uint16_t>(used);
-    recomp::mem_u8(rdram, data + 0x12) = static_cast<uint8_t>(total);
+    recomp::mem_u32(rdram, data + mem::dialog_tree::nodes) = game::mem::help_table;
+    recomp::mem_u32(rdram, data + mem::dialog_tree::text_base) = game::mem::help_pool;
+    recomp::mem_u16(rdram, data + mem::dialog_tree::text_size) = static_cast<uint16_t>(used);
+    recomp::mem_u8(rdram, data + mem::dialog_tree::node_count) = static_cast<uint8_t>(total);
 }
 
 }  // namespace morva::front_end

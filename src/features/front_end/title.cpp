@@ -30,7 +30,7 @@ std::optional<std::string> entry_caption(uint8_t* rdram, uint32_t entry) {
     if (!game::mem::valid_game_pointer(entry)) return std::nullopt;
     const uint32_t data = recomp::mem_u32(rdram, entry + game::mem::widget::class_data);
     if (!game::mem::valid_game_pointer(data)) return std::nullopt;
-    const uint32_t text = recomp::mem_u32(rdram, data);
+    const uint32_t text = recomp::mem_u32(rdram, data + mem::text_data::buffer);
     if (text == 0 || !game::mem::valid_game_pointer(text)) return std::nullopt;
     std::string caption;
     for (std::size_t i = 0; i < caption_most; i++) {

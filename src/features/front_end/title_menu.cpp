@@ -74,13 +74,13 @@ void set_quit_entry_text(uint8_t* rdram, const char* text) {
     if (!game::mem::valid_game_pointer(g_pause_menu) || g_quit_entry_index < 0) return;
     const uint32_t data = recomp::mem_u32(rdram, g_pause_menu + game::mem::widget::class_data);
     if (!game::mem::valid_game_pointer(data)) return;
-    const uint32_t entries = recomp::mem_u32(rdram, data + 0x18);
+    const uint32_t entries = recomp::mem_u32(rdram, data + game::mem::list_data::entries);
     if (!game::mem::valid_game_pointer(entries)) return;
     const uint32_t entry = recomp::mem_u32(rdram, entries + 4 * static_cast<uint32_t>(g_quit_entry_index));
     if (!game::mem::valid_game_pointer(entry)) return;
     const uint32_t text_data = recomp::mem_u32(rdram, entry + game::mem::widget::class_data);
     if (!game::mem::valid_game_pointer(text_data)) return;
-    const uint32_t buffer = recomp::mem_u32(rdram, text_data);
+    const uint32_t buffer = recomp::mem_u32(rdram, text_data + game::mem::text_data::buffer);
     if (!game::mem::valid_game_pointer(buffer)) return;
     recomp::copy_to_rdram(rdram, buffer, reinterpret_cast<const uint8_t*>(text),
                           static_cast<uint32_t>(std::strlen(text) + 1));

@@ -63,7 +63,7 @@ void combatant_names(uint8_t* rdram, uint32_t record, Names& names) {
         if (!game::mem::valid_game_pointer(c)) continue;
         const uint32_t ch = recomp::mem_u32(rdram, c + game::mem::combatant::character);
         if (!game::mem::valid_game_pointer(ch)) continue;
-        const uint32_t at = recomp::mem_u32(rdram, ch + 0x04);
+        const uint32_t at = recomp::mem_u32(rdram, ch + game::mem::character::name);
         if (!in_game_range(at)) continue;
         Name& n = names.list[names.count];
         const std::size_t room = static_cast<std::size_t>(std::min<uint64_t>(kNameLimit, end - at));

@@ -16,9 +16,13 @@
 #include "draw_kit/draw_kit.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
+#include "memory/records/combat.h"
+#include "memory/records/world.h"
 
 namespace morva {
 namespace {
+
+namespace mem = game::mem;
 
 using recomp::mem_u16;
 using recomp::mem_u32;
@@ -149,23 +153,25 @@ void log_combat_moves(uint8_t* rdram) {
     if (!out) return;
     g_combat_log.lines++;
     const uint32_t r = mem_u32(rdram, game::mem::combat_record);
-    if (!game::mem::valid_game_pointer(r) || !game::mem::in_console_memory(r, 0x52D0 + 4 * 18)) return;
-    const uint32_t current = mem_u32(rdram, r + 0x2C);
-    const int turn = game::mem::valid_game_pointer(current) ? mem_u8(rdram, current + 0x20) : -1;
+    if (!game::mem::valid_game_pointer(r) || !game::mem::in_console_memory(r, mem::combat_state::combatants + 4 * mem::combat_state::max_slots)) return;
+    const uint32_t current = mem_u32(rdram, r + mem::combat_state::current);
+    const int turn = game::mem::valid_game_pointer(current) ? mem_u8(rdram, current + mem::combatant::actor_slot) : -1;
     std::fprintf(out, "%u state %u turn %d wait %d", g_combat_log.lines, mem_u8(rdram, game::mem::fight_state), turn,
-                 static_cast<int32_t>(mem_u32(rdram, r + 0x4FBC)));
-    const uint32_t n = std::min<uint32_t>(mem_u8(rdram, r + 1), 18);
+                 static_cast<int32_t>(mem_u32(rdram, r + mem::combat_state::walk_wait)));
+    const uint32_t n = std::min<uint32_t>(mem_u8(rdram, r + mem::combat_state::slot_count), 18);
     for (uint32_t i = 0; i < n; i++) {
-        const uint32_t who = mem_u32(rdram, r + 0x52D0 + 4 * i);
+        const uint32_t who = mem_u32(rdram, r + mem::combat_state::combatants + 4 * i);
         if (!game::mem::valid_game_pointer(who)) continue;
-        const uint32_t slot = mem_u8(rdram, who + 0x20);
+        const uint32_t slot = mem_u8(rdram, who + mem::combatant::actor_slot);
         if (slot >= 14) continue;
         const uint32_t actor = mem_u32(rdram, game::mem::combat_actor_table + 4 * slot);
-        if (!game::mem::valid_game_pointer(actor) || !game::mem::in_console_memory(actor, 0x268)) continue;
+        if (!game::mem::valid_game_pointer(actor) || !game::mem::in_console_memory(actor, mem::actor::destination + 8)) continue;
         auto fl = [&](uint32_t off) { return static_cast<double>(recomp::load_f32(rdram, actor + off)); };
-        std::fprintf(out, " | %d %.3f %.3f r%.3f s%.2f c%.3f f%04x t%d d%.3f,%.3f", static_cast<int>(slot), fl(0x68),
-                     fl(0x70), fl(0x64), fl(0x30), fl(0x38), static_cast<unsigned>(mem_u16(rdram, actor + 0x1E)),
-                     static_cast<int>(static_cast<int16_t>(mem_u16(rdram, actor + 0x25C))), fl(0x260), fl(0x264));
+        std::fprintf(out, " | %d %.3f %.3f r%.3f s%.2f c%.3f f%04x t%d d%.3f,%.3f", static_cast<int>(slot), fl(mem::actor::position),
+                     fl(mem::actor::position + 8), fl(mem::actor::height), fl(mem::actor::scale), fl(mem::actor::spawn_size),
+                     static_cast<unsigned>(mem_u16(rdram, actor + mem::actor::flags)),
+                     static_cast<int>(static_cast<int16_t>(mem_u16(rdram, actor + mem::actor::stuck_ticks))),
+                     fl(mem::actor::destination), fl(mem::actor::destination + 4));
     }
     std::fputc('\n', out);
     if (g_combat_log.lines % 60 == 0) std::fflush(out);

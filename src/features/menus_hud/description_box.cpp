@@ -38,13 +38,13 @@ bool descriptions_on() {
 
 // The description key of the highlighted entry, 0 for none.
 uint32_t description_key(uint8_t* rdram, uint32_t entry, uint32_t character) {
-    const uint32_t action = rd32(rdram, entry + 0x18), word = rd32(rdram, entry + 0x5C);
+    const uint32_t action = rd32(rdram, entry + mem::widget::a_callback), word = rd32(rdram, entry + mem::widget::byte_5c);
     const uint32_t top = word >> 24, value = word & 0xFFFFu;
     switch (action) {
         case game::fn::SpellRowChosen: {
-            const uint32_t list = rd32(rdram, character + 0x2C);
+            const uint32_t list = rd32(rdram, character + mem::character::spells);
             if (!usable(list)) return 0;
-            const uint32_t array = rd32(rdram, list), count = recomp::mem_u8(rdram, list + 4);
+            const uint32_t array = rd32(rdram, list + mem::spell_list::array), count = recomp::mem_u8(rdram, list + mem::spell_list::count);
             if (!usable(array) || top >= count) return 0;
             const uint32_t spell = rd32(rdram, array + 4 * top);
             return usable(spell) ? 0x10000u + recomp::mem_u16(rdram, spell) : 0;
@@ -54,22 +54,22 @@ uint32_t description_key(uint8_t* rdram, uint32_t entry, uint32_t character) {
         case game::fn::ItemRowChosen: {
             uint32_t item = 0;
             if (value == 2 || value == 3) {
-                const uint32_t equipment = rd32(rdram, character + 0x20);
+                const uint32_t equipment = rd32(rdram, character + mem::character::armour);
                 if (!usable(equipment)) return 0;
-                item = rd32(rdram, equipment + (value == 2 ? 0 : 4));
+                item = rd32(rdram, equipment + (value == 2 ? mem::armour_pair::armour : mem::armour_pair::shield));
             } else if (value == 4) {
-                item = rd32(rdram, character + 0x24);
+                item = rd32(rdram, character + mem::character::weapon);
             } else if (value == 5) {
-                const uint32_t holder = rd32(rdram, character + 0x28);
+                const uint32_t holder = rd32(rdram, character + mem::character::worn);
                 if (!usable(holder) || top > 11) return 0;
-                const uint32_t array = rd32(rdram, holder);
+                const uint32_t array = rd32(rdram, holder + mem::item_list_record::array);
                 if (!usable(array)) return 0;
                 item = rd32(rdram, array + 4 * top);
             }
             if (!usable(item)) return 0;
-            const uint32_t r = rd32(rdram, item + 0x10);
+            const uint32_t r = rd32(rdram, item + mem::item_base::charge);
             if (!usable(r)) return 0;
-            const uint32_t s = rd32(rdram, r);
+            const uint32_t s = rd32(rdram, r + mem::item_spell_charge::spell);
             return usable(s) ? 0x30000u + recomp::mem_u16(rdram, s) : 0;
         }
         case game::fn::HealerRowChosen: return 0x40000;
@@ -146,14 +146,14 @@ void wrap_description_word(uint8_t* rdram, recomp_context* ctx, std::string& wor
 int32_t pack_item_count(uint8_t* rdram, recomp_context* ctx, uint32_t item) {
     const uint32_t party = rd32(rdram, game::mem::party_record);
     if (!usable(party)) return 0;
-    const uint32_t inventory = rd32(rdram, party + 0x10);
+    const uint32_t inventory = rd32(rdram, party + mem::party::inventory);
     if (!usable(inventory)) return 0;
-    const uint32_t table = rd32(rdram, inventory);
+    const uint32_t table = rd32(rdram, inventory + mem::item_container::vtable);
     if (table == 0 || !usable(table)) return 0;
     auto op = [&](uint32_t n, uint32_t& self) -> GameFunction {
-        const int16_t adjust = static_cast<int16_t>(recomp::mem_u16(rdram, table + 8 * n));
+        const int16_t adjust = static_cast<int16_t>(recomp::mem_u16(rdram, table + mem::virtual_entry::size * n + mem::virtual_entry::delta));
         self = inventory + static_cast<uint32_t>(static_cast<int32_t>(adjust));
-        return recomp::find_function(rd32(rdram, table + 8 * n + 4));
+        return recomp::find_function(rd32(rdram, table + mem::virtual_entry::size * n + mem::virtual_entry::function));
     };
     uint32_t self_find = 0, self_count = 0;
     const GameFunction find = op(10, self_find), count = op(13, self_count);
@@ -190,12 +190,13 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
         return no_box(rdram, ctx, cursor, !box.known);
     g_desc.frames_without_menu = 0;
     // 2. The highlighted entry and the acting character.
-    const uint32_t list_widget = rd32(rdram, menu + 0x7C);
+    const uint32_t list_widget = rd32(rdram, menu + mem::menu_window::list);
     if (!usable(list_widget)) return cursor;
-    const uint32_t data = rd32(rdram, list_widget + 0x40);
+    const uint32_t data = rd32(rdram, list_widget + mem::widget::class_data);
     if (!usable(data)) return cursor;
-    const uint32_t entries = rd32(rdram, data + 0x18);
-    const uint32_t highlight = recomp::mem_u16(rdram, data + 0x1E), count = recomp::mem_u16(rdram, data + 0x20);
+    const uint32_t entries = rd32(rdram, data + mem::list_data::entries);
+    const uint32_t highlight = recomp::mem_u16(rdram, data + mem::list_data::highlight),
+                   count = recomp::mem_u16(rdram, data + mem::list_data::count);
     if (!usable(entries) || highlight >= count) return cursor;
     const uint32_t entry = rd32(rdram, entries + 4 * highlight);
     const uint32_t record = rd32(rdram, game::mem::combat_record);
@@ -250,9 +251,9 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
         if (usable(table)) {
             const uint32_t rows = recomp::mem_u8(rdram, table);
             for (uint32_t r = 0; r < rows; r++) {
-                const uint32_t row = table + 0x10 + 38 * r;
+                const uint32_t row = table + mem::spell_header::rows + mem::spell_row::size * r;
                 if (recomp::mem_u16(rdram, row) != spell_id) continue;
-                const uint32_t ingredient = recomp::mem_u8(rdram, row + 0x23);
+                const uint32_t ingredient = recomp::mem_u8(rdram, row + mem::spell_row::ingredient);
                 if (ingredient >= 1 && ingredient <= 3) {
                     static const char* const names[3] = {"Spice", "Herb", "Gemstone"};
                     icon_item = 272 + ingredient;
@@ -261,9 +262,10 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
                 break;
             }
         }
-        const uint32_t list = rd32(rdram, character + 0x2C);
-        const uint32_t top = rd32(rdram, entry + 0x5C) >> 24;
-        if (usable(list) && usable(rd32(rdram, list))) spell_record = rd32(rdram, rd32(rdram, list) + 4 * top);
+        const uint32_t list = rd32(rdram, character + mem::character::spells);
+        const uint32_t top = rd32(rdram, entry + mem::widget::byte_5c) >> 24;
+        if (usable(list) && usable(rd32(rdram, list + mem::spell_list::array)))
+            spell_record = rd32(rdram, rd32(rdram, list + mem::spell_list::array) + 4 * top);
     } else if (key == 0x40001) {
         icon_item = 274;
         a = "Herb   1 / " + std::to_string(pack_item_count(rdram, ctx, 274));
@@ -271,7 +273,7 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
         icon_item = 0x1000u + (key & 0xFFu);
         a = "In your pack: " + std::to_string(pack_item_count(rdram, ctx, icon_item));
     }
-    const uint32_t stats = rd32(rdram, character + 0x18);
+    const uint32_t stats = rd32(rdram, character + mem::character::stats);
     if (usable(stats)) {
         const int32_t stamina = std::max(0, static_cast<int32_t>(fe::game_call_at(rdram, ctx, game::fn::GetStat, {stats, 5})));
         int32_t cost = -1;
@@ -282,7 +284,7 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
             cost = 1;
             suffix = " a round";
         } else if (key == 0x40001) {
-            const uint32_t skills = rd32(rdram, character + 0x1C);
+            const uint32_t skills = rd32(rdram, character + mem::character::skills);
             if (usable(skills))
                 cost = std::max(1, 5 - static_cast<int32_t>(fe::game_call_at(rdram, ctx, game::fn::GetSkillLevel, {skills, 2})));
         } else if (kind == 1 && usable(spell_record)) {
@@ -339,7 +341,8 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
     if (!a.empty() && icon_item != 0) {
         const uint32_t image = combat_icon_image(rdram, ctx, static_cast<uint16_t>(icon_item));
         if (usable(image)) {
-            const uint32_t w = recomp::mem_u16(rdram, image + 0xA), h = recomp::mem_u16(rdram, image + 0xC);
+            const uint32_t w = recomp::mem_u16(rdram, image + mem::image_item::width),
+                           h = recomp::mem_u16(rdram, image + mem::image_item::height);
             if (w != 0 && h != 0)
                 c = fe::game_call_at(rdram, ctx, game::fn::DrawImageRegion,
                                      {c, image, float_word(x0), float_word(y + 8.0f * n + 2.0f), 0, 0, w, h,

@@ -68,7 +68,7 @@ uint32_t draw_hint_bar(uint8_t* rdram, uint32_t cursor, const HintPlacement& pla
 }
 
 int32_t selected_item_hint(uint8_t* rdram, uint32_t list) {
-    const uint32_t record = word_at(rdram, list, 0x80), data = word_at(rdram, record, 0x40);
+    const uint32_t record = word_at(rdram, list, mem::list_panel::list), data = word_at(rdram, record, mem::widget::class_data);
     const uint32_t entries = word_at(rdram, data, game::mem::list_data::entries);
     if (!ok(list) || !ok(record) || !ok(data) || !ok(entries)) return -1;
     const uint32_t index = recomp::mem_u16(rdram, data + game::mem::list_data::highlight);
@@ -77,15 +77,15 @@ int32_t selected_item_hint(uint8_t* rdram, uint32_t list) {
     if (!ok(entry)) return -1;
     const fe::UiArtTable& art = fe::ui_art_table();
     auto find = [&](const char* name) { return art.find ? art.find(name) : -1; };
-    if (recomp::mem_u32(rdram, entry + 0x84) != 0) return find("hint_unequip");
-    const int kind = static_cast<int>(recomp::mem_u8(rdram, entry + 0x5E)) - 5;
+    if (recomp::mem_u32(rdram, entry + mem::item_row::portrait) != 0) return find("hint_unequip");
+    const int kind = static_cast<int>(recomp::mem_u8(rdram, entry + mem::widget::half_5e)) - 5;
     if (kind < 0 || kind > 14 || kind == 3 || kind == 13) return -1;
     return find(kind == 11 ? "hint_use" : "hint_equip");
 }
 
 uint32_t draw_attributes_page(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t screen) {
-    const uint32_t panel = word_at(rdram, screen, 0xA0), list = word_at(rdram, panel, 0x80),
-                   data = word_at(rdram, list, 0x40);
+    const uint32_t panel = word_at(rdram, screen, mem::character_screen::attributes),
+                   list = word_at(rdram, panel, mem::list_panel::list), data = word_at(rdram, list, mem::widget::class_data);
     if (!ok(screen) || !ok(panel) || !ok(list) || !ok(data)) return cursor;
     StatTableState& t = stat_table();
     t.active = true;
@@ -108,16 +108,16 @@ uint32_t draw_attributes_page(uint8_t* rdram, recomp_context* ctx, uint32_t curs
     t.active = false;
 
     std::string to_spend;
-    const uint32_t index = recomp::mem_u8(rdram, screen + 0x91);
+    const uint32_t index = recomp::mem_u8(rdram, screen + mem::character_screen::member);
     const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
-    const uint32_t member = index < 4 ? word_at(rdram, party, 4 * index) : 0;
-    const uint32_t experience = word_at(rdram, member, 0x14);
+    const uint32_t member = index < 4 ? word_at(rdram, party, mem::party::members + 4 * index) : 0;
+    const uint32_t experience = word_at(rdram, member, mem::character::experience);
     if (index < 4 && ok(party) && ok(member) && ok(experience))
-        to_spend = std::to_string(recomp::mem_s32(rdram, experience + 8));
+        to_spend = std::to_string(recomp::mem_s32(rdram, experience + mem::experience_record::spendable));
     const std::pair<const char*, std::string> rows[] = {
         {"XP to spend", to_spend},
-        {"Total XP", game_widget_text(rdram, recomp::mem_u32(rdram, panel + 0x98))},
-        {"Next level at", game_widget_text(rdram, recomp::mem_u32(rdram, panel + 0x9C))}};
+        {"Total XP", game_widget_text(rdram, recomp::mem_u32(rdram, panel + mem::attributes_panel::value2))},
+        {"Next level at", game_widget_text(rdram, recomp::mem_u32(rdram, panel + mem::attributes_panel::value3))}};
     float y = 140;
     for (const auto& [label, value] : rows) {
         if (value.empty()) continue;

@@ -84,21 +84,21 @@ uint32_t morva_hp_bar_rows(uint8_t* rdram, recomp_context* ctx, uint32_t cursor)
     g_hp_bar.widget = 0;
     const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
     if (!game::mem::valid_game_pointer(widget) || !game::mem::valid_game_pointer(font)) return cursor;
-    const uint32_t a = recomp::mem_u32(rdram, widget + 0x80);
+    const uint32_t a = recomp::mem_u32(rdram, widget + mem::status_panel::gold);
     const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
     const uint32_t shown = recomp::mem_u8(rdram, game::mem::shown_member);
     if (!game::mem::valid_game_pointer(a) || !game::mem::valid_game_pointer(party) || shown >= 4) return cursor;
-    const uint32_t member = recomp::mem_u32(rdram, party + 4 * shown);
+    const uint32_t member = recomp::mem_u32(rdram, party + mem::party::members + 4 * shown);
     if (!game::mem::valid_game_pointer(member)) return cursor;
-    const uint32_t stats = recomp::mem_u32(rdram, member + 0x18);
-    const uint32_t alpha = recomp::mem_u8(rdram, a + 0x5B);
+    const uint32_t stats = recomp::mem_u32(rdram, member + mem::character::stats);
+    const uint32_t alpha = recomp::mem_u8(rdram, a + mem::widget::alpha);
     if (!game::mem::valid_game_pointer(stats) || alpha == 0) return cursor;
 
     const KeptFont kept(rdram, font);
     fe::game_call_at(rdram, ctx, game::fn::FontSelectSheet, {font, fe::text_sheet});
     recomp::mem_u32(rdram, font + kFontColourWord) = 0x82505000u | alpha;
-    const float ax = static_cast<float>(recomp::mem_s16(rdram, a + 0x60));
-    const float ay = static_cast<float>(recomp::mem_s16(rdram, a + 0x62));
+    const float ax = static_cast<float>(recomp::mem_s16(rdram, a + mem::widget::x));
+    const float ay = static_cast<float>(recomp::mem_s16(rdram, a + mem::widget::y));
     std::array<int32_t, 256> advances{};
     fe::game_text_advances(rdram, ctx, font, kHpRowScale, "ENDSTAVIG", advances);
     struct Row {
@@ -152,12 +152,13 @@ GAME_FUNC(morva_hp_bar_begin) {
     g_hp_bar.values[2] = recomp::mem_u32(rdram, sp + 0x10) & 0xFFFFu;
     g_hp_bar.values[3] = recomp::mem_u32(rdram, sp + 0x14) & 0xFFFFu;
     if (!game::mem::valid_game_pointer(widget)) return;
-    const uint32_t a = recomp::mem_u32(rdram, widget + 0x80), b = recomp::mem_u32(rdram, widget + 0x8C);
+    const uint32_t a = recomp::mem_u32(rdram, widget + mem::status_panel::gold),
+                   b = recomp::mem_u32(rdram, widget + mem::status_panel::bar);
     if (!game::mem::valid_game_pointer(a) || !game::mem::valid_game_pointer(b)) return;
-    const int16_t ay = recomp::mem_s16(rdram, a + 0x62);
-    recomp::mem_s16(rdram, b + 0x62) = static_cast<int16_t>(ay - 45);
-    recomp::mem_s16(rdram, b + 0x68) = static_cast<int16_t>(ay - 45);
-    recomp::mem_s16(rdram, b + 0x6A) = static_cast<int16_t>(ay - 35);
+    const int16_t ay = recomp::mem_s16(rdram, a + mem::widget::y);
+    recomp::mem_s16(rdram, b + mem::widget::y) = static_cast<int16_t>(ay - 45);
+    recomp::mem_s16(rdram, b + mem::widget::clip_top) = static_cast<int16_t>(ay - 45);
+    recomp::mem_s16(rdram, b + mem::widget::clip_bottom) = static_cast<int16_t>(ay - 35);
 }
 
 GAME_FUNC(morva_hp_bar_rows) {

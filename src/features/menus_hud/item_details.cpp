@@ -75,9 +75,9 @@ void draw_detail_row(DetailRowCursor& r, const std::string& label, const std::st
 }
 
 void draw_bonus_row(DetailRowCursor& r, uint32_t pair, bool skills) {
-    if (!in_game_range(pair) || !in_game_range(pair + 1)) return;
-    const uint8_t index = recomp::mem_u8(r.rdram, pair);
-    const int8_t amount = static_cast<int8_t>(recomp::mem_u8(r.rdram, pair + 1));
+    if (!in_game_range(pair) || !in_game_range(pair + mem::item_modifier::amount)) return;
+    const uint8_t index = recomp::mem_u8(r.rdram, pair + mem::item_modifier::code);
+    const int8_t amount = static_cast<int8_t>(recomp::mem_u8(r.rdram, pair + mem::item_modifier::amount));
     if (index == 0xFF || amount == 0 || index > (skills ? 11 : 5)) return;
     const char* name = skills ? skill_labels[index] : stat_label_names[index];
     if (name == nullptr || name[0] == 0) return;
@@ -95,7 +95,7 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
     auto s8 = [&](uint32_t a) { return static_cast<int32_t>(static_cast<int8_t>(recomp::mem_u8(rdram, a))); };
     const uint16_t id = recomp::mem_u16(rdram, item);
     const uint32_t kind = id >> 8;
-    const bool worn = u8(entry + 0x81) != 0xFF;
+    const bool worn = u8(entry + mem::item_row::member) != 0xFF;
 
     // Head: plate, picture, name.
     cursor = draw_card_panel(rdram, cursor);
@@ -104,7 +104,8 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
     cursor = fe::begin_game_image_mode(rdram, ctx, cursor);
     auto picture_at = [&](uint32_t image, float x, float y, float sw, float sh) {
         if (!game::mem::valid_game_pointer(image)) return;
-        const uint32_t w = recomp::mem_u16(rdram, image + 0x0A), h = recomp::mem_u16(rdram, image + 0x0C);
+        const uint32_t w = recomp::mem_u16(rdram, image + mem::image_item::width),
+                       h = recomp::mem_u16(rdram, image + mem::image_item::height);
         if (w == 0 || h == 0) return;
         const uint32_t words[14] = {cursor, image, float_bits(x), float_bits(y), 0, 0, w, h,
                                     float_bits(sw / static_cast<float>(w)), float_bits(sh / static_cast<float>(h)),
@@ -113,7 +114,7 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
     };
     picture_at(item_picture(rdram, ctx, id), (pg.origin_x + pg.scale_x * 26) / rx, (pg.origin_y + pg.scale_y * 88) / ry,
                24 * pg.scale_x / rx, 24 * pg.scale_y / ry);
-    const std::string name = game_string(rdram, recomp::mem_u32(rdram, item + 0x04), 60);
+    const std::string name = game_string(rdram, recomp::mem_u32(rdram, item + mem::item_base::name), 60);
     cursor = draw_page_text(rdram, ctx, cursor, name.empty() ? "?" : name, 56, 90, 0.8f, colour_text);
 
     // Source: the table row for an unworn weapon or armour.
@@ -130,7 +131,7 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
 
     std::string kind_line = kind_word(kind);
     if (kind == 7 && has_source) {
-        const uint32_t cls = looked_up ? u8(row + 0x18) : u8(item + 0x24);
+        const uint32_t cls = looked_up ? u8(row + 0x18) : u8(item + mem::weapon_record::skill);
         const uint32_t names = recomp::mem_u32(rdram, game::mem::weapon_class_names);
         if (cls < 32 && game::mem::valid_game_pointer(names)) {
             const std::string c = game_string(rdram, recomp::mem_u32(rdram, names + 4 * cls), 60);
@@ -144,12 +145,13 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
     uint32_t member = 0;
     const uint8_t shown = u8(game::mem::shown_member);
     const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
-    if (shown < 4 && game::mem::valid_game_pointer(party)) member = word_at(rdram, party, 4u * shown);
+    if (shown < 4 && game::mem::valid_game_pointer(party)) member = word_at(rdram, party, mem::party::members + 4u * shown);
     if (!game::mem::valid_game_pointer(member)) member = 0;
     uint32_t compare = 0;
     if (member != 0) {
-        if (kind == 5 || kind == 6) compare = word_at(rdram, word_at(rdram, member, 0x20), kind == 5 ? 0 : 4);
-        if (kind == 7) compare = word_at(rdram, member, 0x24);
+        if (kind == 5 || kind == 6) compare = word_at(rdram, word_at(rdram, member, mem::character::armour),
+                                                        kind == 5 ? mem::armour_pair::armour : mem::armour_pair::shield);
+        if (kind == 7) compare = word_at(rdram, member, mem::character::weapon);
         if (!game::mem::valid_game_pointer(compare) || compare == item) compare = 0;
     }
     auto change = [&](int32_t v, uint32_t off, bool is_signed) {
@@ -167,55 +169,58 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
                 draw_detail_row(r, skill_labels[index], signed_number_text(amount), amount > 0 ? colour_better : colour_worse, 0);
             return;
         }
-        draw_bonus_row(r, item + 0x18, true);
+        draw_bonus_row(r, item + mem::item_record::modifier2, true);
     };
     if (has_source) {
         const uint32_t src = looked_up ? row : item;
         if (kind == 7) {
-            const int32_t strength = u8(src + (looked_up ? 0x19 : 0x17));
-            const int32_t hit = u8(src + (looked_up ? 0x1A : 0x25)), damage = u8(src + (looked_up ? 0x1B : 0x26));
+            const int32_t strength = u8(src + (looked_up ? 0x19 : mem::weapon_record::strength));
+            const int32_t hit = u8(src + (looked_up ? 0x1A : mem::weapon_record::hit_bonus)),
+                          damage = u8(src + (looked_up ? 0x1B : mem::weapon_record::dice));
             if (strength != 0) draw_detail_row(r, game_label(rdram, 537, "Strength needed"), std::to_string(strength), colour_text, 0);
-            draw_detail_row(r, game_label(rdram, 538, "Base hit"), std::to_string(hit), colour_text, change(hit, 0x25, false));
-            draw_detail_row(r, game_label(rdram, 539, "Damage"), std::to_string(damage), colour_text, change(damage, 0x26, false));
-            draw_bonus_row(r, item + 0x0C, false);
+            draw_detail_row(r, game_label(rdram, 538, "Base hit"), std::to_string(hit), colour_text, change(hit, mem::weapon_record::hit_bonus, false));
+            draw_detail_row(r, game_label(rdram, 539, "Damage"), std::to_string(damage), colour_text, change(damage, mem::weapon_record::dice, false));
+            draw_bonus_row(r, item + mem::item_base::modifier, false);
             skill_bonus();
         } else if (kind == 5 || kind == 6) {
-            const int32_t defence = u8(src + (looked_up ? 0x1B : 0x24)), protection = u8(src + (looked_up ? 0x1C : 0x25));
-            const int32_t dexterity = s8(src + (looked_up ? 0x1D : 0x26)), stealth = s8(src + (looked_up ? 0x1F : 0x27));
+            const int32_t defence = u8(src + (looked_up ? 0x1B : mem::armour_record::shield_value)),
+                          protection = u8(src + (looked_up ? 0x1C : mem::armour_record::protection));
+            const int32_t dexterity = s8(src + (looked_up ? 0x1D : mem::armour_record::dexterity)),
+                          stealth = s8(src + (looked_up ? 0x1F : mem::armour_record::stealth));
             draw_detail_row(r, game_label(rdram, 544, "Protection"), std::to_string(protection), colour_text,
-                            change(protection, 0x25, false));
+                            change(protection, mem::armour_record::protection, false));
             if (kind == 6)
                 draw_detail_row(r, game_label(rdram, 545, "Defence"), std::to_string(defence), colour_text,
-                                change(defence, 0x24, false));
+                                change(defence, mem::armour_record::shield_value, false));
             draw_detail_row(r, game_label(rdram, 546, "Dexterity"), signed_number_text(dexterity),
-                            dexterity < 0 ? colour_worse : colour_text, change(dexterity, 0x26, true));
-            const int32_t worn_stealth = compare != 0 ? s8(compare + 0x27) : 0;
+                            dexterity < 0 ? colour_worse : colour_text, change(dexterity, mem::armour_record::dexterity, true));
+            const int32_t worn_stealth = compare != 0 ? s8(compare + mem::armour_record::stealth) : 0;
             if (stealth != 0 || worn_stealth != 0)
                 draw_detail_row(r, game_label(rdram, 547, "Stealth"), signed_number_text(stealth),
-                                stealth < 0 ? colour_worse : colour_better, change(stealth, 0x27, true));
-            draw_bonus_row(r, item + 0x0C, false);
+                                stealth < 0 ? colour_worse : colour_better, change(stealth, mem::armour_record::stealth, true));
+            draw_bonus_row(r, item + mem::item_base::modifier, false);
             skill_bonus();
         } else if (id >= 0x0900 && id <= 0x0FFF) {
-            const int32_t damage = s8(item + 0x14), protection = s8(item + 0x15);
+            const int32_t damage = s8(item + mem::item_record::exp3), protection = s8(item + mem::item_record::exp2);
             if (damage != 0)
                 draw_detail_row(r, game_label(rdram, 539, "Damage"), signed_number_text(damage), damage > 0 ? colour_better : colour_worse, 0);
             if (protection != 0)
                 draw_detail_row(r, game_label(rdram, 544, "Protection"), signed_number_text(protection),
                                 protection > 0 ? colour_better : colour_worse, 0);
-            draw_bonus_row(r, item + 0x0C, false);
-            draw_bonus_row(r, item + 0x18, true);
+            draw_bonus_row(r, item + mem::item_base::modifier, false);
+            draw_bonus_row(r, item + mem::item_record::modifier2, true);
         } else if (kind == 19) {
-            draw_bonus_row(r, item + 0x0C, false);
+            draw_bonus_row(r, item + mem::item_base::modifier, false);
         }
     }
     // The spell it carries.
-    const uint32_t spell = recomp::mem_u32(rdram, item + 0x10);
+    const uint32_t spell = recomp::mem_u32(rdram, item + mem::item_base::charge);
     if (game::mem::valid_game_pointer(spell)) {
-        const uint32_t def = recomp::mem_u32(rdram, spell);
-        const std::string spell_name = game::mem::valid_game_pointer(def) ? game_string(rdram, recomp::mem_u32(rdram, def + 4), 60) : "";
+        const uint32_t def = recomp::mem_u32(rdram, spell + mem::item_spell_charge::spell);
+        const std::string spell_name = game::mem::valid_game_pointer(def) ? game_string(rdram, recomp::mem_u32(rdram, def + mem::item_base::name), 60) : "";
         if (!spell_name.empty()) {
             if (kind == 13)
-                draw_detail_row(r, game_label(rdram, 551, "Charges"), spell_name + " x" + std::to_string(u8(spell + 4)), colour_text, 0);
+                draw_detail_row(r, game_label(rdram, 551, "Charges"), spell_name + " x" + std::to_string(u8(spell + mem::item_spell_charge::charges)), colour_text, 0);
             else
                 draw_detail_row(r, "Casts", spell_name, colour_text, 0);
         }
@@ -240,7 +245,7 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
     }
     // The item it would replace.
     if (compare != 0) {
-        const std::string replaced = game_string(rdram, recomp::mem_u32(rdram, compare + 4), 60);
+        const std::string replaced = game_string(rdram, recomp::mem_u32(rdram, compare + mem::item_base::name), 60);
         if (!replaced.empty()) {
             cursor = draw_page_text(rdram, ctx, cursor, "Replaces", 28, 171, 0.5f, colour_label);
             cursor = draw_page_text(rdram, ctx, cursor, replaced, 144, 171, 0.5f, colour_text, true);
@@ -249,7 +254,7 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
     // Worth or price.
     const ItemShopState& shop = item_shop_state();
     if (shop.value == -2) {
-        const uint32_t worth = recomp::mem_u16(rdram, item + 0x0A);
+        const uint32_t worth = recomp::mem_u16(rdram, item + mem::item_base::price);
         if (worth != 0) cursor = draw_page_text(rdram, ctx, cursor, "Worth " + std::to_string(worth) + " g", 28, 181, 0.5f, colour_label);
     } else {
         cursor = draw_page_text(rdram, ctx, cursor, shop.buying ? "Price" : "Keeper pays", 28, 181, 0.55f, colour_label);
@@ -269,13 +274,13 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
         auto add = [&](uint32_t p) {
             if (game::mem::valid_game_pointer(p)) ids.push_back(recomp::mem_u16(rdram, p));
         };
-        const uint32_t equipment = word_at(rdram, member, 0x20);
+        const uint32_t equipment = word_at(rdram, member, mem::character::armour);
         if (game::mem::valid_game_pointer(equipment)) {
-            add(recomp::mem_u32(rdram, equipment));
-            add(recomp::mem_u32(rdram, equipment + 4));
+            add(recomp::mem_u32(rdram, equipment + mem::armour_pair::armour));
+            add(recomp::mem_u32(rdram, equipment + mem::armour_pair::shield));
         }
-        add(word_at(rdram, member, 0x24));
-        const uint32_t more = word_at(rdram, word_at(rdram, member, 0x28), 0);
+        add(word_at(rdram, member, mem::character::weapon));
+        const uint32_t more = word_at(rdram, word_at(rdram, member, mem::character::worn), mem::item_list_record::array);
         if (game::mem::valid_game_pointer(more))
             for (uint32_t i = 0; i < 12; i++) add(recomp::mem_u32(rdram, more + 4 * i));
         const bool plate = fe::ui_art_table().find && fe::ui_art_table().find("mc_wear") >= 0;

@@ -46,17 +46,17 @@ bool tabbed_lists_on() {
 }
 
 // W is the list of panel `panel` (a usable panel whose word +0x80 is W).
-bool list_of(uint8_t* rdram, uint32_t panel, uint32_t w) { return usable(panel) && rd(rdram, panel + 0x80) == w; }
+bool list_of(uint8_t* rdram, uint32_t panel, uint32_t w) { return usable(panel) && rd(rdram, panel + mem::list_panel::list) == w; }
 
 bool list_of_any(uint8_t* rdram, uint32_t p, uint32_t w, int panels) {
     for (int i = 0; i < panels; i++)
-        if (list_of(rdram, rd(rdram, p + 0x94 + 4u * static_cast<uint32_t>(i)), w)) return true;
+        if (list_of(rdram, rd(rdram, p + mem::character_screen::items + 4u * static_cast<uint32_t>(i)), w)) return true;
     return false;
 }
 
 uint32_t trainer_record(uint8_t* rdram) {
     uint32_t t = rd(rdram, game::mem::smode_main_window);
-    for (uint32_t off : {0x40u, 0x04u, 0x8Cu}) t = usable(t) ? rd(rdram, t + off) : 0;
+    for (uint32_t off : {mem::widget::class_data, mem::paged_menu::party_page, mem::party_page::training}) t = usable(t) ? rd(rdram, t + off) : 0;
     return usable(t) ? t : 0;
 }
 
@@ -97,7 +97,8 @@ void install_list_hooks() {
 uint32_t draw_list_portrait(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t image, float x, float y,
                             float width, int32_t alpha, bool square, float aspect) {
     if (!usable(image)) return cursor;
-    const uint32_t w = recomp::mem_u16(rdram, image + 0x0A), h = recomp::mem_u16(rdram, image + 0x0C);
+    const uint32_t w = recomp::mem_u16(rdram, image + mem::image_item::width),
+                   h = recomp::mem_u16(rdram, image + mem::image_item::height);
     if (w == 0 || h == 0 || w > 1024 || h > 1024) return cursor;
     if (square) {
         if (!g_list_hooks.portrait_log_read) {
@@ -136,24 +137,25 @@ uint32_t morva_list_entry_in_tab(uint8_t* rdram, recomp_context* ctx) {
     const uint8_t kind = recomp::mem_u8(rdram, game::mem::screen_kind);
     const uint32_t p = noted_panel_screen(), q = noted_screen_widget();
     const bool p_ok = usable(p), q_ok = usable(q);
-    if (kind == 6 && q_ok && recomp::mem_u8(rdram, q + 0x8C) == 0 && usable(rd(rdram, q + 0x80)) &&
-        usable(rd(rdram, q + 0x84)) && usable(rd(rdram, q + 0x88)) &&
-        (list_of(rdram, rd(rdram, q + 0x80), w) || list_of(rdram, rd(rdram, q + 0x84), w)))
+    if (kind == 6 && q_ok && recomp::mem_u8(rdram, q + mem::merchant::container_mode) == 0 && usable(rd(rdram, q + mem::merchant::left)) &&
+        usable(rd(rdram, q + mem::merchant::party_panel)) && usable(rd(rdram, q + mem::merchant::focus)) &&
+        (list_of(rdram, rd(rdram, q + mem::merchant::left), w) || list_of(rdram, rd(rdram, q + mem::merchant::party_panel), w)))
         return done(ctx, cursor);
     if (kind == 4) {
         const uint32_t t = trainer_record(rdram);
-        if (t != 0 && usable(rd(rdram, t + 0x7C)) && usable(rd(rdram, t + 0x80)) &&
-            (list_of(rdram, rd(rdram, t + 0x7C), w) || list_of(rdram, rd(rdram, t + 0x80), w) ||
+        if (t != 0 && usable(rd(rdram, t + mem::training_screen::panels)) && usable(rd(rdram, t + mem::training_screen::panels + 4)) &&
+            (list_of(rdram, rd(rdram, t + mem::training_screen::panels), w) ||
+             list_of(rdram, rd(rdram, t + mem::training_screen::panels + 4), w) ||
              (p_ok && list_of_any(rdram, p, w, 4))))
             return done(ctx, cursor);
     }
     if (!p_ok) return 0;
-    if (kind == 6 && q_ok && recomp::mem_u8(rdram, q + 0x8C) != 0) {
-        const uint32_t items = rd(rdram, p + 0x94);
-        if (usable(items) && items == rd(rdram, q + 0x84) && list_of(rdram, items, w)) return done(ctx, cursor);
+    if (kind == 6 && q_ok && recomp::mem_u8(rdram, q + mem::merchant::container_mode) != 0) {
+        const uint32_t items = rd(rdram, p + mem::character_screen::items);
+        if (usable(items) && items == rd(rdram, q + mem::merchant::party_panel) && list_of(rdram, items, w)) return done(ctx, cursor);
     }
     if (!usable(rd(rdram, game::mem::smode_main_window))) return 0;
-    const uint32_t mode = rd(rdram, p + 0xA8);
+    const uint32_t mode = rd(rdram, p + mem::character_screen::cost_line);
     if ((kind == 3 || kind == 7 || kind == 12) && mode == 0 && list_of_any(rdram, p, w, 3)) return done(ctx, cursor);
     if (kind == 5 && mode != 0 && list_of_any(rdram, p, w, 4)) return done(ctx, cursor);
     return 0;
@@ -161,24 +163,26 @@ uint32_t morva_list_entry_in_tab(uint8_t* rdram, recomp_context* ctx) {
 
 void morva_list_fix_entry_state(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t s = static_cast<uint32_t>(ctx->gpr[reg::a0]);
-    if (!usable(s) || recomp::mem_u8(rdram, s + 0x92) != 3) return;
-    const uint32_t fourth = rd(rdram, s + 0xA0);
-    if (usable(fourth) && fourth == rd(rdram, s + 0x88)) recomp::mem_u8(rdram, s + 0x92) = 4;
+    if (!usable(s) || recomp::mem_u8(rdram, s + mem::character_screen::count) != 3) return;
+    const uint32_t fourth = rd(rdram, s + mem::character_screen::attributes);
+    if (usable(fourth) && fourth == rd(rdram, s + mem::character_screen::children + 12))
+        recomp::mem_u8(rdram, s + mem::character_screen::count) = 4;
 }
 
 void morva_list_restore_entry_state(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t s = static_cast<uint32_t>(ctx->gpr[reg::a0]);
     if (!tabbed_lists_on() || !usable(s)) return;
     const uint8_t kind = recomp::mem_u8(rdram, game::mem::screen_kind);
-    if ((kind != 3 && kind != 7) || recomp::mem_u8(rdram, s + 0x92) != 4) return;
-    const uint32_t fourth = rd(rdram, s + 0xA0);
-    if (usable(fourth) && fourth == rd(rdram, s + 0x88)) recomp::mem_u8(rdram, s + 0x92) = 3;
+    if ((kind != 3 && kind != 7) || recomp::mem_u8(rdram, s + mem::character_screen::count) != 4) return;
+    const uint32_t fourth = rd(rdram, s + mem::character_screen::attributes);
+    if (usable(fourth) && fourth == rd(rdram, s + mem::character_screen::children + 12))
+        recomp::mem_u8(rdram, s + mem::character_screen::count) = 3;
 }
 
 void morva_list_hover(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t w = static_cast<uint32_t>(ctx->gpr[reg::a0]);
-    if (!usable(w) || recomp::mem_u8(rdram, w + 0x5B) == 0) return;
-    const uint32_t data = rd(rdram, w + 0x40);
+    if (!usable(w) || recomp::mem_u8(rdram, w + mem::widget::alpha) == 0) return;
+    const uint32_t data = rd(rdram, w + mem::widget::class_data);
     if (!usable(data)) return;
     const auto& sh = menus_hud_services();
     float x = 0, y = 0;
@@ -187,8 +191,9 @@ void morva_list_hover(uint8_t* rdram, recomp_context* ctx) {
     int& seen = g_list_hooks.list_pointer_serials[w];
     if (seen == serial) return;
     seen = serial;
-    const uint32_t entries = rd(rdram, data + 0x18);
-    const uint32_t count = recomp::mem_u16(rdram, data + 0x20), highlight = recomp::mem_u16(rdram, data + 0x1E);
+    const uint32_t entries = rd(rdram, data + mem::list_data::entries);
+    const uint32_t count = recomp::mem_u16(rdram, data + mem::list_data::count),
+                   highlight = recomp::mem_u16(rdram, data + mem::list_data::highlight);
     const bool entries_ok = usable(entries);
     // Checked so that a count read from the game can't walk past the end of game memory.
     auto entry = [&](uint32_t i) -> uint32_t {
@@ -201,9 +206,9 @@ void morva_list_hover(uint8_t* rdram, recomp_context* ctx) {
             for (uint32_t i = 0; i < count; i++) {
                 const uint32_t e = entry(i);
                 if (!usable(e)) continue;
-                std::printf("  %d: %d,%d %ux%u\n", static_cast<int>(i), recomp::mem_s16(rdram, e + 0x60),
-                            recomp::mem_s16(rdram, e + 0x62), recomp::mem_u16(rdram, e + 0x74),
-                            recomp::mem_u16(rdram, e + 0x72));
+                std::printf("  %d: %d,%d %ux%u\n", static_cast<int>(i), recomp::mem_s16(rdram, e + mem::widget::x),
+                            recomp::mem_s16(rdram, e + mem::widget::y), recomp::mem_u16(rdram, e + mem::widget::width),
+                            recomp::mem_u16(rdram, e + mem::widget::height));
             }
         std::fflush(stdout);
     }
@@ -211,12 +216,12 @@ void morva_list_hover(uint8_t* rdram, recomp_context* ctx) {
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t e = entry(i);
         if (!usable(e)) continue;
-        const float ex = recomp::mem_s16(rdram, e + 0x60), ey = recomp::mem_s16(rdram, e + 0x62);
-        const float eh = recomp::mem_u16(rdram, e + 0x72), ew = recomp::mem_u16(rdram, e + 0x74);
+        const float ex = recomp::mem_s16(rdram, e + mem::widget::x), ey = recomp::mem_s16(rdram, e + mem::widget::y);
+        const float eh = recomp::mem_u16(rdram, e + mem::widget::height), ew = recomp::mem_u16(rdram, e + mem::widget::width);
         if (eh == 0 || !(ey - 4 <= y && y < ey + eh + 4)) continue;
         if (ew != 0 && !(ex - 16 <= x && x <= ex + ew + 16)) continue;
         if (i != highlight) {
-            recomp::mem_u16(rdram, data + 0x1E) = static_cast<uint16_t>(i);
+            recomp::mem_u16(rdram, data + mem::list_data::highlight) = static_cast<uint16_t>(i);
             front_end::play_game_sound(rdram, ctx, front_end::sound_move, 30);
         }
         return;
@@ -228,8 +233,8 @@ uint32_t morva_list_highlight(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t flag = static_cast<uint32_t>(ctx->gpr[reg::a2]);
     const bool tabbed = tabbed_lists_on();
     const uint32_t p = noted_panel_screen();
-    if (tabbed && usable(p) && recomp::mem_u8(rdram, game::mem::screen_kind) == 5 && rd(rdram, p + 0xA8) != 0 && usable(w)) {
-        const uint32_t a = rd(rdram, p + 0xA0);
+    if (tabbed && usable(p) && recomp::mem_u8(rdram, game::mem::screen_kind) == 5 && rd(rdram, p + mem::character_screen::cost_line) != 0 && usable(w)) {
+        const uint32_t a = rd(rdram, p + mem::character_screen::attributes);
         if (usable(a))
             for (uint32_t off = 0x84; off <= 0xAC; off += 4)
                 if (rd(rdram, a + off) == w) return done(ctx, a1);
@@ -239,7 +244,7 @@ uint32_t morva_list_highlight(uint8_t* rdram, recomp_context* ctx) {
     if (!popup_flags().popup_drawn || !box.seen || box.frame != frame || !tabbed || !usable(w) ||
         widget_in_tree(rdram, w))
         return 0;
-    const uint32_t data = rd(rdram, w + 0x40);
+    const uint32_t data = rd(rdram, w + mem::widget::class_data);
     if (!usable(data)) return 0;
     const uint32_t chars = rd(rdram, data);
     if (!usable(chars)) return 0;
@@ -247,7 +252,7 @@ uint32_t morva_list_highlight(uint8_t* rdram, recomp_context* ctx) {
     if (text.empty()) return 0;
     if (box.alpha <= 0) return done(ctx, a1);
     const int32_t alpha = std::min(box.alpha, 255);
-    const float tx = recomp::mem_s16(rdram, w + 0x60), ty = recomp::mem_s16(rdram, w + 0x62);
+    const float tx = recomp::mem_s16(rdram, w + mem::widget::x), ty = recomp::mem_s16(rdram, w + mem::widget::y);
     uint32_t cursor = a1;
     const int32_t now = static_cast<int32_t>(frame);
     auto bar = [&] {
@@ -264,7 +269,7 @@ uint32_t morva_list_highlight(uint8_t* rdram, recomp_context* ctx) {
         cursor = front_end::begin_game_image_mode(rdram, ctx, cursor);
     };
     int32_t colour;
-    const uint32_t c = rd(rdram, w + 0x58);
+    const uint32_t c = rd(rdram, w + mem::widget::red);
     if (flag == 0) {
         const uint8_t b0 = c >> 24;
         const bool highlighted = b0 != 0xFF && (c & 0xFFu) == b0 && ((c >> 8) & 0xFFu) == b0 && ((c >> 16) & 0xFFu) == b0;

@@ -11,12 +11,18 @@
 #include "memory/records/characters.h"
 #include "memory/records/combat.h"
 #include "memory/records/items.h"
+#include "memory/records/hud.h"
+#include "memory/records/screens.h"
+#include "memory/records/widgets.h"
+#include "memory/records/world.h"
 #include "menus_hud.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
 
 namespace morva::menus_hud {
+
+namespace mem = game::mem;
 
 // Game words, and fields of the game's list entries and number widgets.
 inline constexpr uint32_t e_record = 0x7C, e_skill = 0x5E, e_value = 0x84, e_change = 0x88;

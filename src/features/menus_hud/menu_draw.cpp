@@ -17,13 +17,13 @@ namespace fe = front_end;
 std::optional<uint32_t> call_game_virtual(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t operation,
                                           std::initializer_list<uint32_t> words) {
     if (!game::mem::valid_game_pointer(object)) return std::nullopt;
-    const uint32_t table = recomp::mem_u32(rdram, object + 0x78);
-    const uint64_t entry = static_cast<uint64_t>(table) + 8ull * operation;
-    if ((table & 3u) != 0 || table < game::mem::virtual_tables_start || entry + 8 > game::mem::virtual_tables_end) return std::nullopt;
+    const uint32_t table = recomp::mem_u32(rdram, object + mem::widget::vtable);
+    const uint64_t entry = static_cast<uint64_t>(table) + uint64_t{mem::virtual_entry::size} * operation;
+    if ((table & 3u) != 0 || table < game::mem::virtual_tables_start || entry + mem::virtual_entry::size > game::mem::virtual_tables_end) return std::nullopt;
     const uint32_t e = static_cast<uint32_t>(entry);
-    const GameFunction f = recomp::find_function(recomp::mem_u32(rdram, e + 4));
+    const GameFunction f = recomp::find_function(recomp::mem_u32(rdram, e + mem::virtual_entry::function));
     if (f == nullptr) return std::nullopt;
-    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, e)));
+    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, e + mem::virtual_entry::delta)));
     std::vector<uint32_t> all{self};
     all.insert(all.end(), words.begin(), words.end());
     // game_call takes an initializer list: at most eight words here.
@@ -245,17 +245,17 @@ uint32_t draw_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const M
                 const auto u16 = [&](uint32_t off, float f) {
                     recomp::mem_u16(rdram, marker + off) = static_cast<uint16_t>(static_cast<int32_t>(std::roundf(f)));
                 };
-                u16(0x60, (161.5f * p.place.scale_x + p.place.origin_x) / p.rx);
-                u16(0x62, ((v + 0.1f) * p.place.scale_y + p.place.origin_y) / p.ry);
-                u16(0x64, 0);
-                u16(0x66, 320);
-                u16(0x68, 0);
-                u16(0x6A, 240);
+                u16(mem::widget::x, (161.5f * p.place.scale_x + p.place.origin_x) / p.rx);
+                u16(mem::widget::y, ((v + 0.1f) * p.place.scale_y + p.place.origin_y) / p.ry);
+                u16(mem::widget::clip_left, 0);
+                u16(mem::widget::clip_right, 320);
+                u16(mem::widget::clip_top, 0);
+                u16(mem::widget::clip_bottom, 240);
                 const float size = 7.8f * p.place.scale_x / p.rx;
-                u16(0x72, size);
-                u16(0x74, size);
-                for (uint32_t k = 0; k < 3; k++) recomp::mem_u8(rdram, marker + 0x58 + k) = 255;
-                recomp::mem_u8(rdram, marker + 0x5B) = alpha;
+                u16(mem::widget::height, size);
+                u16(mem::widget::width, size);
+                for (uint32_t k = 0; k < 3; k++) recomp::mem_u8(rdram, marker + mem::widget::red + k) = 255;
+                recomp::mem_u8(rdram, marker + mem::widget::alpha) = alpha;
                 if (const auto c = call_game_virtual(rdram, ctx, marker, 8, {p.cursor, 0, 0, 320, 240})) p.cursor = *c;
             }
         } else if (r.holder_picture != 0) {
@@ -263,7 +263,7 @@ uint32_t draw_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const M
         }
         const uint32_t icon = m.mode == mode_items ? item_picture(rdram, ctx, static_cast<uint16_t>(r.item_id))
                                                    : static_cast<uint32_t>(r.aux_record != 0
-                                                                               ? word_at(rdram, static_cast<uint32_t>(r.aux_record), 0x6C)
+                                                                               ? word_at(rdram, static_cast<uint32_t>(r.aux_record), mem::widget::image)
                                                                                : 0);
         if (icon != 0) portrait(p, icon, 171, v + 0.1f, 7.8f, alpha, false, true);
         if (!r.count_text.empty()) text(p, r.count_text, 189, v + 1.2f, 0.58f, lit ? c_current : c_dim, true);

@@ -98,13 +98,13 @@ Member shown_member(uint8_t* rdram) {
     Member m;
     m.screen = noted_panel_screen();
     if (!ok(m.screen)) return m;
-    m.index = recomp::mem_u8(rdram, m.screen + 0x91);
+    m.index = recomp::mem_u8(rdram, m.screen + mem::character_screen::member);
     const uint32_t party = u32(rdram, game::mem::party_record);
     if (m.index >= 4 || !ok(party)) return m;
-    m.record = u32(rdram, party + 4 * m.index);
+    m.record = u32(rdram, party + mem::party::members + 4 * m.index);
     if (!ok(m.record)) return m;
-    m.statistics = u32(rdram, m.record + 0x18);
-    m.experience = u32(rdram, m.record + 0x14);
+    m.statistics = u32(rdram, m.record + mem::character::stats);
+    m.experience = u32(rdram, m.record + mem::character::experience);
     m.usable = ok(m.statistics) && ok(m.experience);
     return m;
 }
@@ -138,7 +138,7 @@ void panel_keys(uint8_t* rdram, recomp_context* ctx, uint32_t presses) {
         const int32_t cost = stat_call(rdram, ctx, game::fn::GetStatRaiseCost, m.statistics, row);
         // The balance is the signed word every other page reads: a negative balance affords
         // nothing.
-        const int32_t have = recomp::mem_s32(rdram, m.experience + 8);
+        const int32_t have = recomp::mem_s32(rdram, m.experience + mem::experience_record::spendable);
         if ((stat_call(rdram, ctx, game::fn::IsStatAtCap, m.statistics, row) & 0xFF) != 0) {
             show_stat_table_message(rdram, ctx, "Already as high as it goes");
         } else if (have < cost) {
@@ -156,12 +156,13 @@ void panel_keys(uint8_t* rdram, recomp_context* ctx, uint32_t presses) {
                 show_stat_table_message(rdram, ctx, "It won't go any higher");
                 return;
             }
-            recomp::mem_s32(rdram, m.experience + 8) =
+            recomp::mem_s32(rdram, m.experience + mem::experience_record::spendable) =
                 static_cast<int32_t>(static_cast<uint32_t>(have) - static_cast<uint32_t>(cost));
-            recomp::mem_u8(rdram, m.screen + 0x92) = 4;
+            recomp::mem_u8(rdram, m.screen + mem::character_screen::count) = 4;
             fe::game_call_at(rdram, ctx, game::fn::UpdateChildPanels, {m.screen, m.index});
             const uint32_t w = u32(rdram, game::mem::smode_main_window);
-            const uint32_t r1 = word_at(rdram, w, 0x40), r2 = word_at(rdram, r1, 4), panel = word_at(rdram, r2, 0x80);
+            const uint32_t r1 = word_at(rdram, w, mem::widget::class_data), r2 = word_at(rdram, r1, mem::paged_menu::party_page),
+                           panel = word_at(rdram, r2, mem::party_page::status);
             if (ok(w) && ok(r1) && ok(r2) && ok(panel))
                 fe::game_call_at(rdram, ctx, game::fn::RefreshCharacterPanel, {panel, m.record});
             fe::play_game_sound(rdram, ctx, fe::sound_choose, 60);
@@ -184,8 +185,8 @@ uint32_t draw_attribute_card(uint8_t* rdram, recomp_context* ctx, uint32_t curso
     const std::string title = row >= 0 && row < 6 ? stat_names[row] : "";
     int32_t value = 0, change = 0;
     const Member m = shown_member(rdram);
-    const uint32_t panel = word_at(rdram, m.screen, 0xA0), list = word_at(rdram, panel, 0x80),
-                   data = word_at(rdram, list, 0x40), entries = word_at(rdram, data, game::mem::list_data::entries);
+    const uint32_t panel = word_at(rdram, m.screen, mem::character_screen::attributes),
+                   list = word_at(rdram, panel, mem::list_panel::list), data = word_at(rdram, list, mem::widget::class_data), entries = word_at(rdram, data, game::mem::list_data::entries);
     if (ok(m.screen) && ok(panel) && ok(list) && ok(data) && ok(entries) && row >= 0 &&
         static_cast<uint32_t>(row) < recomp::mem_u16(rdram, data + game::mem::list_data::count)) {
         const uint32_t entry = u32(rdram, entries + 4u * static_cast<uint32_t>(row));
@@ -202,7 +203,7 @@ uint32_t draw_attribute_card(uint8_t* rdram, recomp_context* ctx, uint32_t curso
             lines.push_back({"Next point", "at its limit"});
         else
             lines.push_back({"Next point", std::to_string(stat_call(rdram, ctx, game::fn::GetStatRaiseCost, m.statistics, row)) + " XP"});
-        lines.push_back({"Your XP", std::to_string(recomp::mem_s32(rdram, m.experience + 8))});
+        lines.push_back({"Your XP", std::to_string(recomp::mem_s32(rdram, m.experience + mem::experience_record::spendable))});
     }
     return draw_detail_card(rdram, ctx, cursor, title, "Attribute",
                             "Raise it with experience, a point at a time, each costing more than the one before. "
@@ -253,7 +254,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
                 ry = static_cast<float>(fe::screen_height(rdram)) / 240.0f;
 
     // 2. The list.
-    const uint32_t record = word_at(rdram, list, 0x80), data = word_at(rdram, record, 0x40);
+    const uint32_t record = word_at(rdram, list, mem::list_panel::list), data = word_at(rdram, record, mem::widget::class_data);
     if (!ok(list) || !ok(record) || !ok(data)) return cursor;
     if (st.list != list_arg) {
         st.list = list_arg;
@@ -269,13 +270,13 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
     int sort_setting = sh().settings.graphics_int ? sh().settings.graphics_int("inventory_sort") : 1;
     auto switch_side = [&](bool member) {
         if (!ok(shop)) return;
-        const uint32_t target = u32(rdram, shop + (member ? 0x84 : 0x80));
-        if (target == u32(rdram, shop + 0x88)) return;
+        const uint32_t target = u32(rdram, shop + (member ? mem::merchant::party_panel : mem::merchant::left));
+        if (target == u32(rdram, shop + mem::merchant::focus)) return;
         if (!member) {
-            const uint32_t d = word_at(rdram, word_at(rdram, target, 0x80), 0x40);
+            const uint32_t d = word_at(rdram, word_at(rdram, target, mem::list_panel::list), mem::widget::class_data);
             if (!ok(target) || !ok(d) || recomp::mem_u16(rdram, d + game::mem::list_data::count) == 0) return;
         }
-        recomp::mem_u32(rdram, shop + 0x88) = target;
+        recomp::mem_u32(rdram, shop + mem::merchant::focus) = target;
         st.tab = 0;
         st.first_row = 0;
         fe::play_game_sound(rdram, ctx, fe::sound_step, 30);
@@ -305,7 +306,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
     }
     if (has_trainer) {
         counts[0] = counts[1] = 1;
-        st.tab = ok(trainer) && recomp::mem_u8(rdram, trainer + 0x84) != 0 ? 1 : 0;
+        st.tab = ok(trainer) && recomp::mem_u8(rdram, trainer + mem::training_screen::shown) != 0 ? 1 : 0;
     }
     bool panel_had_keys = false;
     StatTableState& table = stat_table();
@@ -338,7 +339,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
             const MenuRow& r = all.rows[static_cast<std::size_t>(f)];
             icons[static_cast<std::size_t>(i)] =
                 mode == mode_items ? item_picture(rdram, ctx, static_cast<uint16_t>(r.item_id))
-                                   : word_at(rdram, word_at(rdram, static_cast<uint32_t>(r.entry), e_change), 0x6C);
+                                   : word_at(rdram, word_at(rdram, static_cast<uint32_t>(r.entry), e_change), mem::widget::image);
         }
     const int sort = choose_sort(has_shop || has_trainer, skills_list, sort_setting);
     std::vector<MenuRow> rows = take_visible_rows(st.tab, has_trainer || st.tab == 0, mode, sort);
@@ -509,7 +510,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
     }
 
     // 14. The detail page.
-    const bool shop_member_side = ok(shop) && u32(rdram, shop + 0x88) == u32(rdram, shop + 0x84);
+    const bool shop_member_side = ok(shop) && u32(rdram, shop + mem::merchant::focus) == u32(rdram, shop + mem::merchant::party_panel);
     if (!cells.embedded && !(!details && plain && pt.hover == 0)) {
         if (skills_list && table.active) {
             if (details) cursor = draw_attribute_card(rdram, ctx, cursor);
@@ -528,15 +529,15 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
                 const auto xp = call_game_virtual(rdram, ctx, list, 30, {skill});
                 const auto gold = call_game_virtual(rdram, ctx, list, 29, {skill});
                 const int32_t xp_cost = xp ? static_cast<int32_t>(*xp) : -2, gold_cost = gold ? static_cast<int32_t>(*gold) : -2;
-                const std::string text = ok(trainer) ? game_widget_text(rdram, u32(rdram, trainer + 0xA4)) : std::string();
+                const std::string text = ok(trainer) ? game_widget_text(rdram, u32(rdram, trainer + mem::training_screen::price_line)) : std::string();
                 lines.push_back({"XP cost", xp_cost < 0 ? "Maxed" : std::to_string(xp_cost)});
                 if (xp_cost >= 0 && gold_cost > 0 && text.find_first_not_of(' ') != std::string::npos)
                     lines.push_back({"Gold cost", std::to_string(gold_cost)});
                 const uint32_t party = u32(rdram, game::mem::party_record), who = recomp::mem_u8(rdram, game::mem::shown_member);
-                const uint32_t member = ok(party) && who < 4 ? u32(rdram, party + 4 * who) : 0;
-                const uint32_t experience = word_at(rdram, member, 0x14);
+                const uint32_t member = ok(party) && who < 4 ? u32(rdram, party + mem::party::members + 4 * who) : 0;
+                const uint32_t experience = word_at(rdram, member, mem::character::experience);
                 if (ok(member) && ok(experience))
-                    lines.push_back({"XP to spend", std::to_string(recomp::mem_s32(rdram, experience + 8))});
+                    lines.push_back({"XP to spend", std::to_string(recomp::mem_s32(rdram, experience + mem::experience_record::spendable))});
             }
             cursor = mode == mode_items    ? draw_item_details(rdram, ctx, cursor, list)
                      : mode == mode_spells ? draw_spell_details(rdram, ctx, cursor, list)

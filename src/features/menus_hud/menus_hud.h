@@ -487,8 +487,8 @@ void install_menus_hud_hooks();
 // Every record as at program start, the file closed (tests).
 // ---- Menu drawing ----
 
-// Calls virtual operation `operation` of `object` (its table word at +0x78; an 8-byte entry of
-// s16 this-adjustment and function address) with the adjusted object and `words` (at most
+// Calls virtual operation `operation` of `object` (its table at the widget's vtable word; one
+// mem::virtual_entry per operation) with the adjusted object and `words` (at most
 // seven). Nothing when the object or table is unusable or the table names no function.
 std::optional<uint32_t> call_game_virtual(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t operation,
                                           std::initializer_list<uint32_t> words);

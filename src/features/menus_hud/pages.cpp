@@ -11,8 +11,8 @@ constexpr uint8_t weapon_skill_description[10] = {0, 0, 0, 12, 13, 14, 0, 0, 15,
 }  // namespace
 
 uint32_t highlighted_entry(uint8_t* rdram, uint32_t list_screen) {
-    const uint32_t widget = word_at(rdram, list_screen, 0x80);
-    const uint32_t data = word_at(rdram, widget, 0x40);
+    const uint32_t widget = word_at(rdram, list_screen, mem::list_panel::list);
+    const uint32_t data = word_at(rdram, widget, mem::widget::class_data);
     const uint32_t entries = word_at(rdram, data, game::mem::list_data::entries);
     if (!game::mem::valid_game_pointer(entries)) return 0;
     const uint32_t index = recomp::mem_u16(rdram, data + game::mem::list_data::highlight);

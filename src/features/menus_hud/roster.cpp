@@ -71,11 +71,12 @@ uint32_t morva_party_roster(uint8_t* rdram, recomp_context* ctx) {
     if (game::mem::valid_game_pointer(party)) {
         const float side = std::max(slot.x1 - slot.x0, slot.y1 - slot.y0) + 1.0f;
         for (uint32_t i = 0; i < 4; i++) {
-            const uint32_t member = recomp::mem_u32(rdram, party + 4 * i);
+            const uint32_t member = recomp::mem_u32(rdram, party + mem::party::members + 4 * i);
             if (!game::mem::valid_game_pointer(member)) continue;
-            const uint32_t portrait = recomp::mem_u32(rdram, member + 0x44);
+            const uint32_t portrait = recomp::mem_u32(rdram, member + mem::character::portrait);
             if (!game::mem::valid_game_pointer(portrait)) continue;
-            const uint32_t w = recomp::mem_u16(rdram, portrait + 0xA), h = recomp::mem_u16(rdram, portrait + 0xC);
+            const uint32_t w = recomp::mem_u16(rdram, portrait + mem::image_item::width),
+                           h = recomp::mem_u16(rdram, portrait + mem::image_item::height);
             if (w == 0 || h == 0) continue;
             const float x = kFirstSlot + kSlotStep * static_cast<float>(i) - side / 2.0f;
             const float py = static_cast<float>(y + 21) - side / 2.0f;

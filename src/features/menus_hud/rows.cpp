@@ -69,7 +69,7 @@ void fill_item(uint8_t* rdram, uint32_t entry, uint32_t record, MenuRow& row, Ta
         row.holder_picture = picture_of(rdram, marker);
         if (row.holder_picture == 0 && holder < 4) {
             const uint32_t party = mem_u32(rdram, game::mem::party_record);
-            const uint32_t member = read_word_at(rdram, party, holder * 4u);
+            const uint32_t member = read_word_at(rdram, party, mem::party::members + holder * 4u);
             const uint32_t portrait = read_word_at(rdram, member, game::mem::character::portrait);
             if (game::mem::valid_game_pointer(portrait)) row.holder_picture = game_pointer(portrait);
         }

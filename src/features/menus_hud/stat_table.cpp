@@ -36,8 +36,8 @@ std::string base_line(uint8_t* rdram, uint32_t panel) {
 StatTableState& stat_table() { return g_state; }
 
 std::string game_widget_text(uint8_t* rdram, uint32_t widget) {
-    const uint32_t data = word_at(rdram, widget, 0x40);
-    const uint32_t text = word_at(rdram, data, 0);
+    const uint32_t data = word_at(rdram, widget, mem::widget::class_data);
+    const uint32_t text = word_at(rdram, data, mem::text_data::buffer);
     return game::mem::valid_game_pointer(text) ? game_string(rdram, text, 60) : std::string();
 }
 
@@ -80,7 +80,7 @@ uint32_t draw_stat_table(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, i
     int32_t colour = colour_attribute;
     const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
     const uint32_t member_index = recomp::mem_u8(rdram, screen + s_member);
-    const uint32_t member = member_index < 4 ? word_at(rdram, party, 4 * member_index) : 0;
+    const uint32_t member = member_index < 4 ? word_at(rdram, party, mem::party::members + 4 * member_index) : 0;
     const uint32_t statistics = word_at(rdram, member, m_statistics), experience = word_at(rdram, member, m_experience);
     if (g_state.message_frames >= 1) {
         line = g_state.message;

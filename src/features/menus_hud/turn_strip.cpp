@@ -185,14 +185,14 @@ uint32_t combatant_portrait(uint8_t* rdram, uint32_t combatant, uint32_t index) 
     if (!usable(list) || length == 0) return 0;
     uint32_t by_index = 0;
     for (uint32_t k = 0; k < length; k++) {
-        const uint32_t r = list + 24u * k;
-        if (!in_game_range(r + 23)) break;
-        const uint32_t widget = u32(rdram, r);
+        const uint32_t r = list + game::mem::combat_hud_entry::size * k;
+        if (!in_game_range(r + game::mem::combat_hud_entry::size - 1)) break;
+        const uint32_t widget = u32(rdram, r + game::mem::combat_hud_entry::portrait);
         if (!usable(widget)) continue;
-        const uint32_t image = u32(rdram, widget + 0x6C);
-        if (!usable(image) || u16(rdram, image + 0xA) == 0 || u16(rdram, image + 0xC) == 0) continue;
-        if (id != 0 && u16(rdram, r + 8) == id) return image;
-        if (by_index == 0 && u8(rdram, r + 10) == index) by_index = image;
+        const uint32_t image = u32(rdram, widget + game::mem::widget::image);
+        if (!usable(image) || u16(rdram, image + game::mem::image_item::width) == 0 || u16(rdram, image + game::mem::image_item::height) == 0) continue;
+        if (id != 0 && u16(rdram, r + game::mem::combat_hud_entry::id) == id) return image;
+        if (by_index == 0 && u8(rdram, r + game::mem::combat_hud_entry::index) == index) by_index = image;
     }
     return by_index;
 }
@@ -297,10 +297,10 @@ std::string turn_log_line(uint8_t* rdram, uint32_t record, const std::vector<Tur
     }
     line += " | state " + decimal(static_cast<int32_t>(u8(rdram, game::mem::fight_state))) + ", targets [";
     for (uint32_t i = 0; i < 18; i++)
-        if (u32(rdram, record + 0x4EAC + 4 * i) != 0) line += " " + decimal(static_cast<int32_t>(i));
+        if (u32(rdram, record + game::mem::combat_state::marks_a + 4 * i) != 0) line += " " + decimal(static_cast<int32_t>(i));
     line += " ] spell [";
     for (uint32_t i = 0; i < 18; i++)
-        if (u32(rdram, record + 0x4F54 + 4 * i) != 0) line += " " + decimal(static_cast<int32_t>(i));
+        if (u32(rdram, record + game::mem::combat_state::marks_b + 4 * i) != 0) line += " " + decimal(static_cast<int32_t>(i));
     line += " ] | next:";
     for (const TurnStripEntry& e : next) {
         const uint32_t ch = usable(e.combatant) ? u32(rdram, e.combatant + game::mem::combatant::character) : 0;
@@ -418,7 +418,8 @@ uint32_t morva_turn_order(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) 
     for (const TurnStripPlacement& p : placed) {
         if (p.item.kind != combatant_item || !p.item.entry || p.item.entry->portrait == 0) continue;
         const uint32_t image = p.item.entry->portrait;
-        const float iw = static_cast<float>(u16(rdram, image + 0xA)), ih = static_cast<float>(u16(rdram, image + 0xC));
+        const float iw = static_cast<float>(u16(rdram, image + game::mem::image_item::width)),
+                    ih = static_cast<float>(u16(rdram, image + game::mem::image_item::height));
         const float x = p.x0 + ((p.x1 - p.x0) - p.side) / 2.0f, y = p.y0 + ((p.y1 - p.y0) - p.side) / 2.0f;
         const uint32_t tint = p.item.next_round ? 175u : 255u;
         c = fe::game_call_at(rdram, ctx, game::fn::DrawImage,

@@ -92,23 +92,26 @@ GAME_FUNC(morva_fair_fight) {
     FairPlayState& s = fair_state();
     // A group that carries a conversation, or whose middle flag word is set, comes back by
     // the game's own design: never kept.
-    s.last_fight_keepable = valid && recomp::mem_u16(rdram, group + 0x1E) == 0 && recomp::mem_u32(rdram, group + 0x5C) == 0;
+    s.last_fight_keepable = valid && recomp::mem_u16(rdram, group + mem::map_object::done) == 0 &&
+                            recomp::mem_u32(rdram, group + mem::map_object_placement::conversation) == 0;
     if (fair_log_on() && valid)
         print_line("Fair play: a fight, group flags %u %u %u, conversation %x, voxel %u%s\n",
-                   unsigned{recomp::mem_u16(rdram, group + 0x1C)}, unsigned{recomp::mem_u16(rdram, group + 0x1E)},
-                   unsigned{recomp::mem_u16(rdram, group + 0x20)}, recomp::mem_u32(rdram, group + 0x5C),
+                   unsigned{recomp::mem_u16(rdram, group + mem::map_object::condition)},
+                   unsigned{recomp::mem_u16(rdram, group + mem::map_object::done)},
+                   unsigned{recomp::mem_u16(rdram, group + mem::map_object::presence)},
+                   recomp::mem_u32(rdram, group + mem::map_object_placement::conversation),
                    abi::a2(ctx) & 0xFFFFu, s.last_fight_keepable ? " (kept once won)" : "");
 }
 
 GAME_FUNC(morva_fair_container) {
     const uint32_t container = abi::a0(ctx);
     const bool valid = game::mem::valid_game_pointer(container);
-    const uint16_t loot = valid ? recomp::mem_u16(rdram, container + 0x3A) : 0;
+    const uint16_t loot = valid ? recomp::mem_u16(rdram, container + mem::map_object_container::type) : 0;
     const bool plant = loot == 4 || loot == 5 || loot == 6;
     fair_state().last_container_chest = valid && !plant;
     if (fair_log_on() && valid)
         print_line("Fair play: a container opened, opened flag %u, loot type %u%s\n",
-                   unsigned{recomp::mem_u16(rdram, container + 0x30)}, unsigned{loot}, plant ? " (a plant)" : " (a chest)");
+                   unsigned{recomp::mem_u16(rdram, container + mem::map_object_container::opened)}, unsigned{loot}, plant ? " (a plant)" : " (a chest)");
 }
 
 GAME_FUNC(morva_fair_chart) {

@@ -13,6 +13,7 @@
 #include "recomp/float_conv.h"
 #include "saves_local.h"
 #include "memory/memory.h"
+#include "memory/records/databases.h"
 
 namespace morva {
 
@@ -70,7 +71,7 @@ std::optional<float> test_price_factor() {
 // A character's name: at most 24 bytes up to the first 0; empty when its pointer lies
 // outside the game's memory.
 std::string character_name(uint8_t* rdram, uint32_t character) {
-    const uint32_t at = recomp::mem_u32(rdram, character + 4);
+    const uint32_t at = recomp::mem_u32(rdram, character + mem::character::name);
     std::string name;
     if (at < game::fn::GameBootEntry || at >= game::mem::game_end) return name;
     for (uint32_t i = 0; i < 24; i++) {
@@ -129,10 +130,10 @@ uint32_t morva_fair_heal(uint8_t* rdram, recomp_context* ctx) {
     if (!rule_on(&FairPlayRules::healer_rule)) return 0;
     const uint32_t party = game::abi::a0(ctx);
     if (!game::mem::valid_game_pointer(party)) return 0;
-    const uint32_t p1 = recomp::mem_u32(rdram, party + 4 * (game::abi::a1(ctx) & 0xFFu));
-    const uint32_t p2 = recomp::mem_u32(rdram, party + 4 * (game::abi::a2(ctx) & 0xFFu));
+    const uint32_t p1 = recomp::mem_u32(rdram, party + mem::party::members + 4 * (game::abi::a1(ctx) & 0xFFu));
+    const uint32_t p2 = recomp::mem_u32(rdram, party + mem::party::members + 4 * (game::abi::a2(ctx) & 0xFFu));
     if (!game::mem::valid_game_pointer(p1) || !game::mem::valid_game_pointer(p2)) return 0;
-    const uint16_t healer = recomp::mem_u16(rdram, p1), patient = recomp::mem_u16(rdram, p2);
+    const uint16_t healer = recomp::mem_u16(rdram, p1 + mem::character::id), patient = recomp::mem_u16(rdram, p2 + mem::character::id);
     auto& pairs = fair_state().heal_pairs;
     const bool blocked = pairs.contains({patient, healer}) || (heal_test_on() && pairs.contains({healer, patient}));
     if (!blocked) {
@@ -157,9 +158,9 @@ uint32_t potion_ingredients_cost(uint8_t* rdram, recomp_context* ctx, uint32_t p
     }
     for (uint32_t r = 0; r < recipe_count; r++) {
         const uint32_t rec = game::mem::skill_levels + r * recipe_size;
-        if (recomp::mem_u8(rdram, rec) != (potion & 0xFFu)) continue;
+        if (recomp::mem_u8(rdram, rec + mem::skill_level_entry::id) != (potion & 0xFFu)) continue;
         uint32_t cost = 0;
-        for (uint32_t i = 0; i < 3; i++) cost += uint32_t{recomp::mem_u8(rdram, rec + 1 + i)} * prices[i];
+        for (uint32_t i = 0; i < 3; i++) cost += uint32_t{recomp::mem_u8(rdram, rec + mem::skill_level_entry::supplies + i)} * prices[i];
         return cost;
     }
     return 0;
@@ -174,8 +175,9 @@ void better_shops_stock(uint8_t* rdram) {
         s.shops_saved.clear();
         return;
     }
-    const uint32_t stock = recomp::mem_u32(rdram, record + 4);
-    if (!game::mem::valid_game_pointer(stock) || recomp::mem_u8(rdram, record) != better_shops_count) return;
+    const uint32_t stock = recomp::mem_u32(rdram, record + mem::shop_header::rows);
+    if (!game::mem::valid_game_pointer(stock) || recomp::mem_u8(rdram, record + mem::shop_header::count) != better_shops_count)
+        return;
     if (stock != s.shops_stock_address) {
         s.shops_applied = false;
         s.shops_saved.clear();

@@ -96,7 +96,7 @@ uint32_t morva_check_save_variant(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t screen = static_cast<uint32_t>(ctx->gpr[reg::s0]);
     const uint32_t chosen = static_cast<uint32_t>(ctx->gpr[reg::s1]) & 0xFF;
     if (!game::mem::valid_game_pointer(screen)) return 0;
-    const uint32_t buffer = recomp::mem_u32(rdram, screen + chosen * 32 + 0x7C);
+    const uint32_t buffer = recomp::mem_u32(rdram, screen + mem::pak_screen::slots + chosen * mem::pak_screen::slot_size);
     if (!game::mem::valid_game_pointer(buffer)) return 0;
     // A refused save leaves the ids of a load that waits as they were.
     NativeSaveState& s = state();
@@ -145,10 +145,10 @@ uint32_t morva_load_game(uint8_t* rdram, recomp_context* ctx) {
 namespace {
 // A TextBox menu entry with this text and action code, appended to the list.
 void append_entry(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t text, uint16_t action) {
-    const uint32_t widget = call_game(rdram, ctx, game::fn::operator_new, {124});
+    const uint32_t widget = call_game(rdram, ctx, game::fn::operator_new, {mem::widget::size});
     if (!game::mem::valid_game_pointer(widget)) return;
     call_game(rdram, ctx, game::fn::TextBoxInit, {widget, text, 400});
-    recomp::mem_u16(rdram, widget + 0x5E) = action;
+    recomp::mem_u16(rdram, widget + mem::widget::half_5e) = action;
     call_game(rdram, ctx, game::fn::ListAppend, {list, widget});
 }
 // The menu list: the word at the game address held in s1.
@@ -173,7 +173,7 @@ void morva_fight_menu_entries(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t list = menu_list(rdram, ctx);
     const uint32_t table = recomp::mem_u32(rdram, game::mem::text_table);
     if (!game::mem::valid_game_pointer(list) || !game::mem::valid_game_pointer(table)) return;
-    append_entry(rdram, ctx, list, recomp::mem_u32(rdram, table + 0x280), load_game_action);
+    append_entry(rdram, ctx, list, recomp::mem_u32(rdram, table + mem::main_texts::load_game), load_game_action);
     add_quick_load_entry(rdram, ctx);
 }
 

@@ -18,6 +18,7 @@
 #include "recomp/memory.h"
 #include "saves.h"
 #include "memory/memory.h"
+#include "memory/records/libs.h"
 
 namespace morva::pak {
 namespace {
@@ -61,12 +62,12 @@ void format_new_pack(Image& image) {
         id[6 + 4 * i] = static_cast<uint8_t>(w >> 8);
         id[7 + 4 * i] = static_cast<uint8_t>(w);
     }
-    put_be16(id + 0x18, 0x0001);  // device id
-    id[0x1A] = 1;                 // banks
-    id[0x1B] = 1;                 // version
+    put_be16(id + game::mem::pfs_id::device, 0x0001);
+    id[game::mem::pfs_id::banks] = 1;
+    id[game::mem::pfs_id::version] = 1;
     const uint16_t sum = identity_sum(id);
-    put_be16(id + 0x1C, sum);
-    put_be16(id + 0x1E, static_cast<uint16_t>(0xFFF2u - sum));
+    put_be16(id + game::mem::pfs_id::sum, sum);
+    put_be16(id + game::mem::pfs_id::inverted_sum, static_cast<uint16_t>(0xFFF2u - sum));
     for (uint32_t at : identity_offsets) std::memcpy(image.data() + at, id, sizeof id);
     uint8_t* pages = image.data() + 0x100;
     put_be16(pages, 0x0171);
@@ -253,7 +254,8 @@ int save_backups() { return saves_services().settings.save_backups ? saves_servi
 
 bool identity_valid(const uint8_t* block) {
     const uint16_t sum = identity_sum(block);
-    return be16(block + 0x1C) == sum && be16(block + 0x1E) == static_cast<uint16_t>(0xFFF2u - sum);
+    return be16(block + game::mem::pfs_id::sum) == sum &&
+           be16(block + game::mem::pfs_id::inverted_sum) == static_cast<uint16_t>(0xFFF2u - sum);
 }
 
 FileStamp stamp_of(const std::filesystem::path& path, bool* missing, std::string* why) {

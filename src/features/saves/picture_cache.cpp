@@ -179,10 +179,10 @@ std::shared_ptr<const SavePicture> lookup_save_picture(SavePictureId id) {
 
 void save_picture_drawn(uint8_t* rdram, uint32_t record) {
     if (!game::mem::valid_game_pointer(record)) return;
-    if (recomp::mem_u16(rdram, record + 8) != 2 || recomp::mem_u16(rdram, record + 10) != 64 ||
-        recomp::mem_u16(rdram, record + 12) != 32)
+    if (recomp::mem_u16(rdram, record + mem::image_item::format) != 2 || recomp::mem_u16(rdram, record + mem::image_item::width) != 64 ||
+        recomp::mem_u16(rdram, record + mem::image_item::height) != 32)
         return;
-    const uint32_t pixels = recomp::mem_u32(rdram, record + 0x14);
+    const uint32_t pixels = recomp::mem_u32(rdram, record + mem::image_item::texels);
     if (!valid_picture_pointer(pixels)) return;
     const SavePictureId id = save_picture_id(rdram, pixels);
     const uint32_t address = pixels & 0x1FFFFFFFu;

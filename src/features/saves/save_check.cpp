@@ -247,7 +247,7 @@ GAME_FUNC(morva_save_check) {
 
 GAME_FUNC(morva_game_saved) {
     const uint32_t screen = static_cast<uint32_t>(ctx->gpr[reg::s0]);
-    const uint32_t buffer = game::mem::valid_game_pointer(screen) ? recomp::mem_u32(rdram, screen + 0x2C4) : 0;
+    const uint32_t buffer = game::mem::valid_game_pointer(screen) ? recomp::mem_u32(rdram, screen + mem::pak_save_screen::save_block) : 0;
     if (game::mem::valid_game_pointer(buffer)) morva::write_save_slot(rdram, buffer, morva::last_save_slot);
     state().walk_timer_s = 0;
 }

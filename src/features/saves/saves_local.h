@@ -17,9 +17,18 @@
 #include "recomp/context.h"
 #include "recomp/memory.h"
 #include "memory/bounds.h"
+#include "memory/records/characters.h"
+#include "memory/records/events.h"
+#include "memory/records/map_objects.h"
+#include "memory/records/pak_screens.h"
+#include "memory/records/text.h"
+#include "memory/records/widgets.h"
+#include "memory/records/world.h"
 #include "saves.h"
 
 namespace morva::saves {
+
+namespace mem = game::mem;
 
 inline constexpr uint16_t quick_load_action = 31251, load_game_action = 160;
 

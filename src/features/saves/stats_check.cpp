@@ -36,26 +36,27 @@ void check_party_stats(uint8_t* rdram, recomp_context* ctx) {
     if (game::mem::valid_game_pointer(recomp::mem_u32(rdram, game::mem::title_screen_word)) || recomp::mem_u8(rdram, game::mem::game_mode) != field_mode) return;
     const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record), table = recomp::mem_u32(rdram, game::mem::entity_table);
     if (!game::mem::valid_game_pointer(party) || !game::mem::valid_game_pointer(table)) return;
-    const uint32_t entries = recomp::mem_u32(rdram, table + 0x10);
+    const uint32_t entries = recomp::mem_u32(rdram, table + mem::character_header::rows);
     if (!game::mem::valid_game_pointer(entries)) return;
     const uint32_t count = recomp::mem_u8(rdram, table);
     for (uint32_t i = 0; i < 4; i++) {
-        const uint32_t member = recomp::mem_u32(rdram, party + 4 * i);
+        const uint32_t member = recomp::mem_u32(rdram, party + mem::party::members + 4 * i);
         if (!game::mem::valid_game_pointer(member)) continue;
-        const uint32_t stats = recomp::mem_u32(rdram, member + 0x18);
-        const uint16_t id = recomp::mem_u16(rdram, member);
+        const uint32_t stats = recomp::mem_u32(rdram, member + mem::character::stats);
+        const uint16_t id = recomp::mem_u16(rdram, member + mem::character::id);
         if (!game::mem::valid_game_pointer(stats) || (id >> 8) != 0x02) continue;
         const uint32_t index = call_game(rdram, ctx, game::fn::LookupDatabaseIndex, {id, 0, 0, 0}) & 0xFFu;
         if (index >= count) continue;
         for (const uint32_t stat : {0u, 1u, 2u, 4u}) {
             const uint8_t data = recomp::mem_u8(rdram, entries + character_entry_size * index + entry_stats + stat);
-            const uint8_t raw = recomp::mem_u8(rdram, stats + stat);
+            const uint8_t raw = recomp::mem_u8(rdram, stats + mem::stats_record::trained + stat);
             if (data < 32 || raw > 31) continue;
             const uint8_t restored = static_cast<uint8_t>(raw + 32);
-            recomp::mem_u8(rdram, stats + stat) = restored;
-            recomp::mem_u8(rdram, stats + 14 + stat) = static_cast<uint8_t>(recomp::mem_u8(rdram, stats + 14 + stat) + 32);
-            follow_raw(rdram, stats + 7 + stat, raw);
-            follow_raw(rdram, stats + 21 + stat, raw);
+            recomp::mem_u8(rdram, stats + mem::stats_record::trained + stat) = restored;
+            recomp::mem_u8(rdram, stats + mem::stats_record::base + stat) =
+                static_cast<uint8_t>(recomp::mem_u8(rdram, stats + mem::stats_record::base + stat) + 32);
+            follow_raw(rdram, stats + mem::stats_record::persistent + stat, raw);
+            follow_raw(rdram, stats + mem::stats_record::current + stat, raw);
             if (s.stats_lines < most_repair_lines) {
                 s.stats_lines++;
                 std::printf("Stats: stat %d of party member %d was %d in the save (5 bits): %d again\n",

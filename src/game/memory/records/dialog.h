@@ -13,6 +13,7 @@ inline constexpr uint32_t nodes = 0x00;        // word: the dialog_node array
 inline constexpr uint32_t table = 0x04;        // word: dialog_table_entry array
 inline constexpr uint32_t text_base = 0x08;    // word: node texts lie here plus their offset
 inline constexpr uint32_t end_flag = 0x0E;     // u16: the game flag the scene sets at its end
+inline constexpr uint32_t text_size = 0x10;    // u16: the bytes of text at the text base (the engine does not read it)
 inline constexpr uint32_t node_count = 0x12;   // u8: also the number of texts the scene prepares
 inline constexpr uint32_t table_count = 0x13;  // u8: at most 16
 // u8: the replay mode (2 or 4 offer children already visited again), which is also the kind of
@@ -32,9 +33,11 @@ inline constexpr uint32_t size = 8;
 namespace dialog_node {
 inline constexpr uint32_t commands = 0x00;  // 4 dialog_command records
 inline constexpr uint32_t text = 0x20;      // s16: offset from the text base
+inline constexpr uint32_t text_length = 0x22;  // u16: the text's length (the engine does not read it)
 inline constexpr uint32_t min = 0x24;       // u16
 inline constexpr uint32_t max = 0x26;       // u16: 65000 no maximum
 inline constexpr uint32_t children = 0x28;  // 8 x u8, 0xFF ends
+inline constexpr uint32_t number = 0x30;    // u8: the node's own index (the engine does not read it)
 inline constexpr uint32_t flags = 0x31;     // u8: bit 7 visited, bits 0-2 type
 inline constexpr uint32_t size = 56;
 }  // namespace dialog_node

@@ -63,6 +63,7 @@ inline constexpr uint32_t stealth = 0x27;           // s8: Stealth while worn
 // The weapon record (44 bytes): an item_record, then the weapon's bytes.
 namespace weapon_record {
 inline constexpr uint32_t size = 44;
+inline constexpr uint32_t strength = 0x17;          // u8: the Strength needed to wield it (item_record::bytes + 3)
 inline constexpr uint32_t skill = 0x24;             // u8: the weapon skill (second-group index)
 inline constexpr uint32_t hit_bonus = 0x25;         // u8: added to the hit chance
 inline constexpr uint32_t dice = 0x26;              // u8: damage dice
@@ -104,6 +105,7 @@ inline constexpr uint32_t quantity = 0x14;          // s32: 0 marks a free entry
 // An item container: a bag (chests, spoils) or the party inventory; the vtable word, the
 // item_stack entries from +0x04, then the count of entries in use (s32).
 namespace item_container {
+inline constexpr uint32_t vtable = 0x00;  // word: the class's virtual table (mem::virtual_entry slots)
 inline constexpr uint32_t entries = 0x04;
 inline constexpr uint32_t bag_capacity = 64, bag_count = 0x604, bag_size = 1544;
 inline constexpr uint32_t inventory_capacity = 252, inventory_count = 0x17A4, inventory_size = 6056;

@@ -7,6 +7,7 @@ namespace game::mem {
 
 // Words of the common text table.
 namespace main_texts {
+inline constexpr uint32_t load_game = 0x280;       // the menus' load entry (text 160)
 inline constexpr uint32_t discovery = 0x5EC;       // the message of a discovered place
 // The outcome texts of the characters' skills and spells.
 inline constexpr uint32_t empty_slot = 0x6D0;      // no healer or no patient

@@ -24,6 +24,14 @@ inline constexpr uint32_t image = 0x6C, state = 0x70, height = 0x72, width = 0x7
 inline constexpr uint32_t size = 0x7C;
 }  // namespace widget
 
+// A virtual table's entry (8 bytes; slot k at [widget::vtable] + size * k): what the object is
+// moved by for the call and the function to call.
+namespace virtual_entry {
+inline constexpr uint32_t size = 8;
+inline constexpr uint32_t delta = 0x00;     // s16: added to the object, the a0 of the call
+inline constexpr uint32_t function = 0x04;  // word: the function's console address
+}  // namespace virtual_entry
+
 // Font (32 bytes).
 namespace font {
 inline constexpr uint32_t table = 0x00, image = 0x04, index = 0x08, count = 0x09, capacity = 0x0A;
