@@ -43,12 +43,12 @@ void on_button(uint8_t* rdram, recomp_context* ctx, uint32_t callback_field) {
 
 GAME_FUNC(WidgetDispatchButton) {
     const uint32_t w = abi::a0(ctx), event = abi::a1(ctx), a3 = abi::a3(ctx);
-    uint32_t pressed = mem_u32(rdram, event + 0x08);
+    uint32_t pressed = mem_u32(rdram, event + mem::input_event::pressed);
     if (recomp::mem_s32(rdram, mem::repeat_started) == 0) {
         recomp::mem_s32(rdram, mem::repeat_started) = 1;
-        mem_u32(rdram, mem::repeat_held) = mem_u32(rdram, event + 0x0C);
+        mem_u32(rdram, mem::repeat_held) = mem_u32(rdram, event + mem::input_event::held);
     }
-    const uint32_t held = mem_u32(rdram, event + 0x0C);
+    const uint32_t held = mem_u32(rdram, event + mem::input_event::held);
     if (held & ~repeatable) {
         mem_u32(rdram, mem::repeat_held) = 0;
         mem_u8(rdram, mem::repeat_countdown) = first_repeat;

@@ -152,6 +152,7 @@ inline constexpr uint32_t size = 38;
 inline constexpr uint32_t name = 0x02;              // the name text
 inline constexpr uint32_t school = 0x1A;            // u8
 inline constexpr uint32_t min_rank = 0x20;          // u8: the least rank to learn it
+inline constexpr uint32_t target_kind = 0x21;       // u8: 3 and 4 have target pictures of their own
 }  // namespace spell_row
 
 // A potion effect (12 bytes), in one of the 7 slots the word character::potions points to.

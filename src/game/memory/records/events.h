@@ -215,6 +215,15 @@ inline constexpr uint32_t row = 0x0E, column = 0x12;    // u16: the section grid
 namespace resource_item {
 inline constexpr uint32_t body = 0x08;  // the item's data, in place
 }  // namespace resource_item
+// An image item (kind 8): what the picture routines draw; the save pictures use the layout too.
+namespace image_item {
+inline constexpr uint32_t id = 0x00;       // s32: item id, -1 for a private load
+inline constexpr uint32_t format = 0x08;   // u16: 1 to 9 (texel size and palette)
+inline constexpr uint32_t width = 0x0A, height = 0x0C;  // u16: in texels
+inline constexpr uint32_t palette = 0x10;  // word: palette address (formats 4 and 7), else 0
+inline constexpr uint32_t pixels = 0x14;   // word: pixel address
+inline constexpr uint32_t size = 24;
+}  // namespace image_item
 namespace model_item {
 inline constexpr uint32_t animation = 0x20;  // word: the animation_record
 }  // namespace model_item

@@ -46,6 +46,7 @@ inline constexpr uint32_t size = 36;
 inline constexpr uint32_t bytes = 0x14;             // u8[4]: the general kinds' four row bytes, else 0
 // The first two of them: what a worn item adds to bytes +3 and +2 of the experience record.
 inline constexpr uint32_t exp3 = bytes + 0, exp2 = bytes + 1;
+inline constexpr uint32_t strength = bytes + 3;     // u8: the Strength needed to use it
 inline constexpr uint32_t modifier2 = 0x18;         // word: the second item_modifier, 0 when none
 inline constexpr uint32_t effect = 0x1C;            // word: the worn status effect, 0 when none
 inline constexpr uint32_t factor = 0x20;            // word: the item_factor, 0 when none
@@ -80,9 +81,30 @@ inline constexpr uint32_t count = 0x04;             // u8
 inline constexpr uint32_t capacity = 0x05;          // u8
 }  // namespace item_list_record
 
+// The armour table's header (game data; its address in the word mem::armour_table).
+namespace armour_header {
+inline constexpr uint32_t rows = 0x04;              // word: the armour_row array
+}  // namespace armour_header
+
+// A row of the armour table (52 bytes; armour and shields).
+namespace armour_row {
+inline constexpr uint32_t size = 52;
+}  // namespace armour_row
+
+// The weapon table's header (game data; its address in the word mem::weapon_table).
+namespace weapon_header {
+inline constexpr uint32_t rows = 0x18;              // word: the 52-byte weapon rows
+}  // namespace weapon_header
+
+// The general items' table header (game data; its address in the word mem::misc_item_table).
+namespace general_item_header {
+inline constexpr uint32_t rows = 0x18;              // word: the general_item_row array
+}  // namespace general_item_header
+
 // A row of the general items' table (48 bytes; every kind but armour, shields, weapons and
 // potions).
 namespace general_item_row {
+inline constexpr uint32_t size = 48;
 inline constexpr uint32_t spell = 0x25;             // s8: the spell's table position, -1 none
 }  // namespace general_item_row
 

@@ -33,4 +33,36 @@ inline constexpr uint32_t name = 0x2AD;            // char[11]
 inline constexpr uint32_t size = 0x2B8;
 }  // namespace model_instance
 
+// AnimatedModel (an asset item of kind 7, made by LoadModelInstance): a model instance with its
+// animation slots.
+namespace animated_model {
+inline constexpr uint32_t instance = 0x08;      // word: its model_instance
+inline constexpr uint32_t request = 0x0C;       // s16: the animation requested for this step
+inline constexpr uint32_t slots = 0x18;         // word: the animation_slot table
+inline constexpr uint32_t current_slot = 0x1C;  // word: the current animation_slot
+}  // namespace animated_model
+
+// An animation slot (8 bytes) of an animated model's table.
+namespace animation_slot {
+inline constexpr uint32_t branches = 0x00;  // word: the slot's branch list
+inline constexpr uint32_t record = 0x04;    // word: its animation_run record, 0 while not loaded
+inline constexpr uint32_t size = 8;
+}  // namespace animation_slot
+
+// The run-time record of a loaded animation (asset kind 6).
+namespace animation_run {
+inline constexpr uint32_t instance = 0x08;  // word: the owning model_instance once bound
+inline constexpr uint32_t header = 0x20;    // word: the animation header (mem::animation_record)
+}  // namespace animation_run
+
+// Camera (284 bytes; the world's at mem::camera_rig): eye, look-at, their goals, the forward
+// directions the per-frame step keeps.
+namespace camera {
+inline constexpr uint32_t eye = 0x00, look_at = 0x0C;            // f32[3]
+inline constexpr uint32_t eye_goal = 0x18, look_at_goal = 0x24;  // f32[3]
+inline constexpr uint32_t ground_forward = 0x30;  // f32 x, z: look-at minus eye on the ground, unit length
+inline constexpr uint32_t forward = 0x38;         // f32[3]: look-at minus eye, unit length
+inline constexpr uint32_t size = 284;
+}  // namespace camera
+
 }  // namespace game::mem
