@@ -237,9 +237,9 @@ GAME_FUNC(LoadSectionGrid) {
             continue;
         }
         const uint32_t cell = cell_at(row, column);
-        mem_u16(rdram, cell + 0) = mem_u16(rdram, e + at::value_a);
-        mem_u16(rdram, cell + 2) = mem_u16(rdram, e + at::value_b);
-        mem_u16(rdram, cell + 4) = mem_u16(rdram, e + at::value_c);
+        mem_u16(rdram, cell + mem::section_cell::value_a) = mem_u16(rdram, e + at::value_a);
+        mem_u16(rdram, cell + mem::section_cell::value_b) = mem_u16(rdram, e + at::value_b);
+        mem_u16(rdram, cell + mem::section_cell::value_c) = mem_u16(rdram, e + at::value_c);
     }
 }
 

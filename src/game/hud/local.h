@@ -19,6 +19,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/events.h"
 #include "memory/records/hud.h"
 
 namespace game::hud {
@@ -62,8 +63,8 @@ inline uint32_t draw_image(uint8_t* rdram, recomp_context* ctx, uint32_t gfx, ui
     return call_game(rdram, ctx, DrawImage, {gfx, image, float_word(x), float_word(y), float_word(scale), float_word(scale), r, g, b, a});
 }
 // An image item's width and height (u16 +0x0A, +0x0C).
-inline uint32_t image_width(uint8_t* rdram, uint32_t image) { return mem_u16(rdram, image + 0x0A); }
-inline uint32_t image_height(uint8_t* rdram, uint32_t image) { return mem_u16(rdram, image + 0x0C); }
+inline uint32_t image_width(uint8_t* rdram, uint32_t image) { return mem_u16(rdram, image + mem::image_item::width); }
+inline uint32_t image_height(uint8_t* rdram, uint32_t image) { return mem_u16(rdram, image + mem::image_item::height); }
 
 // Records of a table ended by a record whose kind byte is 3: how many come before it.
 inline uint32_t count_until_end(uint8_t* rdram, uint32_t table, uint32_t size) {

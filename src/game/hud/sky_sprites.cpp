@@ -6,6 +6,7 @@
 #include "hud/local.h"
 #include "objects/objects.h"
 #include "memory/memory.h"
+#include "memory/records/models.h"
 
 namespace game {
 
@@ -71,8 +72,8 @@ GAME_FUNC(DrawSkySprites) {
         if (mem_u16(rdram, mem::sky_state) == 3) {
         gfx = hooks::hud::morva_portrait_edges_begin(rdram, gfx);
         UpdateSkySprites(rdram, ctx);
-        const float hx = ld(rdram, mem::camera_rig + 0x30), hz = ld(rdram, mem::camera_rig + 0x34);
-        const float vx = ld(rdram, mem::camera_rig + 0x38), vy = ld(rdram, mem::camera_rig + 0x3C), vz = ld(rdram, mem::camera_rig + 0x40);
+        const float hx = ld(rdram, mem::camera_rig + mem::camera::ground_forward), hz = ld(rdram, mem::camera_rig + mem::camera::ground_forward + 4);
+        const float vx = ld(rdram, mem::camera_rig + mem::camera::forward), vy = ld(rdram, mem::camera_rig + mem::camera::forward + 4), vz = ld(rdram, mem::camera_rig + mem::camera::forward + 8);
         const float hl = sqrt_of(rdram, ctx, vx * vx + vz * vz);
         gfx = begin_pictures(rdram, ctx, gfx);
         const uint32_t count = mem_u16(rdram, mem::hud_sprite_count), array = mem_u32(rdram, mem::hud_sprite_images);
@@ -121,8 +122,8 @@ GAME_FUNC(DrawSkySprites) {
             recomp::set_gpr32(ctx, reg::a3, float_word(y));
             hooks::hud::morva_portrait_edges_shift(rdram, ctx);
             const float shifted = abi::arg_float_word(abi::a2(ctx));
-            gfx = draw_image(rdram, ctx, gfx, image, shifted, y, scale, mem_u8(rdram, mem::hud_sprite_colour),
-                             mem_u8(rdram, mem::hud_sprite_colour + 1), mem_u8(rdram, mem::hud_sprite_colour + 2),
+            gfx = draw_image(rdram, ctx, gfx, image, shifted, y, scale, mem_u8(rdram, mem::hud_sprite_colour + mem::rgba::red),
+                             mem_u8(rdram, mem::hud_sprite_colour + mem::rgba::green), mem_u8(rdram, mem::hud_sprite_colour + mem::rgba::blue),
                              to_unsigned(alpha) & 0xFFu);
         }
     }
