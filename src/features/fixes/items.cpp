@@ -12,6 +12,7 @@
 #include "memory/records/screens.h"
 #include "memory/records/widgets.h"
 #include "memory/records/world.h"
+#include "memory/records/databases.h"
 
 namespace morva {
 namespace fixes {

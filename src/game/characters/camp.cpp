@@ -102,7 +102,7 @@ GAME_FUNC(func_80078A10) {
         amount = store_amount(rdram, table_row(rdram, mem::weapon_table, mem::weapon_header::rows, armour_row_size, lookup(rdram, ctx, id)), 0x24);
     } else if (kind == 1 || (kind >= 9 && kind <= 15) || (kind >= 17 && kind <= 19)) {
         const uint32_t index = abi::call(LookupOtherIdIndex, rdram, ctx, id);
-        amount = store_amount(rdram, table_row(rdram, mem::misc_item_table, mem::misc_item_header::rows, other_row_size, index), 0x21);
+        amount = store_amount(rdram, table_row(rdram, mem::misc_item_table, mem::general_item_header::rows, other_row_size, index), 0x21);
     }
     abi::ret(ctx, amount);
 }

@@ -150,7 +150,7 @@ GAME_FUNC(EquipSpellItem) {
     const uint32_t out = abi::arg(rdram, ctx, 4);
     if (mem_u32(rdram, mem::field_on_map) != 0) return abi::ret(ctx, abi::call(LearnSpellFromItem, rdram, ctx, party, slot, stack, c));
     const uint32_t index = abi::call(LookupOtherIdIndex, rdram, ctx, mem_u16(rdram, stack + mem::item_base::id));
-    const uint32_t row = table_row(rdram, mem::misc_item_table, mem::misc_item_header::rows, databases::misc_item_size, index);
+    const uint32_t row = table_row(rdram, mem::misc_item_table, mem::general_item_header::rows, databases::misc_item_size, index);
     if (mem_u8(rdram, row + mem::general_item_row::spell) == 0xFFu) return abi::ret(ctx, 1);
     abi::ret(ctx, call_game(rdram, ctx, WearUpToCount, {party, slot, stack, c, 3, out}));
 }

@@ -17,7 +17,7 @@ uint32_t equip_weapon_row(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
 }
 uint32_t equip_general_row(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
     const uint32_t index = abi::call(LookupOtherIdIndex, rdram, ctx, id);
-    return table_row(rdram, mem::misc_item_table, mem::misc_item_header::rows, databases::misc_item_size, index);
+    return table_row(rdram, mem::misc_item_table, mem::general_item_header::rows, databases::misc_item_size, index);
 }
 uint32_t pair_slot(uint8_t* rdram, uint32_t c, uint32_t n) { return mem_u32(rdram, c + mem::character::armour) + 4 * n; }
 uint32_t sext8(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v))); }

@@ -25,7 +25,7 @@ constexpr Columns kArmour{mem::armour_table, mem::armour_header::rows, databases
 // A weapon row keeps its spell's rank in the byte after its price.
 constexpr Columns kWeapon{mem::weapon_table, mem::weapon_header::rows, databases::weapon_size, false, 0x1C, 0x23, 0x24, 0x26,
                           0x28, 0x29, 0x1E, 0x2B, 0x2C, 0x2D, 0x30};
-constexpr Columns kGeneral{mem::misc_item_table, mem::misc_item_header::rows, databases::misc_item_size, true, 0x1E, 0x20, 0x21, 0x23,
+constexpr Columns kGeneral{mem::misc_item_table, mem::general_item_header::rows, databases::misc_item_size, true, 0x1E, 0x20, 0x21, 0x23,
                            0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2C};
 // The general row's four bytes, in the order of the record's +0x14..+0x17.
 constexpr uint32_t kGeneralBytes[4] = {0x1A, 0x1B, 0x1D, 0x1C};

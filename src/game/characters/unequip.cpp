@@ -94,7 +94,7 @@ uint32_t learn_spell(uint8_t* rdram, recomp_context* ctx, uint32_t party, uint32
     const int32_t rank = static_cast<int8_t>(abi::call(GetSkillRank, rdram, ctx, skills_of(rdram, c), skill_wizard));
     if (rank < 0) return refuse(rdram, ctx, game_text(rdram, mem::main_texts::not_wizard));
     const uint32_t index = abi::call(LookupOtherIdIndex, rdram, ctx, mem_u16(rdram, stack + mem::item_base::id));
-    const uint32_t row = table_row(rdram, mem::misc_item_table, mem::misc_item_header::rows, databases::misc_item_size, index);
+    const uint32_t row = table_row(rdram, mem::misc_item_table, mem::general_item_header::rows, databases::misc_item_size, index);
     const int8_t taught = mem_s8(rdram, row + mem::general_item_row::spell);
     if (taught == -1) return refuse(rdram, ctx, mem::no_spell_text);
     const uint32_t n = static_cast<uint8_t>(taught);

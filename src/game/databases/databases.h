@@ -149,7 +149,7 @@ inline constexpr Table armour{mem::armour_table, mem::armour_header::count, mem:
                               0xB1FCB520, 48, 2, 0, mem::armour_heap_tag, mem::armour_read_tag, 102, ReadArmourRecord};
 inline constexpr Table weapon{mem::weapon_table, mem::weapon_header::count, mem::weapon_numbers, mem::weapon_header::rows, weapon_size,
                               0xB1FCA140, 48, 11, 12, mem::weapon_heap_tag, mem::weapon_read_tag, 78, ReadWeaponRecord};
-inline constexpr Table misc_item{mem::misc_item_table, 0, mem::misc_item_ids, mem::misc_item_header::rows, misc_item_size, 0xB1FCCA60, 44, 11, 12,
+inline constexpr Table misc_item{mem::misc_item_table, 0, mem::misc_item_ids, mem::general_item_header::rows, misc_item_size, 0xB1FCCA60, 44, 11, 12,
                                  mem::misc_item_heap_tag, mem::misc_item_read_tag, 79, ReadMiscItemRecord};
 inline constexpr Table loot{mem::loot_table, 0, mem::loot_numbers, mem::loot_header::rows, loot_size, 0xB1FD23E0, 56, 0, 0,
                             mem::loot_heap_tag, mem::loot_read_tag, 71, ReadLootRecord};

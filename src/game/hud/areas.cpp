@@ -11,6 +11,7 @@
 #include "libs/printf/printf.h"
 #include "random/random.h"
 #include "memory/memory.h"
+#include "memory/records/map_objects.h"
 
 namespace game {
 namespace hud_areas {
@@ -237,9 +238,9 @@ GAME_FUNC(LoadSectionGrid) {
             continue;
         }
         const uint32_t cell = cell_at(row, column);
-        mem_u16(rdram, cell + 0) = mem_u16(rdram, e + at::value_a);
-        mem_u16(rdram, cell + 2) = mem_u16(rdram, e + at::value_b);
-        mem_u16(rdram, cell + 4) = mem_u16(rdram, e + at::value_c);
+        mem_u16(rdram, cell + mem::section_table_entry::ground_id) = mem_u16(rdram, e + at::value_a);
+        mem_u16(rdram, cell + mem::section_table_entry::record_id) = mem_u16(rdram, e + at::value_b);
+        mem_u16(rdram, cell + mem::section_table_entry::second_id) = mem_u16(rdram, e + at::value_c);
     }
 }
 

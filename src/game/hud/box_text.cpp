@@ -21,7 +21,7 @@ constexpr uint32_t kScratch = 512;  // a format of up to half of it with its num
 void format_box_text(uint8_t* rdram, recomp_context* ctx, uint32_t box, uint32_t format, std::initializer_list<uint32_t> values) {
     const uint32_t buffer = abi::call(WidgetGetText, rdram, ctx, box);
     if (buffer == 0 || format == 0) return;
-    const uint32_t capacity = recomp::mem_u16(rdram, widgets::data_of(rdram, box) + 0x04);
+    const uint32_t capacity = recomp::mem_u16(rdram, widgets::data_of(rdram, box) + mem::text_data::capacity);
     if (capacity == 0) return;
     StackFrame scratch(ctx, kScratch + 16);
     // A format longer than half the scratch is refused, so the text and its numbers always fit.

@@ -9,6 +9,8 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/events.h"
+#include "memory/records/world.h"
 
 namespace game {
 
@@ -122,7 +124,7 @@ GAME_FUNC(CreditsScreenInit) {
     mem_u32(rdram, screen + music_item) = item;
     const uint8_t volume = to_unsigned_byte(credit_f32(rdram, mem::c_music_scale) * credit_f32(rdram, screen + saved_volume));
     abi::call_at(rdram, ctx, fn::DcmAddSound,
-                 {screen + music_slot, screen + music_id, mem_u32(rdram, item + 8) + 8, volume, 128, 1, 0xFFFFFFFFu, 0});
+                 {screen + music_slot, screen + music_id, mem_u32(rdram, item + mem::sound_item::data) + 8, volume, 128, 1, 0xFFFFFFFFu, 0});
     abi::ret(ctx, screen);
 }
 
@@ -140,7 +142,7 @@ GAME_FUNC(func_8002C6D8) {
     if (actor != 0) {
         const float f = recomp::load_f32(rdram, mem::ticks);
         abi::call_at(rdram, ctx, fn::UpdateSoundSources,
-                     {mem::sound_manager, actor + 0x68,
+                     {mem::sound_manager, actor + mem::actor::position,
                       s16_word(static_cast<int16_t>(recomp::trunc_w_s(f)))});
     }
     abi::call(WidgetUpdateChildren, rdram, ctx, screen);

@@ -8,6 +8,7 @@
 #include "libs/printf/printf.h"
 #include "util/util.h"
 #include "memory/memory.h"
+#include "memory/records/items.h"
 
 namespace game::hud {
 

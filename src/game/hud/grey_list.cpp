@@ -29,7 +29,7 @@ GAME_FUNC(GreyListInit) {
     recomp::mem_u32(rdram, list + mem::widget::vtable) = mem::grey_list_detail_vtable;
     for (uint32_t i = 0; i < 4; i++) recomp::mem_u8(rdram, list + d::grey + i) = recomp::mem_u8(rdram, colour + i);
     recomp::mem_u32(rdram, list + mem::widget::first_button_callback) = fn::func_8002866C;
-    recomp::mem_u32(rdram, list + mem::widget::first_button_callback + 4) = fn::func_80028690;
+    recomp::mem_u32(rdram, list + mem::widget::down_callback) = fn::func_80028690;
     abi::ret(ctx, list);
 }
 

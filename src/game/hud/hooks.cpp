@@ -1,12 +1,13 @@
 #include "hud/hooks.h"
 
+#include "memory/records/screens.h"
 #include "recomp/memory.h"
 
 namespace game::hooks::hud {
 
 void own_wide_span(uint8_t* rdram, recomp_context*, uint32_t record) {
-    recomp::mem_u16(rdram, record + 0x18) = 0;
-    recomp::mem_u16(rdram, record + 0x1A) = 320;
+    recomp::mem_u16(rdram, record + mem::screen_state::wipe_left) = 0;
+    recomp::mem_u16(rdram, record + mem::screen_state::wipe_right) = 320;
 }
 
 }  // namespace game::hooks::hud

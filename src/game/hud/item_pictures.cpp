@@ -45,7 +45,7 @@ uint32_t searched(uint8_t* rdram, const PictureTable& t) {
 int32_t find(uint8_t* rdram, const PictureTable& t, uint16_t key) {
     const uint32_t n = searched(rdram, t);
     for (uint32_t i = 0; i < n; i++)
-        if (mem_u16(rdram, t.entries + 4 * i) == key) return static_cast<int32_t>(i);
+        if (mem_u16(rdram, t.entries + mem::picture_key::size * i) == key) return static_cast<int32_t>(i);
     return -1;
 }
 
@@ -53,7 +53,7 @@ int32_t find(uint8_t* rdram, const PictureTable& t, uint16_t key) {
 uint32_t lookup(uint8_t* rdram, const PictureTable& t, uint16_t key, uint32_t out) {
     const int32_t i = find(rdram, t, key);
     if (i < 0) return 0;
-    mem_u32(rdram, out) = mem_u16(rdram, t.entries + 4 * static_cast<uint32_t>(i) + 2);
+    mem_u32(rdram, out) = mem_u16(rdram, t.entries + mem::picture_key::size * static_cast<uint32_t>(i) + mem::picture_key::picture);
     return 1;
 }
 
@@ -73,7 +73,7 @@ GAME_FUNC(GetItemImage) {
     if (bit & kTableKinds) {
         const int32_t i = find(rdram, kItems, id);
         if (i >= 0) {
-            mem_u32(rdram, out) = mem_u16(rdram, kItems.entries + 4 * static_cast<uint32_t>(i) + 2);
+            mem_u32(rdram, out) = mem_u16(rdram, kItems.entries + mem::picture_key::size * static_cast<uint32_t>(i) + mem::picture_key::picture);
         } else {
             // The game's debug output of the line is an empty function in this build.
             call_game(rdram, ctx, sprintf, {mem::text_buffer, mem::missing_picture_format, id});
@@ -113,10 +113,10 @@ GAME_FUNC(func_80045148) {
     const uint32_t p1 = abi::a1(ctx), p2 = abi::a2(ctx), p3 = abi::a3(ctx);
     const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, id, 0, 0) & 0xFFu;
     const uint32_t record = mem_u32(rdram, mem_u32(rdram, mem::spell_table) + mem::spell_header::rows) + mem::spell_row::size * index;
-    const uint8_t target = mem_u8(rdram, record + 0x21);
+    const uint8_t target = mem_u8(rdram, record + mem::spell_row::target_kind);
     if (target == 3) mem_u32(rdram, p1) = 420;
     if (target == 4) mem_u32(rdram, p1) = 419;
-    if (abi::call(func_80045050, rdram, ctx, mem_u8(rdram, record + 0x1A), p2) == 0) {
+    if (abi::call(func_80045050, rdram, ctx, mem_u8(rdram, record + mem::spell_row::school), p2) == 0) {
         abi::ret(ctx, 0);
         return;
     }

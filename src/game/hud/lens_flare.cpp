@@ -11,7 +11,7 @@ using namespace hud;
 
 namespace {
 
-constexpr uint32_t kElements = 8, kElementSize = 16;
+constexpr uint32_t kElements = 8, kElementSize = mem::flare_element::size;
 constexpr uint32_t kFadeStep = 10, kFadeFull = 50;
 
 uint32_t element(uint32_t e) { return mem::hud_flare_elements + kElementSize * e; }
@@ -26,7 +26,7 @@ GAME_FUNC(LoadLensFlare) {
     mem_u32(rdram, mem::hud_sun_in_view) = 0;
     for (uint32_t e = 0; e < kElements; e++) mem_u32(rdram, array + 4 * e) = 0;
     for (uint32_t e = 0; e < kElements; e++) {
-        const uint32_t kind = mem_u8(rdram, element(e));
+        const uint32_t kind = mem_u8(rdram, element(e) + mem::flare_element::kind);
         if (kind == 1) mem_u32(rdram, array + 4 * e) = load_image(rdram, ctx, 403);
         else if (kind == 0 || kind == 2) mem_u32(rdram, array + 4 * e) = load_image(rdram, ctx, 402);
     }
@@ -87,15 +87,15 @@ GAME_FUNC(DrawLensFlare) {
         float g = len / ld(rdram, mem::hud_f_grow);
         if (static_cast<double>(g) > ld64(rdram, mem::hud_f_grow_most)) g = ld(rdram, mem::hud_f_grow_cap);
         const uint32_t el = element(e);
-        const float s = ld(rdram, el + 0x08) * g;
-        const float pos = ld(rdram, el + 0x04);
+        const float s = ld(rdram, el + mem::flare_element::scale) * g;
+        const float pos = ld(rdram, el + mem::flare_element::position);
         const float cx = fx + dx * pos, cy = fy + dy * pos;
         const uint32_t image = mem_u32(rdram, array + 4 * e);
         if (image == 0) continue;
         const float w = static_cast<float>(image_width(rdram, image) / 2), h = static_cast<float>(image_height(rdram, image) / 2);
         if (!(static_cast<double>(s) > ld64(rdram, mem::hud_f_least_size))) continue;
-        gfx = draw_image(rdram, ctx, gfx, image, cx - w * s, cy - h * s, s, mem_u8(rdram, el + 0x0C),
-                         mem_u8(rdram, el + 0x0D), mem_u8(rdram, el + 0x0E), alpha);
+        gfx = draw_image(rdram, ctx, gfx, image, cx - w * s, cy - h * s, s, mem_u8(rdram, el + mem::flare_element::red),
+                         mem_u8(rdram, el + mem::flare_element::green), mem_u8(rdram, el + mem::flare_element::blue), alpha);
     }
     abi::ret(ctx, gfx);
 }

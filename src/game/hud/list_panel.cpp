@@ -89,8 +89,8 @@ GAME_FUNC(ListPanelUpdate) {
         const uint32_t pair = data_of(rdram, arrows);
         const int32_t list_x = mem_s16(rdram, list + mem::widget::x), arrow_y = mem_s16(rdram, list + mem::widget::y) - 13;
         const int32_t span = mem_s16(rdram, list + mem::widget::clip_right) - mem_s16(rdram, list + mem::widget::clip_left);
-        place_arrow(rdram, ctx, self, mem_u32(rdram, pair + 0), list_x + 15, arrow_y);
-        place_arrow(rdram, ctx, self, mem_u32(rdram, pair + 4), list_x + span - 15, arrow_y);
+        place_arrow(rdram, ctx, self, mem_u32(rdram, pair + mem::linked_widget_data::top_arrow), list_x + 15, arrow_y);
+        place_arrow(rdram, ctx, self, mem_u32(rdram, pair + mem::linked_widget_data::bottom_arrow), list_x + span - 15, arrow_y);
     }
     abi::call(WidgetUpdateChildren, rdram, ctx, self);
     abi::ret(ctx, 0);

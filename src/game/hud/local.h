@@ -19,6 +19,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/events.h"
 #include "memory/records/hud.h"
 #include "memory/records/world.h"
 

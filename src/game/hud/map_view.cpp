@@ -82,9 +82,9 @@ void for_each_flag(uint8_t* rdram, Each each) {
 
 // The first row of a {key, picture} table whose game flag (the key's low half) is set, or 0.
 uint32_t first_flagged_row(uint8_t* rdram, recomp_context* ctx, uint32_t table) {
-    for (uint32_t row = table; word_in_memory(row); row += 8) {
-        if (mem_u32(rdram, row + 4) == 0) return 0;
-        if (abi::call(GetGameFlag, rdram, ctx, mem_u16(rdram, row + 2)) != 0) return row;
+    for (uint32_t row = table; word_in_memory(row); row += mem::flag_picture_row::size) {
+        if (mem_u32(rdram, row + mem::flag_picture_row::picture) == 0) return 0;
+        if (abi::call(GetGameFlag, rdram, ctx, mem_u16(rdram, row + mem::flag_picture_row::flag)) != 0) return row;
     }
     return 0;
 }
@@ -102,18 +102,20 @@ using namespace hud_map_view;
 
 GAME_FUNC(MapViewInit) {
     const uint32_t v = abi::a0(ctx);
-    for (uint32_t w : {0x00u, 0x0Cu, 0x10u, 0x14u, 0x18u, 0x1Cu, 0x20u, 0x24u, 0x28u, 0x2Cu, 0x30u, 0x34u, 0x38u, 0x40u,
-                       0x44u, 0x48u, 0x4Cu, 0x50u, 0x54u, 0x64u, 0x68u})
+    namespace mv = mem::map_view;
+    for (uint32_t w : {mv::shown, mv::x, mv::y, mv::z, mv::icons, mv::old_icons, mv::highlight, mv::data, mv::variant, mv::scroll,
+                       mv::scroll + 4, mv::scroll_target, mv::scroll_target + 4, mv::entry_x, mv::entry_y})
         mem_u32(rdram, v + w) = 0;
+    for (uint32_t w = mv::frame; w < mv::widgets_end; w += 4) mem_u32(rdram, v + w) = 0;
     mem_u16(rdram, v + mem::map_view::page) = 0;
     mem_u16(rdram, v + mem::map_view::section) = 0;
-    mem_u16(rdram, v + mem::map_view::section + 2) = 0;
+    mem_u16(rdram, v + mem::map_view::section_column) = 0;
     mem_u8(rdram, v + mem::map_view::style) = 0;
     mem_u8(rdram, v + mem::map_view::show_all) = 0;
     mem_u32(rdram, v + mem::map_view::ready) = 1;
     const float f = geometry(rdram, mem::map_geometry);
-    store_f32(rdram, v + 0x58, f);
-    store_f32(rdram, v + 0x5C, f);
+    store_f32(rdram, v + mem::map_view::scroll_step, f);
+    store_f32(rdram, v + mem::map_view::scroll_step + 4, f);
     abi::ret(ctx, 1);
 }
 
@@ -242,7 +244,7 @@ GAME_FUNC(MapViewNeedsRefresh) {
     const uint32_t row = first_flagged_row(rdram, ctx, mem::refresh_pictures);
     uint32_t& variant = mem_u32(rdram, v + mem::map_view::variant);
     if (row != 0) {
-        const uint32_t key = mem_u32(rdram, row);
+        const uint32_t key = mem_u32(rdram, row + mem::flag_picture_row::key);
         if (variant == key) return abi::ret(ctx, 0);
         variant = key;
         return abi::ret(ctx, 1);
@@ -309,8 +311,8 @@ GAME_FUNC(func_8004BF10) {
     const uint32_t v = abi::a0(ctx), i = abi::a1(ctx) & 0xFFFFu;
     const uint32_t row = first_flagged_row(rdram, ctx, mem::flags_tower);
     if (row == 0) return abi::ret(ctx, 0);
-    const bool same = mem_u32(rdram, row + 4) == entry_picture(rdram, v, i);
-    if (same) mem_u32(rdram, v + mem::map_view::variant) = mem_u32(rdram, row);
+    const bool same = mem_u32(rdram, row + mem::flag_picture_row::picture) == entry_picture(rdram, v, i);
+    if (same) mem_u32(rdram, v + mem::map_view::variant) = mem_u32(rdram, row + mem::flag_picture_row::key);
     abi::ret(ctx, same ? 1 : 0);
 }
 

@@ -172,10 +172,10 @@ GAME_FUNC(func_8002D464) {
         } else {
             red = green = blue = load_f32(rdram, mem::name_entry_c_plain);
         }
-        mem_u8(rdram, font + 0x1C) = colour_byte(red * bright);
-        mem_u8(rdram, font + 0x1D) = colour_byte(green * bright);
-        mem_u8(rdram, font + 0x1E) = colour_byte(blue * bright);
-        mem_u8(rdram, font + 0x1F) = colour_byte(alpha * bright);
+        mem_u8(rdram, font + mem::font::red) = colour_byte(red * bright);
+        mem_u8(rdram, font + mem::font::green) = colour_byte(green * bright);
+        mem_u8(rdram, font + mem::font::blue) = colour_byte(blue * bright);
+        mem_u8(rdram, font + mem::font::alpha) = colour_byte(alpha * bright);
         uint8_t glyph = c;
         if (c >= 'A' && c <= 'Z' && i != 0 && mem_u8(rdram, edit + i - 1) != ' ') glyph = static_cast<uint8_t>(c + 0x20);
         call_game(rdram, ctx, FontDrawGlyphClippedDefault,

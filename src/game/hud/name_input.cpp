@@ -3,6 +3,7 @@
 // A confirmed text that is a code word runs the word and brings the old name back.
 #include "events/events.h"
 #include "hud/hud.h"
+#include "memory/records/screens.h"
 #include "memory/records/widgets.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
@@ -60,15 +61,15 @@ void refresh_name_label(uint8_t* rdram, recomp_context* ctx, uint32_t edit) {
     const uint32_t main = mem_u32(rdram, mem::smode_main_window);
     if (main == 0) return;
     const uint32_t record = mem_u32(rdram, main + mem::widget::class_data);
-    const uint32_t d = record != 0 ? mem_u32(rdram, record + 0x04) : 0;
+    const uint32_t d = record != 0 ? mem_u32(rdram, record + mem::paged_menu::party_page) : 0;
     if (d == 0) return;
-    const uint32_t l = mem_u32(rdram, d + 0x7C);
+    const uint32_t l = mem_u32(rdram, d + mem::party_page::carousel);
     if (l == 0) return;
-    const uint32_t count = mem_u8(rdram, l + 0x7C);
+    const uint32_t count = mem_u8(rdram, l + mem::portrait_carousel::count);
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t w = mem_u32(rdram, l + 0x80 + 4 * i);
+        const uint32_t w = mem_u32(rdram, l + mem::portrait_carousel::portraits + 4 * i);
         if (w == 0 || mem_u16(rdram, w + mem::widget::half_5e) != name_label_code) continue;
-        abi::call(ListWidgetRefreshEntry, rdram, ctx, mem_u32(rdram, l + 0x90 + 4 * i), edit, 1);
+        abi::call(ListWidgetRefreshEntry, rdram, ctx, mem_u32(rdram, l + mem::portrait_carousel::names + 4 * i), edit, 1);
         return;
     }
 }

@@ -76,7 +76,7 @@ GAME_FUNC(DrawHudPanel) {
         StackFrame date(ctx, 8);
         abi::call(GetClockDate, rdram, ctx, clock, date.base());
         uint32_t slot = 0;
-        if (moon_slot(mem_u8(rdram, clock + mem::world_clock::cycle), mem_u8(rdram, date.base() + 1), slot))
+        if (moon_slot(mem_u8(rdram, clock + mem::world_clock::cycle), mem_u8(rdram, date.base() + mem::clock_date::week), slot))
             cursor = draw_picture(rdram, ctx, cursor, mem_u32(rdram, object + slot), 39.0f, 189.0f,
                                   k(rdram, mem::panel_moon_scale), second);
     }

@@ -21,7 +21,7 @@ void scale_rgba(uint8_t* rdram, recomp_context* ctx, uint32_t from, uint32_t to,
     abi::call(ScaleRgba, rdram, ctx, from, to, abi::float_bits(factor));
 }
 Tint tint_at(uint8_t* rdram, uint32_t a) {
-    return {mem_u8(rdram, a), mem_u8(rdram, a + 1), mem_u8(rdram, a + 2), mem_u8(rdram, a + 3)};
+    return {mem_u8(rdram, a + mem::rgba::red), mem_u8(rdram, a + mem::rgba::green), mem_u8(rdram, a + mem::rgba::blue), mem_u8(rdram, a + mem::rgba::alpha)};
 }
 
 }  // namespace
@@ -74,9 +74,9 @@ GAME_FUNC(DrawRosterSlots) {
                               frame_scale, tint_at(rdram, scratch));
     }
     // The portraits' tint keeps the last frame colour's blue, already scaled once.
-    mem_u8(rdram, scratch) = 255;
-    mem_u8(rdram, scratch + 1) = 255;
-    mem_u8(rdram, scratch + 3) = 128;
+    mem_u8(rdram, scratch + mem::rgba::red) = 255;
+    mem_u8(rdram, scratch + mem::rgba::green) = 255;
+    mem_u8(rdram, scratch + mem::rgba::alpha) = 128;
     scale_rgba(rdram, ctx, scratch, scratch, bright);
     const Tint tint = tint_at(rdram, scratch);
     const uint32_t party = mem_u32(rdram, mem::party_record);

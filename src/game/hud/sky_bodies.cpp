@@ -22,7 +22,7 @@ uint32_t body(uint32_t i) { return mem::hud_sky_bodies + mem::sky_body::size * i
 uint32_t moon_picture_id(uint8_t* rdram, recomp_context* ctx, uint32_t phase) {
     StackFrame frame(ctx, 8);
     call_game(rdram, ctx, GetClockDate, {mem_u32(rdram, mem::clock_record), frame.base()});
-    const bool variant = (mem_u8(rdram, frame.base() + 1) & 2u) != 0;
+    const bool variant = (mem_u8(rdram, frame.base() + mem::clock_date::week) & 2u) != 0;
     switch (phase) {
         case 0: return 404;
         case 1: return variant ? 405 : 14239;
@@ -227,9 +227,9 @@ GAME_FUNC(DrawSkyBodies) {
         if (kind == kStar) {
             r = g = bl = call_game(rdram, ctx, RandomInRange, {160, 255}) & 0xFFu;
         } else if (kind == kSun) {
-            r = mem_u8(rdram, mem::hud_sun_colour);
-            g = mem_u8(rdram, mem::hud_sun_colour + 1);
-            bl = mem_u8(rdram, mem::hud_sun_colour + 2);
+            r = mem_u8(rdram, mem::hud_sun_colour + mem::rgba::red);
+            g = mem_u8(rdram, mem::hud_sun_colour + mem::rgba::green);
+            bl = mem_u8(rdram, mem::hud_sun_colour + mem::rgba::blue);
             if (picture != 0) {
                 st(rdram, mem::hud_sun_screen_x, x + static_cast<float>(image_width(rdram, picture) >> 1) * scale);
                 st(rdram, mem::hud_sun_screen_y, y + static_cast<float>(image_height(rdram, picture) >> 1) * scale);

@@ -6,6 +6,7 @@
 #include "hud/local.h"
 #include "objects/objects.h"
 #include "memory/memory.h"
+#include "memory/records/models.h"
 
 namespace game {
 
@@ -121,8 +122,8 @@ GAME_FUNC(DrawSkySprites) {
             recomp::set_gpr32(ctx, reg::a3, float_word(y));
             hooks::hud::morva_portrait_edges_shift(rdram, ctx);
             const float shifted = abi::arg_float_word(abi::a2(ctx));
-            gfx = draw_image(rdram, ctx, gfx, image, shifted, y, scale, mem_u8(rdram, mem::hud_sprite_colour),
-                             mem_u8(rdram, mem::hud_sprite_colour + 1), mem_u8(rdram, mem::hud_sprite_colour + 2),
+            gfx = draw_image(rdram, ctx, gfx, image, shifted, y, scale, mem_u8(rdram, mem::hud_sprite_colour + mem::rgba::red),
+                             mem_u8(rdram, mem::hud_sprite_colour + mem::rgba::green), mem_u8(rdram, mem::hud_sprite_colour + mem::rgba::blue),
                              to_unsigned(alpha) & 0xFFu);
         }
     }

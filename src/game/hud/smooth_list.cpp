@@ -73,7 +73,7 @@ GAME_FUNC(SmoothListInit) {
     abi::call(ListWidgetInit, rdram, ctx, list, abi::a1(ctx) & 0xFFu);
     recomp::mem_u32(rdram, list + mem::widget::vtable) = mem::smooth_list_detail_vtable;
     recomp::mem_u32(rdram, list + mem::widget::first_button_callback) = fn::func_80027BE0;
-    recomp::mem_u32(rdram, list + mem::widget::first_button_callback + 4) = fn::func_80027C10;
+    recomp::mem_u32(rdram, list + mem::widget::down_callback) = fn::func_80027C10;
     abi::ret(ctx, list);
 }
 
@@ -145,9 +145,9 @@ GAME_FUNC(func_8002809C) {
             continue;
         }
         const uint32_t own = mem_u32(rdram, row + mem::widget::red);
-        const uint32_t start = static_cast<uint32_t>(mem_u8(rdram, data + 0x02)) << 24 |
-                               static_cast<uint32_t>(mem_u8(rdram, data + 0x04)) << 16 |
-                               static_cast<uint32_t>(mem_u8(rdram, data + 0x06)) << 8 | mem_u8(rdram, data + 0x08);
+        const uint32_t start = static_cast<uint32_t>(mem_u8(rdram, data + mem::list_data::pulse_colours)) << 24 |
+                               static_cast<uint32_t>(mem_u8(rdram, data + mem::list_data::pulse_colours + 2)) << 16 |
+                               static_cast<uint32_t>(mem_u8(rdram, data + mem::list_data::pulse_colours + 4)) << 8 | mem_u8(rdram, data + mem::list_data::pulse_colours + 6);
         const float t = static_cast<float>(mem_u8(rdram, data + mem::list_data::pulse_counter)) /
                         static_cast<float>(mem_u8(rdram, data + mem::list_data::pulse_period));
         abi::call(BlendColour, rdram, ctx, start, own, blend.base(), abi::float_bits(t));

@@ -73,17 +73,17 @@ GAME_FUNC(TextListInit) {
     if (nrows == 0 || nentries == 0 || nentries < nrows || nrows > label_count) crash_from(rdram, ctx, fn::TextListInit);
 
     const uint32_t t = window + title;
-    mem_u16(rdram, t + mem::widget::clip_left) = mem_u16(rdram, title_rect);
-    mem_u16(rdram, t + mem::widget::clip_top) = mem_u16(rdram, title_rect + 2);
-    mem_u16(rdram, t + mem::widget::clip_right) = mem_u16(rdram, title_rect + 4);
-    mem_u16(rdram, t + mem::widget::clip_bottom) = mem_u16(rdram, title_rect + 6);
-    abi::call(WidgetSetPosition, rdram, ctx, t, s16_word(mem_s16(rdram, title_rect)),
-              s16_word(mem_s16(rdram, title_rect + 2)));
+    mem_u16(rdram, t + mem::widget::clip_left) = mem_u16(rdram, title_rect + mem::edge_rect::left);
+    mem_u16(rdram, t + mem::widget::clip_top) = mem_u16(rdram, title_rect + mem::edge_rect::top);
+    mem_u16(rdram, t + mem::widget::clip_right) = mem_u16(rdram, title_rect + mem::edge_rect::right);
+    mem_u16(rdram, t + mem::widget::clip_bottom) = mem_u16(rdram, title_rect + mem::edge_rect::bottom);
+    abi::call(WidgetSetPosition, rdram, ctx, t, s16_word(mem_s16(rdram, title_rect + mem::edge_rect::left)),
+              s16_word(mem_s16(rdram, title_rect + mem::edge_rect::top)));
     hud::set_row_colour(rdram, ctx, t, mem_u32(rdram, title_colour));
     mem_u32(rdram, window + title_text) = abi::call(WidgetGetText, rdram, ctx, t);
 
-    const uint16_t left = mem_u16(rdram, rect), top_edge = mem_u16(rdram, rect + 2), right = mem_u16(rdram, rect + 4),
-                   bottom = mem_u16(rdram, rect + 6);
+    const uint16_t left = mem_u16(rdram, rect + mem::edge_rect::left), top_edge = mem_u16(rdram, rect + mem::edge_rect::top), right = mem_u16(rdram, rect + mem::edge_rect::right),
+                   bottom = mem_u16(rdram, rect + mem::edge_rect::bottom);
     abi::call(WidgetSetPosition, rdram, ctx, window, s16_word(static_cast<int16_t>(left)),
               s16_word(static_cast<int16_t>(top_edge)));
     mem_u16(rdram, window + mem::widget::clip_left) = left;
@@ -105,8 +105,8 @@ GAME_FUNC(TextListInit) {
     mem_u8(rdram, window + period) = 20;
     mem_u32(rdram, window + current_colour) = 0;
     call_game(rdram, ctx, WidgetSetColour,
-              {window, mem_u8(rdram, row_colour), mem_u8(rdram, row_colour + 1), mem_u8(rdram, row_colour + 2),
-               mem_u8(rdram, row_colour + 3)});
+              {window, mem_u8(rdram, row_colour + mem::rgba::red), mem_u8(rdram, row_colour + mem::rgba::green), mem_u8(rdram, row_colour + mem::rgba::blue),
+               mem_u8(rdram, row_colour + mem::rgba::alpha)});
 
     mem_u8(rdram, window + cursor) = 0;
     mem_u8(rdram, window + gap) = 0;

@@ -82,7 +82,7 @@ GAME_FUNC(func_80033C18) {
     StackFrame local(ctx, 256);
     abi::call(CopyString, rdram, ctx, local.base(), kind == 5 ? system_text(rdram, 540) : text_at(rdram, mem::stat_names, kind));
     add_label(rdram, ctx, window, local.base());
-    signed_row(rdram, ctx, window, local.base(), static_cast<int8_t>(mem_u8(rdram, pair + 1)));
+    signed_row(rdram, ctx, window, local.base(), static_cast<int8_t>(mem_u8(rdram, pair + mem::item_modifier::amount)));
 }
 
 GAME_FUNC(func_80033CF0) {
@@ -90,20 +90,20 @@ GAME_FUNC(func_80033CF0) {
     if (pair == 0) return;
     add_label(rdram, ctx, window, text_at(rdram, mem::hud_texts_271, mem_u8(rdram, pair)));
     StackFrame local(ctx, 256);
-    signed_row(rdram, ctx, window, local.base(), static_cast<int8_t>(mem_u8(rdram, pair + 1)));
+    signed_row(rdram, ctx, window, local.base(), static_cast<int8_t>(mem_u8(rdram, pair + mem::item_modifier::amount)));
 }
 
 GAME_FUNC(func_80033D98) {
     const uint32_t window = abi::a0(ctx), holder = abi::a1(ctx);
     if (holder == 0) return;
-    const uint32_t rows = mem_u32(rdram, mem_u32(rdram, mem::spell_table) + 0x10);
-    indented_name(rdram, ctx, window, system_text(rdram, 541), rows + 38 * mem_u8(rdram, holder) + 2);
+    const uint32_t rows = mem_u32(rdram, mem_u32(rdram, mem::spell_table) + mem::spell_header::rows);
+    indented_name(rdram, ctx, window, system_text(rdram, 541), rows + mem::spell_row::size * mem_u8(rdram, holder) + mem::spell_row::name);
 }
 
 GAME_FUNC(func_80033E70) {
     const uint32_t window = abi::a0(ctx), holder = abi::a1(ctx);
     if (holder == 0) return;
-    indented_name(rdram, ctx, window, system_text(rdram, 542), mem_u32(rdram, mem_u32(rdram, holder) + 4));
+    indented_name(rdram, ctx, window, system_text(rdram, 542), mem_u32(rdram, mem_u32(rdram, holder + mem::item_spell_charge::spell) + mem::item_base::name));
 }
 
 GAME_FUNC(func_80033F24) {
@@ -115,7 +115,7 @@ GAME_FUNC(func_80033F24) {
     // The name and the value share one line.
     const uint32_t name = add_label(rdram, ctx, window, text_at(rdram, mem::element_names, index));
     place(rdram, ctx, name, mem_s16(rdram, window + mem::widget::x) + 16, mem_u16(rdram, window + mem::details_window::cursor));
-    const float value = (ld(rdram, mem::hud_timed_base) - ld(rdram, record + 4)) * ld(rdram, mem::hud_timed_scale);
+    const float value = (ld(rdram, mem::hud_timed_base) - ld(rdram, record + mem::item_factor::value)) * ld(rdram, mem::hud_timed_scale);
     const double d = value;
     uint64_t u;
     std::memcpy(&u, &d, sizeof u);

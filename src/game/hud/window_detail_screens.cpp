@@ -78,7 +78,7 @@ uint32_t sign_format_of(int32_t v) { return v > 0 ? mem::hud_fmt_plus : mem::hud
 // The 48-byte row of the other-id table.
 uint32_t other_id_row(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
     const uint32_t n = abi::call(LookupOtherIdIndex, rdram, ctx, id) & 0xFFFFu;
-    return mem_u32(rdram, mem_u32(rdram, mem::misc_item_table) + 0x18) + 48 * n;
+    return mem_u32(rdram, mem_u32(rdram, mem::misc_item_table) + mem::general_item_header::rows) + mem::general_item_row::size * n;
 }
 
 uint32_t shown_member_record(uint8_t* rdram) {
@@ -118,7 +118,7 @@ void comparison_row(uint8_t* rdram, recomp_context* ctx, uint32_t window, GameFu
 
 void begin_item_window(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t item) {
     begin_window(rdram, ctx, window, mem_u16(rdram, item));
-    abi::call(DetailsAddHeader, rdram, ctx, window, mem_u32(rdram, item + 0x04));
+    abi::call(DetailsAddHeader, rdram, ctx, window, mem_u32(rdram, item + mem::item_base::name));
 }
 
 void add_line(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint32_t window, uint32_t value) {
@@ -135,8 +135,8 @@ GAME_FUNC(ItemDetailsScreen) {
     add_description(rdram, ctx, window, t.block, t.size, description_index(rdram, t, id));
     if ((id >> 8) == 17) {
         mem_u16(rdram, window + mem::details_window::cursor) = mem::details_window::number_line;
-        const uint32_t r = mem_u8(rdram, other_id_row(rdram, ctx, id) + 37);
-        const uint32_t rank = mem_u8(rdram, mem_u32(rdram, mem_u32(rdram, mem::spell_table) + 0x10) + 38 * r + 0x20);
+        const uint32_t r = mem_u8(rdram, other_id_row(rdram, ctx, id) + mem::general_item_row::spell);
+        const uint32_t rank = mem_u8(rdram, mem_u32(rdram, mem_u32(rdram, mem::spell_table) + mem::spell_header::rows) + mem::spell_row::size * r + mem::spell_row::min_rank);
         call_game(rdram, ctx, sprintf, {mem::text_buffer, system_text(rdram, 533), rank});
         abi::call(DetailsAddLabel, rdram, ctx, window, mem::text_buffer);
     }
@@ -147,18 +147,18 @@ GAME_FUNC(EquipmentDetailsScreen) {
     const uint32_t window = abi::a0(ctx), item = abi::a1(ctx);
     begin_item_window(rdram, ctx, window, item);
     const uint16_t id = mem_u16(rdram, item);
-    add_line(rdram, ctx, func_800339C8, window, mem_u8(rdram, item + 0x08));
-    number_row(rdram, ctx, window, 544, mem::hud_fmt_byte, mem_u8(rdram, item + 0x25));
-    if ((id >> 8) == 6) number_row(rdram, ctx, window, 545, mem::hud_fmt_byte, mem_u8(rdram, item + 0x24));
-    for (const auto& [text, at] : {std::pair<uint32_t, uint32_t>{546, 0x26}, {547, 0x27}}) {
+    add_line(rdram, ctx, func_800339C8, window, mem_u8(rdram, item + mem::item_base::requirement));
+    number_row(rdram, ctx, window, 544, mem::hud_fmt_byte, mem_u8(rdram, item + mem::armour_record::protection));
+    if ((id >> 8) == 6) number_row(rdram, ctx, window, 545, mem::hud_fmt_byte, mem_u8(rdram, item + mem::armour_record::shield_value));
+    for (const auto& [text, at] : {std::pair<uint32_t, uint32_t>{546, mem::armour_record::dexterity}, {547, mem::armour_record::stealth}}) {
         const int32_t v = static_cast<int8_t>(mem_u8(rdram, item + at));
         number_row(rdram, ctx, window, text, sign_format_of(v), static_cast<uint32_t>(v));
     }
-    add_line(rdram, ctx, func_80033C18, window, mem_u32(rdram, item + 0x0C));
-    add_line(rdram, ctx, func_80033CF0, window, mem_u32(rdram, item + 0x18));
-    add_line(rdram, ctx, func_80033D98, window, mem_u32(rdram, item + 0x1C));
-    add_line(rdram, ctx, func_80033E70, window, mem_u32(rdram, item + 0x10));
-    add_line(rdram, ctx, func_80033F24, window, mem_u32(rdram, item + 0x20));
+    add_line(rdram, ctx, func_80033C18, window, mem_u32(rdram, item + mem::item_base::modifier));
+    add_line(rdram, ctx, func_80033CF0, window, mem_u32(rdram, item + mem::item_record::modifier2));
+    add_line(rdram, ctx, func_80033D98, window, mem_u32(rdram, item + mem::item_record::effect));
+    add_line(rdram, ctx, func_80033E70, window, mem_u32(rdram, item + mem::item_base::charge));
+    add_line(rdram, ctx, func_80033F24, window, mem_u32(rdram, item + mem::item_record::factor));
     const uint32_t member = shown_member_record(rdram);
     if (member != 0) {
         mem_u16(rdram, window + mem::details_window::cursor) = mem::details_window::comparison_bottom;
@@ -171,37 +171,37 @@ GAME_FUNC(EquipmentDetailsScreen) {
 GAME_FUNC(func_8003402C) {
     const uint32_t window = abi::a0(ctx), item = abi::a1(ctx);
     begin_item_window(rdram, ctx, window, item);
-    add_line(rdram, ctx, func_80033960, window, system_text(rdram, 283 + mem_u8(rdram, item + 0x24)));
-    add_line(rdram, ctx, func_800339C8, window, mem_u8(rdram, item + 0x08));
-    add_line(rdram, ctx, func_80033AA0, window, mem_u8(rdram, item + 0x17));
-    add_line(rdram, ctx, func_80033B20, window, mem_u8(rdram, item + 0x25));
-    add_line(rdram, ctx, func_80033B9C, window, mem_u8(rdram, item + 0x26));
-    add_line(rdram, ctx, func_80033C18, window, mem_u32(rdram, item + 0x0C));
-    add_line(rdram, ctx, func_80033CF0, window, mem_u32(rdram, item + 0x18));
-    add_line(rdram, ctx, func_80033D98, window, mem_u32(rdram, item + 0x1C));
-    add_line(rdram, ctx, func_80033E70, window, mem_u32(rdram, item + 0x10));
-    add_line(rdram, ctx, func_80033F24, window, mem_u32(rdram, item + 0x20));
+    add_line(rdram, ctx, func_80033960, window, system_text(rdram, 283 + mem_u8(rdram, item + mem::weapon_record::skill)));
+    add_line(rdram, ctx, func_800339C8, window, mem_u8(rdram, item + mem::item_base::requirement));
+    add_line(rdram, ctx, func_80033AA0, window, mem_u8(rdram, item + mem::item_record::strength));
+    add_line(rdram, ctx, func_80033B20, window, mem_u8(rdram, item + mem::weapon_record::hit_bonus));
+    add_line(rdram, ctx, func_80033B9C, window, mem_u8(rdram, item + mem::weapon_record::dice));
+    add_line(rdram, ctx, func_80033C18, window, mem_u32(rdram, item + mem::item_base::modifier));
+    add_line(rdram, ctx, func_80033CF0, window, mem_u32(rdram, item + mem::item_record::modifier2));
+    add_line(rdram, ctx, func_80033D98, window, mem_u32(rdram, item + mem::item_record::effect));
+    add_line(rdram, ctx, func_80033E70, window, mem_u32(rdram, item + mem::item_base::charge));
+    add_line(rdram, ctx, func_80033F24, window, mem_u32(rdram, item + mem::item_record::factor));
     end_window(rdram, ctx, window);
 }
 
 GAME_FUNC(func_80034830) {
     const uint32_t window = abi::a0(ctx), item = abi::a1(ctx);
     begin_item_window(rdram, ctx, window, item);
-    add_line(rdram, ctx, func_800339C8, window, mem_u8(rdram, item + 0x08));
-    number_row(rdram, ctx, window, 550, mem::hud_fmt_byte, mem_u8(rdram, item + 0x16));
-    add_line(rdram, ctx, func_80033AA0, window, mem_u8(rdram, item + 0x17));
-    for (const auto& [text, at] : {std::pair<uint32_t, uint32_t>{539, 0x14}, {544, 0x15}}) {
+    add_line(rdram, ctx, func_800339C8, window, mem_u8(rdram, item + mem::item_base::requirement));
+    number_row(rdram, ctx, window, 550, mem::hud_fmt_byte, mem_u8(rdram, item + mem::item_record::bytes + 2));
+    add_line(rdram, ctx, func_80033AA0, window, mem_u8(rdram, item + mem::item_record::strength));
+    for (const auto& [text, at] : {std::pair<uint32_t, uint32_t>{539, mem::item_record::exp3}, {544, mem::item_record::exp2}}) {
         const uint32_t v = mem_u8(rdram, item + at);
         number_row(rdram, ctx, window, text, v != 0 ? mem::hud_fmt_plus : mem::hud_fmt_minus, v);
     }
-    add_line(rdram, ctx, func_80033C18, window, mem_u32(rdram, item + 0x0C));
-    add_line(rdram, ctx, func_80033CF0, window, mem_u32(rdram, item + 0x18));
-    add_line(rdram, ctx, func_80033D98, window, mem_u32(rdram, item + 0x1C));
-    add_line(rdram, ctx, func_80033E70, window, mem_u32(rdram, item + 0x10));
-    const uint32_t spell = mem_u32(rdram, item + 0x10);
-    if (mem_u8(rdram, item) == 13 && spell != 0 && mem_u8(rdram, spell + 4) != 0)
-        number_row(rdram, ctx, window, 551, mem::hud_fmt_count, mem_u8(rdram, spell + 4));
-    add_line(rdram, ctx, func_80033F24, window, mem_u32(rdram, item + 0x20));
+    add_line(rdram, ctx, func_80033C18, window, mem_u32(rdram, item + mem::item_base::modifier));
+    add_line(rdram, ctx, func_80033CF0, window, mem_u32(rdram, item + mem::item_record::modifier2));
+    add_line(rdram, ctx, func_80033D98, window, mem_u32(rdram, item + mem::item_record::effect));
+    add_line(rdram, ctx, func_80033E70, window, mem_u32(rdram, item + mem::item_base::charge));
+    const uint32_t spell = mem_u32(rdram, item + mem::item_base::charge);
+    if (mem_u8(rdram, item) == 13 && spell != 0 && mem_u8(rdram, spell + mem::item_spell_charge::charges) != 0)
+        number_row(rdram, ctx, window, 551, mem::hud_fmt_count, mem_u8(rdram, spell + mem::item_spell_charge::charges));
+    add_line(rdram, ctx, func_80033F24, window, mem_u32(rdram, item + mem::item_record::factor));
     end_window(rdram, ctx, window);
 }
 
@@ -221,22 +221,22 @@ GAME_FUNC(SpellDetailsScreen) {
         place(rdram, ctx, w, x, mem_u16(rdram, window + mem::details_window::cursor));
         abi::call(WidgetAddChild, rdram, ctx, window, w);
         advance(rdram, window, height_of(rdram, ctx, w) + 2);
-        const uint32_t name = abi::call(DetailsAddLabel, rdram, ctx, window, mem_u32(rdram, spell + 0x04));
+        const uint32_t name = abi::call(DetailsAddLabel, rdram, ctx, window, mem_u32(rdram, spell + mem::item_base::name));
         place(rdram, ctx, name, x + static_cast<int32_t>(width_of(rdram, ctx, w)) + 2,
               static_cast<int32_t>(mem_u16(rdram, window + mem::details_window::cursor)) - static_cast<int32_t>(height_of(rdram, ctx, name)));
     } else {
-        const uint32_t name = abi::call(DetailsAddLabel, rdram, ctx, window, mem_u32(rdram, spell + 0x04));
+        const uint32_t name = abi::call(DetailsAddLabel, rdram, ctx, window, mem_u32(rdram, spell + mem::item_base::name));
         advance(rdram, window, height_of(rdram, ctx, name));
     }
     advance(rdram, window, 4);
     add_description(rdram, ctx, window, kSpellTexts.block, kSpellTexts.size, description_index(rdram, kSpellTexts, id));
-    const uint32_t rank = mem_u8(rdram, spell + 0x1A);
+    const uint32_t rank = mem_u8(rdram, spell + mem::spell_record::min_rank);
     if (rank != 0) {
         mem_u16(rdram, window + mem::details_window::cursor) = mem::details_window::number_line;
         call_game(rdram, ctx, sprintf, {buffer, system_text(rdram, 533), rank});
         abi::call(DetailsAddLabel, rdram, ctx, window, buffer);
     }
-    const uint32_t selector = mem_u8(rdram, spell + 0x1D);
+    const uint32_t selector = mem_u8(rdram, spell + mem::spell_record::ingredient);
     if (selector != 0) {
         const uint16_t id2 = mem_u16(rdram, mem::ingredient_ids + 2 * (selector == 1 ? 0 : selector == 2 ? 1 : 2));
         abi::call(CopyString, rdram, ctx, buffer, system_text(rdram, 534));

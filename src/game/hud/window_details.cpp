@@ -175,7 +175,7 @@ GAME_FUNC(DetailsWindowUpdate) {
 // Letting go of C-down closes the window.
 GAME_FUNC(DetailsWindowInput) {
     const uint32_t window = abi::a0(ctx), controller = abi::a1(ctx);
-    if ((mem_u32(rdram, controller + 0x0C) & 0x0004u) == 0) {
+    if ((mem_u32(rdram, controller + mem::input_event::held) & 0x0004u) == 0) {
         play_sound(rdram, ctx, mem::details_window::close_sound);
         mem_u8(rdram, window + mem::widget::state) = 5;
     }

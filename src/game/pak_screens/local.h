@@ -3,6 +3,9 @@
 // test of the game's own notes.
 #include "memory/prelude.h"
 #include "controller/controller.h"
+#include "memory/records/events.h"
+#include "memory/records/save.h"
+#include "memory/records/widgets.h"
 #include "pak_screens/pak_screens.h"
 #include "recomp/memory.h"
 

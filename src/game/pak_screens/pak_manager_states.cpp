@@ -132,7 +132,7 @@ GAME_FUNC(func_8007FFA8) { abi::call(func_80080F24, rdram, ctx, abi::a0(ctx)); }
 GAME_FUNC(func_8007FFC4) {
     const uint32_t m = abi::a0(ctx);
     if (abi::call(IsControllerConnected, rdram, ctx, 0) == 0) return;
-    const uint32_t last = mem_u32(rdram, m + mem::pak_manager::dialogs + 4);
+    const uint32_t last = mem_u32(rdram, m + mem::pak_manager::dialogs + mem::widget_list::last);
     if (last != 0 && mem_u16(rdram, last + mem::widget::half_5e) == pak_changed &&
         abi::call(OpenControllerPak, rdram, ctx, 0) == 0) {
         set(rdram, m, mem::pak_manager::st_watch);
@@ -307,7 +307,7 @@ GAME_FUNC(func_80080D38) {
 GAME_FUNC(func_80080EB0) {
     const uint32_t m = abi::a0(ctx);
     for (uint32_t d; (d = abi::call(WidgetListPopLast, rdram, ctx, m + mem::pak_manager::dialogs)) != 0;) {
-        if (mem_u32(rdram, d + mem::widget::vtable) == mem::timed_group_detail_vtable) mem_u32(rdram, d + mem::widget::first_button_callback + 16) = 0;
+        if (mem_u32(rdram, d + mem::widget::vtable) == mem::timed_group_detail_vtable) mem_u32(rdram, d + mem::widget::a_callback) = 0;
         widgets::call_virtual(rdram, ctx, d, 16);
         widgets::call_virtual(rdram, ctx, d, widgets::slot_destructor, 3);
     }
@@ -347,7 +347,7 @@ GAME_FUNC(func_800810AC) { set(rdram, abi::a0(ctx), mem::pak_manager::st_no_cont
 
 GAME_FUNC(func_80080038) {
     const uint32_t m = abi::a0(ctx);
-    const uint32_t last = mem_u32(rdram, m + mem::pak_manager::dialogs + 4);
+    const uint32_t last = mem_u32(rdram, m + mem::pak_manager::dialogs + mem::widget_list::last);
     if (last == 0) return;
     const uint8_t s = mem_u8(rdram, last + mem::pak_manager::dialog_state);
     if (s != 5 && s != 6) abi::call(func_80080F24, rdram, ctx, m);
@@ -418,7 +418,7 @@ GAME_FUNC(func_80081218) {
 }
 
 GAME_FUNC(func_80082B80) {
-    mem_u32(rdram, abi::a1(ctx) + mem::widget::first_button_callback + 16) = 0;
+    mem_u32(rdram, abi::a1(ctx) + mem::widget::a_callback) = 0;
     abi::ret(ctx, 0);
 }
 

@@ -25,7 +25,7 @@ using recomp::mem_u8;
 
 namespace {
 
-bool dialog_open(uint8_t* rdram, uint32_t self) { return mem_u32(rdram, self + mem::pak_screen::dialogs + 4) != 0; }
+bool dialog_open(uint8_t* rdram, uint32_t self) { return mem_u32(rdram, self + mem::pak_screen::dialogs + mem::widget_list::last) != 0; }
 
 void slot_call(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t slot, uint32_t x = 0) {
     widgets::call_virtual(rdram, ctx, self, slot, x);
@@ -369,10 +369,10 @@ GAME_FUNC(func_8007E504) {
     const uint32_t x = mem_u16(rdram, self + mem::pak_screen::origin_x), y = mem_u16(rdram, self + mem::pak_screen::origin_y);
     StackFrame locals(ctx, 8);
     const uint32_t rect = locals.base();
-    mem_u16(rdram, rect + 0) = static_cast<uint16_t>(x);
-    mem_u16(rdram, rect + 2) = static_cast<uint16_t>(y);
-    mem_u16(rdram, rect + 4) = static_cast<uint16_t>(x + 219);
-    mem_u16(rdram, rect + 6) = static_cast<uint16_t>(y + 192);
+    mem_u16(rdram, rect + mem::edge_rect::left) = static_cast<uint16_t>(x);
+    mem_u16(rdram, rect + mem::edge_rect::top) = static_cast<uint16_t>(y);
+    mem_u16(rdram, rect + mem::edge_rect::right) = static_cast<uint16_t>(x + 219);
+    mem_u16(rdram, rect + mem::edge_rect::bottom) = static_cast<uint16_t>(y + 192);
     const uint32_t page = abi::call_at(rdram, ctx, fn::func_800812A0,
                                        {abi::call(operator_new, rdram, ctx, info_page_size), slot, rect,
                                         self + mem::pak_screen::colour1});

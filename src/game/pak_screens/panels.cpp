@@ -42,7 +42,7 @@ void box(uint8_t* rdram, recomp_context* ctx, uint32_t w, int32_t l, int32_t t, 
 void colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t rgba) {
     const widgets::Bound f = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
     call_game(rdram, ctx, f.fn,
-              {f.self, mem_u8(rdram, rgba), mem_u8(rdram, rgba + 1), mem_u8(rdram, rgba + 2), mem_u8(rdram, rgba + 3)});
+              {f.self, mem_u8(rdram, rgba + mem::rgba::red), mem_u8(rdram, rgba + mem::rgba::green), mem_u8(rdram, rgba + mem::rgba::blue), mem_u8(rdram, rgba + mem::rgba::alpha)});
 }
 
 // Takes a child off the panel and deletes it.
@@ -58,9 +58,9 @@ void init_group(uint8_t* rdram, recomp_context* ctx, uint32_t panel, uint32_t re
         mem_u16(rdram, panel + rect_at + 2 * k) = mem_u16(rdram, rect + 2 * k);
         mem_u8(rdram, panel + colour_at + k) = mem_u8(rdram, rgba + k);
     }
-    const int32_t l = static_cast<int16_t>(mem_u16(rdram, rect)), t = static_cast<int16_t>(mem_u16(rdram, rect + 2));
-    box(rdram, ctx, panel, l, t, static_cast<int16_t>(mem_u16(rdram, rect + 4)),
-        static_cast<int16_t>(mem_u16(rdram, rect + 6)));
+    const int32_t l = static_cast<int16_t>(mem_u16(rdram, rect + mem::edge_rect::left)), t = static_cast<int16_t>(mem_u16(rdram, rect + mem::edge_rect::top));
+    box(rdram, ctx, panel, l, t, static_cast<int16_t>(mem_u16(rdram, rect + mem::edge_rect::right)),
+        static_cast<int16_t>(mem_u16(rdram, rect + mem::edge_rect::bottom)));
     abi::call(WidgetSetPosition, rdram, ctx, panel, s16w(l), s16w(t));
 }
 
@@ -121,16 +121,16 @@ GAME_FUNC(func_80081664) {
     const uint32_t panel = abi::a0(ctx);
     if (mem_u32(rdram, panel + mem::info_panel::built) != 0) return;
     const uint32_t record = mem_u32(rdram, panel + mem::info_panel::record);
-    const uint32_t block = mem_u32(rdram, record), first = mem_u32(rdram, record + 0x04);
+    const uint32_t block = mem_u32(rdram, record + mem::save_layout::start), first = mem_u32(rdram, record + mem::save_layout::header);
     const Clip c = clip_of(rdram, panel);
     // 1. The picture header the picture widget draws.
     const uint32_t header = abi::call(HeapAlloc, rdram, ctx, 24, mem::pak_screens_source_tag, 0);
     mem_u32(rdram, panel + mem::info_panel::header) = header;
     for (uint32_t k = 0; k < 24; k += 4) mem_u32(rdram, header + k) = 0;
-    mem_u16(rdram, header + 0x08) = 2;
-    mem_u16(rdram, header + 0x0A) = 64;
-    mem_u16(rdram, header + 0x0C) = 32;
-    mem_u32(rdram, header + 0x14) = mem_u32(rdram, record + 0x14);
+    mem_u16(rdram, header + mem::image_item::format) = 2;
+    mem_u16(rdram, header + mem::image_item::width) = 64;
+    mem_u16(rdram, header + mem::image_item::height) = 32;
+    mem_u32(rdram, header + mem::image_item::texels) = mem_u32(rdram, record + mem::save_layout::picture);
     // 2. The picture widget.
     const uint32_t picture = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), 0);
     abi::call(WidgetSetWidth, rdram, ctx, picture, 104);
@@ -143,7 +143,7 @@ GAME_FUNC(func_80081664) {
     // at most 255 bytes, and always ends.
     StackFrame line(ctx, 256);
     {
-        const uint32_t from = first + 12, end = block + note_block_size;
+        const uint32_t from = first + mem::save_header::name, end = block + note_block_size;
         const uint32_t room = from < end && from >= block ? std::min<uint32_t>(255, end - from) : 0;
         uint32_t k = 0;
         for (; k < room && mem_u8(rdram, from + k) != 0; k++) mem_u8(rdram, line.base() + k) = mem_u8(rdram, from + k);
@@ -159,7 +159,7 @@ GAME_FUNC(func_80081664) {
     };
     mem_u32(rdram, panel + mem::info_panel::line) = text_box(line.base(), 87);
     // 4. The play time, 60 ticks a second.
-    const uint32_t t = mem_u32(rdram, first);
+    const uint32_t t = mem_u32(rdram, first + mem::save_header::ticks);
     call_game(rdram, ctx, sprintf,
               {mem::text_buffer, main_text(rdram, play_time_text), t / 216000u, (t % 216000u) / 3600u,
                (t % 3600u) / 60u});
@@ -172,8 +172,8 @@ GAME_FUNC(func_80081664) {
 
 GAME_FUNC(func_800814D4) {
     const uint32_t panel = abi::a0(ctx), i = abi::a1(ctx) & 3u;
-    const uint32_t first = mem_u32(rdram, mem_u32(rdram, panel + mem::info_panel::record) + 0x04);
-    const uint32_t id = mem_u16(rdram, first + 4 + 2 * i);
+    const uint32_t first = mem_u32(rdram, mem_u32(rdram, panel + mem::info_panel::record) + mem::save_layout::header);
+    const uint32_t id = mem_u16(rdram, first + mem::save_header::ids + 2 * i);
     if (id == 0) {
         abi::ret(ctx, 0);
         return;

@@ -46,10 +46,10 @@ uint32_t make_screen(uint8_t* rdram, recomp_context* ctx, uint32_t size, GameFun
 uint32_t message_page(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t text, uint32_t colour) {
     const uint32_t x = mem_u16(rdram, screen + mem::pak_screen::origin_x), y = mem_u16(rdram, screen + mem::pak_screen::origin_y);
     StackFrame rect(ctx, 8);
-    mem_u16(rdram, rect.base() + 0) = static_cast<uint16_t>(x);
-    mem_u16(rdram, rect.base() + 2) = static_cast<uint16_t>(y);
-    mem_u16(rdram, rect.base() + 4) = static_cast<uint16_t>(x + 200);
-    mem_u16(rdram, rect.base() + 6) = static_cast<uint16_t>(y + 120);
+    mem_u16(rdram, rect.base() + mem::edge_rect::left) = static_cast<uint16_t>(x);
+    mem_u16(rdram, rect.base() + mem::edge_rect::top) = static_cast<uint16_t>(y);
+    mem_u16(rdram, rect.base() + mem::edge_rect::right) = static_cast<uint16_t>(x + 200);
+    mem_u16(rdram, rect.base() + mem::edge_rect::bottom) = static_cast<uint16_t>(y + 120);
     const uint32_t page = abi::call(operator_new, rdram, ctx, message_page_size);
     return abi::call_at(rdram, ctx, fn::func_80081CD0, {page, text, rect.base(), colour, 0, 28});
 }

@@ -27,7 +27,7 @@ namespace {
 
 void set_check_state(uint8_t* rdram, uint32_t s) { mem_u32(rdram, mem::pak_check_state) = s; }
 uint32_t windows(uint8_t* rdram) { return mem_u32(rdram, mem::window_list); }
-bool window_open(uint8_t* rdram) { return mem_u32(rdram, windows(rdram) + 4) != 0; }
+bool window_open(uint8_t* rdram) { return mem_u32(rdram, windows(rdram) + mem::widget_list::last) != 0; }
 uint32_t check_text(uint8_t* rdram, uint32_t k) {
     const uint32_t table = mem_u32(rdram, mem::pak_check_texts);
     return table != 0 ? mem_u32(rdram, table + 4 * k) : 0;

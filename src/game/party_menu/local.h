@@ -8,6 +8,8 @@
 #include "party_menu/party_menu.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
+#include "memory/records/characters.h"
+#include "memory/records/items.h"
 
 namespace game::party_menu {
 

@@ -61,7 +61,7 @@ GAME_FUNC(OpenPartyMenu) {
 GAME_FUNC(PartyMenuInit) {
     const uint32_t window = abi::a0(ctx), slot = abi::a1(ctx);
     abi::call_at(rdram, ctx, fn::PopupWindowInit, {window, slot});
-    mem_u32(rdram, window + 0x78) = mem::party_menu_vtable;
+    mem_u32(rdram, window + mem::widget::vtable) = mem::party_menu_vtable;
     mem_u32(rdram, window + mem::party_menu_window::title) = build_frame(rdram, ctx, window, 3, mem::main_texts::party_title);
     const uint32_t list = mem_u32(rdram, window + mem::party_menu_window::list);
     constexpr uint32_t kOptions[3][2] = {
@@ -142,14 +142,14 @@ GAME_FUNC(func_80003E50) {
     const uint32_t row = abi::call_at(rdram, ctx, fn::InitEntryList, {abi::call(operator_new, rdram, ctx, 136), kRowEntries});
 
     const uint32_t picture_id =
-        abi::call_at(rdram, ctx, fn::GetIdImage, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character + 0x00)});
+        abi::call_at(rdram, ctx, fn::GetIdImage, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character + mem::character::id)});
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture_id);
     const uint32_t picture = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), image);
     abi::call(WidgetSetWidth, rdram, ctx, picture, kPictureSize);
     abi::call(WidgetSetHeight, rdram, ctx, picture, kPictureSize);
     abi::call_at(rdram, ctx, fn::AddEntryToList, {row, picture, 0, 0, 0});
 
-    const uint32_t name = new_text_row(rdram, ctx, mem_u32(rdram, character + 0x04));
+    const uint32_t name = new_text_row(rdram, ctx, mem_u32(rdram, character + mem::character::name));
     abi::call_at(rdram, ctx, fn::AddEntryToList, {row, name, kTextLeft, 0, 1});
 
     {

@@ -20,10 +20,10 @@ constexpr uint32_t kArmourRecordSize = 40;
 
 uint32_t entry_of(uint32_t position) { return mem::skill_items + skill_item_size * position; }
 uint32_t item_record(uint8_t* rdram, uint32_t number) {
-    return mem_u32(rdram, mem_u32(rdram, mem::misc_item_table) + 0x18) + 48u * number;
+    return mem_u32(rdram, mem_u32(rdram, mem::misc_item_table) + mem::general_item_header::rows) + mem::general_item_row::size * number;
 }
 uint32_t armour_record(uint8_t* rdram, uint32_t number) {
-    return mem_u32(rdram, mem_u32(rdram, mem::armour_table) + mem::armour_header::rows) + 52u * number;
+    return mem_u32(rdram, mem_u32(rdram, mem::armour_table) + mem::armour_header::rows) + mem::armour_row::size * number;
 }
 
 // The party holds the entry's item and the member has the rank the entry asks in the
@@ -31,11 +31,11 @@ uint32_t armour_record(uint8_t* rdram, uint32_t number) {
 bool usable(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t entry) {
     const uint32_t character = member(rdram, slot);
     if (character == 0) return false;
-    const uint32_t inventory = mem_u32(rdram, party(rdram) + 0x10);
+    const uint32_t inventory = mem_u32(rdram, party(rdram) + mem::party::inventory);
     const uint32_t id = mem_u16(rdram, item_record(rdram, mem_u16(rdram, entry + si_item)));
     if (abi::call_at(rdram, ctx, fn::HasId, {inventory, id}) == 0) return false;
     const int32_t rank =
-        static_cast<int32_t>(abi::call_at(rdram, ctx, fn::GetSkillRank, {mem_u32(rdram, character + 0x1C), kCraftSkill}));
+        static_cast<int32_t>(abi::call_at(rdram, ctx, fn::GetSkillRank, {mem_u32(rdram, character + mem::character::skills), kCraftSkill}));
     return rank >= static_cast<int32_t>(mem_u8(rdram, entry + si_rank));
 }
 
@@ -66,15 +66,15 @@ GAME_FUNC(OpenSkillItemList) {
         mem_u8(rdram, text_colour + i) = 225;
         mem_u8(rdram, box_colour + i) = 225;
     }
-    mem_u8(rdram, text_colour + 3) = 255;
-    mem_u8(rdram, box_colour + 3) = 150;
+    mem_u8(rdram, text_colour + mem::rgba::alpha) = 255;
+    mem_u8(rdram, box_colour + mem::rgba::alpha) = 150;
     abi::call_at(rdram, ctx, fn::NewTextWidget, {text(rdram, mem::main_texts::refusal), kRefusalWidth, text_colour, box_colour, 1});
 }
 
 GAME_FUNC(func_80002A08) {
     const uint32_t window = abi::a0(ctx), slot = abi::a1(ctx);
     abi::call_at(rdram, ctx, fn::PopupWindowInit, {window, slot});
-    mem_u32(rdram, window + 0x78) = mem::skill_item_vtable;
+    mem_u32(rdram, window + mem::widget::vtable) = mem::skill_item_vtable;
     build_frame(rdram, ctx, window, skill_item_count, mem::main_texts::item_title);
     const uint32_t list = mem_u32(rdram, window + mem::party_menu_window::list);
     for (uint32_t i = 0; i < skill_item_count; i++) {

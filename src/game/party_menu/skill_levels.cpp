@@ -70,12 +70,12 @@ GAME_FUNC(HasEntryGoods) {
 GAME_FUNC(SkillLevelListInit) {
     const uint32_t window = abi::a0(ctx), slot = abi::a1(ctx);
     abi::call_at(rdram, ctx, fn::PopupWindowInit, {window, slot});
-    mem_u32(rdram, window + 0x78) = mem::skill_level_vtable;
+    mem_u32(rdram, window + mem::widget::vtable) = mem::skill_level_vtable;
     build_frame(rdram, ctx, window, mem::skill_level_entry::count, mem::main_texts::level_title);
     const uint32_t character = member(rdram, slot & 0xFFu);
     if (character != 0) {
         const int32_t level = static_cast<int32_t>(
-            abi::call_at(rdram, ctx, fn::GetSkillLevel, {mem_u32(rdram, character + 0x1C), kLevelSkill}));
+            abi::call_at(rdram, ctx, fn::GetSkillLevel, {mem_u32(rdram, character + mem::character::skills), kLevelSkill}));
         const uint32_t list = mem_u32(rdram, window + mem::party_menu_window::list);
         const uint32_t names = mem_u32(rdram, mem::potion_names);
         for (uint32_t i = 0; i < mem::skill_level_entry::count; i++) {

@@ -27,8 +27,8 @@ GAME_FUNC(func_800484CC) {
                         abi::call(GetScreenHeight, rdram, ctx));
         const uint32_t scale = mem_u32(rdram, mem::backdrop_scale);
         gfx = call_game(rdram, ctx, DrawImage,
-                        {gfx, picture, 0, 0, scale, scale, mem_u8(rdram, mem::backdrop_tint), mem_u8(rdram, mem::backdrop_tint + 1),
-                         mem_u8(rdram, mem::backdrop_tint + 2), mem_u8(rdram, mem::backdrop_tint + 3)});
+                        {gfx, picture, 0, 0, scale, scale, mem_u8(rdram, mem::backdrop_tint + mem::rgba::red), mem_u8(rdram, mem::backdrop_tint + mem::rgba::green),
+                         mem_u8(rdram, mem::backdrop_tint + mem::rgba::blue), mem_u8(rdram, mem::backdrop_tint + mem::rgba::alpha)});
     } else {
         gfx = call_game(rdram, ctx, FillScreen, {gfx, 0, 0, 320, 240, 0, 0, 0, 0});
     }

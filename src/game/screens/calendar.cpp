@@ -57,9 +57,9 @@ GAME_FUNC(CalendarBuild) {
     {
         StackFrame fields(ctx, 8);
         abi::call_at(rdram, ctx, fn::GetClockDate, {mem_u32(rdram, mem::clock_record), fields.base()});
-        month = mem_u8(rdram, fields.base());
-        week = mem_u8(rdram, fields.base() + 1);
-        day = mem_u8(rdram, fields.base() + 2);
+        month = mem_u8(rdram, fields.base() + mem::clock_date::period);
+        week = mem_u8(rdram, fields.base() + mem::clock_date::week);
+        day = mem_u8(rdram, fields.base() + mem::clock_date::day);
     }
     uint32_t d = week * 7 + day, half = month * 2;
     if (d >= 28) {
@@ -113,13 +113,13 @@ GAME_FUNC(CalendarBuild) {
         StackFrame copy(ctx, mem::calendar::picture_bytes);
         for (uint32_t i = 0; i < mem::calendar::picture_bytes; i++) mem_u8(rdram, copy.base() + i) = mem_u8(rdram, mem::calendar_pictures + i);
         for (uint32_t i = 0; i < mem::calendar::picture_records; i++) {
-            const uint32_t r = copy.base() + 6 * i;
-            const uint16_t id = mem_u16(rdram, r);
+            const uint32_t r = copy.base() + mem::calendar::picture::size * i;
+            const uint16_t id = mem_u16(rdram, r + mem::calendar::picture::id);
             if (id == 0) break;
             const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size),
                                          abi::call(LoadBundleImage, rdram, ctx, id));
-            mem_u16(rdram, w + mem::widget::x) = mem_u16(rdram, r + 2);
-            mem_u16(rdram, w + mem::widget::y) = mem_u16(rdram, r + 4);
+            mem_u16(rdram, w + mem::widget::x) = mem_u16(rdram, r + mem::calendar::picture::x);
+            mem_u16(rdram, w + mem::widget::y) = mem_u16(rdram, r + mem::calendar::picture::y);
             call_virtual(rdram, ctx, page, slot_add_child, w);
         }
     }

@@ -101,7 +101,7 @@ void cs_award_texts(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
     cs_select_sheet(rdram, ctx, mem::hud_alternate_sheet);
     const uint32_t p = mem_u32(rdram, mem::party_record);
     bool gained = false;
-    for (uint32_t i = 0; i < mem_u8(rdram, p + 0x24); i++) {
+    for (uint32_t i = 0; i < mem_u8(rdram, p + mem::party::member_count); i++) {
         const uint32_t member = mem_u32(rdram, p + 4 * i);
         if (member == 0) continue;
         abi::call(AddTotalExperience, rdram, ctx, member, 0u - award);
@@ -109,7 +109,7 @@ void cs_award_texts(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
         abi::call(AddTotalExperience, rdram, ctx, member, award);
         const uint32_t after = abi::call(GetLevel, rdram, ctx, member) & 0xFFFFu;
         if (before >= after) continue;
-        call_game(rdram, ctx, sprintf, {mem::text_buffer, cs_text(rdram, 492), mem_u32(rdram, member + 4)});
+        call_game(rdram, ctx, sprintf, {mem::text_buffer, cs_text(rdram, 492), mem_u32(rdram, member + mem::character::name)});
         const uint32_t box = cs_box(rdram, ctx, mem::text_buffer, 400);
         abi::call(WidgetSetPosition, rdram, ctx, box, 20, cs_arg(y));
         abi::call(WidgetSetTextSpan, rdram, ctx, box, 20, 155);
@@ -160,7 +160,7 @@ GAME_FUNC(CharacterScreenSetup) {
     if (items)
         cs_add_panel(rdram, ctx, self, mem::character_screen::items,
                      abi::call(ItemListPanelInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::item_list::size),
-                               mem_u32(rdram, mem::party_record) + 0x10, companion));
+                               mem_u32(rdram, mem::party_record) + mem::party::inventory, companion));
     if (spells_skills) {
         cs_add_panel(rdram, ctx, self, mem::character_screen::spells,
                      abi::call_at(rdram, ctx, fn::func_80038AE0, {abi::call(operator_new, rdram, ctx, mem::spells_panel::panel_size), 0}));
@@ -276,7 +276,7 @@ GAME_FUNC(RefreshCharacterScreen) {
     mem_u8(rdram, self + mem::character_screen::member) = mem_u8(rdram, mem::shown_member);
     const uint32_t member = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4u * mem_u8(rdram, self + mem::character_screen::member));
     hud::format_box_text(rdram, ctx, mem_u32(rdram, self + mem::character_screen::unspent_line), cs_text(rdram, 495),
-                         {mem_u32(rdram, mem_u32(rdram, member + 0x14) + 8)});
+                         {mem_u32(rdram, mem_u32(rdram, member + mem::character::experience) + mem::experience_record::spendable)});
 }
 
 }  // namespace game

@@ -123,20 +123,20 @@ GAME_FUNC(func_8003EE28) {
     // The shown member's labels on the status panel of the party page.
     const uint32_t main = mem_u32(rdram, mem::smode_main_window);
     const uint32_t record = main != 0 ? mem_u32(rdram, main + mem::widget::class_data) : 0;
-    const uint32_t page = record != 0 ? mem_u32(rdram, record + 0x04) : 0;
+    const uint32_t page = record != 0 ? mem_u32(rdram, record + mem::paged_menu::party_page) : 0;
     if (page != 0 && party != 0) {
         const uint32_t shown = mem_u8(rdram, mem::shown_member);
         const uint32_t member = shown < 4 ? mem_u32(rdram, party + 4 * shown) : 0;
-        const uint32_t panel = mem_u32(rdram, page + 0x80);
+        const uint32_t panel = mem_u32(rdram, page + mem::party_page::status);
         if (panel != 0 && member != 0) {
             const uint32_t level = abi::call_at(rdram, ctx, fn::GetLevel, {member}) & 0xFFFFu;
             const uint32_t hp = abi::call_at(rdram, ctx, fn::GetHP, {member});
             const uint32_t max_hp = abi::call_at(rdram, ctx, fn::GetMaxHP, {member});
-            code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + 0x7C), mem::character_window_label_format, level);
-            code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + 0x84), mem::character_window_label_format, hp);
-            code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + 0x88), mem::character_window_label_format, max_hp);
+            code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + mem::status_panel::level), mem::character_window_label_format, level);
+            code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + mem::status_panel::hp), mem::character_window_label_format, hp);
+            code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + mem::status_panel::max_hp), mem::character_window_label_format, max_hp);
         }
-        abi::call_at(rdram, ctx, fn::UpdateChildPanels, {mem_u32(rdram, page + 0x88), shown});
+        abi::call_at(rdram, ctx, fn::UpdateChildPanels, {mem_u32(rdram, page + mem::party_page::character), shown});
     }
     abi::ret(ctx, 1);
 }
@@ -164,14 +164,14 @@ GAME_FUNC(func_8003EFA4) {
     }
     abi::call_at(rdram, ctx, fn::SetGameFlag, {mem::code_words::flag_money, 1});
     const uint32_t party = mem_u32(rdram, mem::party_record);
-    if (party != 0) mem_u32(rdram, party + 0x14) = mem_u32(rdram, party + 0x14) + mem::code_words::money_gift;
+    if (party != 0) mem_u32(rdram, party + mem::party::gold) = mem_u32(rdram, party + mem::party::gold) + mem::code_words::money_gift;
     const uint32_t main = mem_u32(rdram, mem::smode_main_window);
     const uint32_t record = main != 0 ? mem_u32(rdram, main + mem::widget::class_data) : 0;
-    const uint32_t page = record != 0 ? mem_u32(rdram, record + 0x04) : 0;
-    const uint32_t panel = page != 0 ? mem_u32(rdram, page + 0x80) : 0;
+    const uint32_t page = record != 0 ? mem_u32(rdram, record + mem::paged_menu::party_page) : 0;
+    const uint32_t panel = page != 0 ? mem_u32(rdram, page + mem::party_page::status) : 0;
     if (panel != 0 && party != 0)
-        code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + 0x80), mem::character_window_money_format,
-                                        mem_u32(rdram, party + 0x14));
+        code_words_detail::write_number(rdram, ctx, mem_u32(rdram, panel + mem::status_panel::gold), mem::character_window_money_format,
+                                        mem_u32(rdram, party + mem::party::gold));
     abi::ret(ctx, 1);
 }
 

@@ -43,12 +43,12 @@ void side_button(uint8_t* rdram, recomp_context* ctx, uint32_t slot) {
 
 // A timed effect's virtual slot: its table word lies at +0x08.
 uint32_t effect_call(uint8_t* rdram, recomp_context* ctx, uint32_t e, uint32_t slot, uint32_t x1) {
-    const uint32_t entry = mem_u32(rdram, e + 0x08) + 8u * slot;
-    const uint32_t self = e + static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, entry)));
-    return abi::call(recomp::get_function(mem_u32(rdram, entry + 4)), rdram, ctx, self, x1);
+    const uint32_t entry = mem_u32(rdram, e + mem::timed_effect::class_table) + 8u * slot;
+    const uint32_t self = e + static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, entry + mem::timed_effect_class::entry_adjustment)));
+    return abi::call(recomp::get_function(mem_u32(rdram, entry + mem::timed_effect_class::entry_function)), rdram, ctx, self, x1);
 }
 
-bool effect_done(uint8_t* rdram, uint32_t e) { return recomp::load_f32(rdram, e + 0x00) >= recomp::load_f32(rdram, e + 0x04); }
+bool effect_done(uint8_t* rdram, uint32_t e) { return recomp::load_f32(rdram, e + mem::timed_effect::elapsed) >= recomp::load_f32(rdram, e + mem::timed_effect::duration); }
 
 }  // namespace
 
@@ -128,31 +128,31 @@ GAME_FUNC(func_8003E904) {
 GAME_FUNC(func_8003F378) {
     const uint32_t self = abi::a0(ctx), step = abi::a1(ctx);
     if (effect_done(rdram, self)) return;
-    const float duration = recomp::load_f32(rdram, self + 0x04);
-    float elapsed = recomp::load_f32(rdram, self + 0x00) + static_cast<float>(step);
+    const float duration = recomp::load_f32(rdram, self + mem::timed_effect::duration);
+    float elapsed = recomp::load_f32(rdram, self + mem::timed_effect::elapsed) + static_cast<float>(step);
     if (elapsed > duration) elapsed = duration;
-    recomp::store_f32(rdram, self + 0x00, elapsed);
+    recomp::store_f32(rdram, self + mem::timed_effect::elapsed, elapsed);
     effect_call(rdram, ctx, self, 3, abi::float_bits(elapsed / duration));
 }
 
 GAME_FUNC(func_8003F348) {
     const uint32_t self = abi::a0(ctx);
-    mem_u32(rdram, self + 0x08) = mem::equipment_doll_effect_base_vtable;
+    mem_u32(rdram, self + mem::timed_effect::class_table) = mem::equipment_doll_effect_base_vtable;
     if (abi::a1(ctx) & 1) abi::call(operator_delete, rdram, ctx, self);
 }
 
 GAME_FUNC(func_8003F254) {
     const uint32_t self = abi::a0(ctx);
-    if (const uint32_t target = mem_u32(rdram, self + 0x10); target != 0) {
+    if (const uint32_t target = mem_u32(rdram, self + mem::remove_when_done_effect::widget); target != 0) {
         if (const uint32_t parent = mem_u32(rdram, target + mem::widget::parent); parent != 0)
             call_virtual(rdram, ctx, parent, slot_remove_child, target);
-        call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, self + 0x10, 6, 0});
+        call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, self + mem::remove_when_done_effect::widget, 6, 0});
     }
-    if (const uint32_t child = mem_u32(rdram, self + 0x0C); child != 0) {
+    if (const uint32_t child = mem_u32(rdram, self + mem::remove_when_done_effect::child); child != 0) {
         effect_call(rdram, ctx, child, 1, 3);
-        mem_u32(rdram, self + 0x0C) = 0;
+        mem_u32(rdram, self + mem::remove_when_done_effect::child) = 0;
     }
-    recomp::store_f32(rdram, self + 0x00, recomp::load_f32(rdram, self + 0x04));
+    recomp::store_f32(rdram, self + mem::timed_effect::elapsed, recomp::load_f32(rdram, self + mem::timed_effect::duration));
 }
 
 }  // namespace game

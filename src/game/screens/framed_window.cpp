@@ -39,10 +39,10 @@ void begin(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t x0, ui
     mem_u32(rdram, mem::saved_close_handler) = mem_u32(rdram, mem::close_handler);
     mem_u32(rdram, mem::close_handler) = fn::func_80045640;
     StackFrame rect(ctx, 8);
-    mem_u16(rdram, rect.base()) = static_cast<uint16_t>(x0 - margin);
-    mem_u16(rdram, rect.base() + 2) = 0;
-    mem_u16(rdram, rect.base() + 4) = static_cast<uint16_t>(x1 + margin);
-    mem_u16(rdram, rect.base() + 6) = kScreenHeight;
+    mem_u16(rdram, rect.base() + mem::edge_rect::left) = static_cast<uint16_t>(x0 - margin);
+    mem_u16(rdram, rect.base() + mem::edge_rect::top) = 0;
+    mem_u16(rdram, rect.base() + mem::edge_rect::right) = static_cast<uint16_t>(x1 + margin);
+    mem_u16(rdram, rect.base() + mem::edge_rect::bottom) = kScreenHeight;
     abi::call(MenuWindowFrame, rdram, ctx, window, rect.base(), 0);
 }
 

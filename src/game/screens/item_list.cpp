@@ -71,14 +71,14 @@ void sort_rows(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
 
 void member_rows(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
     const uint32_t p = mem_u32(rdram, mem::party_record);
-    const uint32_t count = mem_u8(rdram, p + 0x24);
+    const uint32_t count = mem_u8(rdram, p + mem::party::member_count);
     if (count == 0) return;  // the game's modulo would trap on 0
     for (uint32_t g = 0; g < count; g++) {
         const uint32_t k = (mem_u8(rdram, self + mem::item_list::member) + g) % count;
         const uint32_t c = mem_u32(rdram, p + 4 * k);
         if (c == 0) continue;
-        if (const uint32_t item = mem_u32(rdram, c + 0x24); item != 0) append_row(rdram, ctx, self, item, 1, k);
-        if (const uint32_t pair = mem_u32(rdram, c + 0x20); pair != 0) {
+        if (const uint32_t item = mem_u32(rdram, c + mem::character::weapon); item != 0) append_row(rdram, ctx, self, item, 1, k);
+        if (const uint32_t pair = mem_u32(rdram, c + mem::character::armour); pair != 0) {
             for (uint32_t at : {0u, 4u})
                 if (const uint32_t item = mem_u32(rdram, pair + at); item != 0) append_row(rdram, ctx, self, item, 1, k);
         }
@@ -118,11 +118,11 @@ void container_rows(uint8_t* rdram, recomp_context* ctx, uint32_t self, bool sto
 // The temporary item takes the shown item's +0x0C record (its own is freed) and the charge
 // count at byte +4 of its +0x10 record.
 void copy_step(uint8_t* rdram, recomp_context* ctx, uint32_t temp, uint32_t shown, bool always) {
-    const uint32_t own = mem_u32(rdram, temp + 0x0C);
+    const uint32_t own = mem_u32(rdram, temp + mem::item_base::modifier);
     if (own != 0) abi::call(HeapFree, rdram, ctx, own, mem::details_tag, 0);
-    if (own != 0 || always) mem_u32(rdram, temp + 0x0C) = mem_u32(rdram, shown + 0x0C);
-    const uint32_t spell = mem_u32(rdram, temp + 0x10), shown_spell = mem_u32(rdram, shown + 0x10);
-    if (spell != 0 && shown_spell != 0) mem_u8(rdram, spell + 4) = mem_u8(rdram, shown_spell + 4);
+    if (own != 0 || always) mem_u32(rdram, temp + mem::item_base::modifier) = mem_u32(rdram, shown + mem::item_base::modifier);
+    const uint32_t spell = mem_u32(rdram, temp + mem::item_base::charge), shown_spell = mem_u32(rdram, shown + mem::item_base::charge);
+    if (spell != 0 && shown_spell != 0) mem_u8(rdram, spell + mem::item_spell_charge::charges) = mem_u8(rdram, shown_spell + mem::item_spell_charge::charges);
 }
 
 uint32_t new_window(uint8_t* rdram, recomp_context* ctx) { return abi::call(operator_new, rdram, ctx, mem::details_window::size); }
@@ -170,7 +170,7 @@ GAME_FUNC(ItemListBuild) {
     const bool stock = container == mem_u32(rdram, mem::shop_stock);
     // Room for every row a member can bring (one at +0x24, two through +0x20, fifteen listed)
     // and every place of the container.
-    const uint32_t members = mem_u8(rdram, mem_u32(rdram, mem::party_record) + 0x24);
+    const uint32_t members = mem_u8(rdram, mem_u32(rdram, mem::party_record) + mem::party::member_count);
     const uint32_t capacity = mem::item_list::rows_per_member * members + container_call(rdram, ctx, container, kPlaces);
     const uint32_t list =
         abi::call(NewPanelWidget, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), capacity & 0xFFFFu);
@@ -285,7 +285,7 @@ GAME_FUNC(func_80036710) {
         abi::call(NewItemFromDatabase, rdram, ctx, temp, id);
         copy_step(rdram, ctx, temp, item, false);
         window = abi::call(func_8003402C, rdram, ctx, new_window(rdram, ctx), temp);
-        mem_u32(rdram, temp + 0x0C) = 0;
+        mem_u32(rdram, temp + mem::item_base::modifier) = 0;
         abi::call(ReleaseItem, rdram, ctx, temp);
     } else if (kind == 1 || kind == 16 || kind == 17) {
         window = abi::call(ItemDetailsScreen, rdram, ctx, new_window(rdram, ctx), item);
@@ -293,13 +293,13 @@ GAME_FUNC(func_80036710) {
         abi::call(InitArmourItem, rdram, ctx, temp, id);
         copy_step(rdram, ctx, temp, item, true);
         window = abi::call(EquipmentDetailsScreen, rdram, ctx, new_window(rdram, ctx), temp);
-        mem_u32(rdram, temp + 0x0C) = 0;
+        mem_u32(rdram, temp + mem::item_base::modifier) = 0;
         abi::call(ReleaseItem, rdram, ctx, temp);
     } else {
         abi::call(InitItem, rdram, ctx, temp, id);
         copy_step(rdram, ctx, temp, item, false);
         window = abi::call(func_80034830, rdram, ctx, new_window(rdram, ctx), temp);
-        mem_u32(rdram, temp + 0x0C) = 0;
+        mem_u32(rdram, temp + mem::item_base::modifier) = 0;
         abi::call(DestroyItem, rdram, ctx, temp);
     }
     if (window != 0) abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), window);

@@ -74,7 +74,7 @@ GAME_FUNC(ItemRowInit) {
     mem_u16(rdram, self + mem::item_row::name_x) = 0;
     mem_u16(rdram, self + mem::item_row::right_x) = 0;
     if (item == 0) Crash::ManualCrash(rdram, ctx);
-    const uint16_t id = mem_u16(rdram, item + 0x00);
+    const uint16_t id = mem_u16(rdram, item + mem::item_base::id);
     {
         // An id without a picture leaves the word as it was: 0, and the row has no picture.
         StackFrame local(ctx, 8);
@@ -90,13 +90,13 @@ GAME_FUNC(ItemRowInit) {
     if (member != mem::item_row::no_member) {
         const uint32_t character = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4u * member);
         const uint32_t picture =
-            abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), mem_u16(rdram, character + 0x00));
+            abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), mem_u16(rdram, character + mem::character::id));
         const uint32_t w = new_picture(rdram, ctx, picture);
         mem_u32(rdram, self + mem::item_row::portrait) = w;
         add_small_picture(rdram, ctx, self, w);
         mem_u16(rdram, w + mem::widget::half_5e) = member;
     }
-    const uint32_t name = add_text(rdram, ctx, self, mem_u32(rdram, item + 0x04));
+    const uint32_t name = add_text(rdram, ctx, self, mem_u32(rdram, item + mem::item_base::name));
     mem_u32(rdram, self + mem::item_row::name) = name;
     abi::call(WidgetSetTextSpan, rdram, ctx, name, 0, 640);
     if (quantity != 0) {

@@ -94,7 +94,7 @@ GAME_FUNC(func_80034E50) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx);
     const uint32_t ka = mem_u16(rdram, a) >> 8, kb = mem_u16(rdram, b) >> 8;
     if (ka == kb) {
-        abi::ret(ctx, abi::call(StringCompare, rdram, ctx, mem_u32(rdram, a + 4), mem_u32(rdram, b + 4)));
+        abi::ret(ctx, abi::call(StringCompare, rdram, ctx, mem_u32(rdram, a + mem::item_base::name), mem_u32(rdram, b + mem::item_base::name)));
         return;
     }
     if (mem_u16(rdram, mem::kind_order) == 0) {
@@ -137,7 +137,7 @@ GAME_FUNC(func_800357A0) {
     }
     const bool selling = mem_u32(rdram, side + mem::item_list::container) != mem_u32(rdram, mem::shop_stock);
     const uint32_t record = call_virtual(rdram, ctx, entry, mem::item_row::slot_item);
-    const float base = static_cast<float>(mem_u16(rdram, record + 0x0A));
+    const float base = static_cast<float>(mem_u16(rdram, record + mem::item_base::price));
     const float f = recomp::load_f32(rdram, mem::price_factor);
     uint32_t price;
     if (selling) {
@@ -268,7 +268,7 @@ void item_action(uint8_t* rdram, recomp_context* ctx, uint32_t side) {
     const uint32_t character = party_member(rdram, m);
     const uint32_t party_record = mem_u32(rdram, mem::party_record);
     if (mem_u8(rdram, mem::screen_kind) == 3) {
-        const uint32_t acting = mem_u8(rdram, mem_u32(rdram, mem_u32(rdram, mem::combat_record) + 0x2C) + 0x20);
+        const uint32_t acting = mem_u8(rdram, mem_u32(rdram, mem_u32(rdram, mem::combat_record) + mem::combat_state::current) + mem::combatant::actor_slot);
         if (portrait != 0 && (mem_u16(rdram, portrait + mem::widget::half_5e) & 0xFFu) != acting) {
             refuse(rdram, ctx, main_text(rdram, text_not_wearer));
             return;
@@ -289,9 +289,9 @@ void item_action(uint8_t* rdram, recomp_context* ctx, uint32_t side) {
             r = abi::call_at(rdram, ctx, fn::UnequipArmour, {party_record, p});
         } else if (k == 7) {
             if (wearer != 0 && mem_u16(rdram, wearer) == 0x200u + mem_u8(rdram, mem::gold_rule_byte)) {
-                const uint32_t item_texts = mem_u32(rdram, mem_u32(rdram, mem::weapon_table) + 0x18);
+                const uint32_t item_texts = mem_u32(rdram, mem_u32(rdram, mem::weapon_table) + mem::weapon_header::rows);
                 call_game(rdram, ctx, sprintf,
-                          {mem::message_buffer, main_text(rdram, text_held_fast), item_texts + 0xD6A, mem_u32(rdram, wearer + 4)});
+                          {mem::message_buffer, main_text(rdram, text_held_fast), item_texts + 0xD6A, mem_u32(rdram, wearer + mem::character::name)});
                 refuse(rdram, ctx, mem::message_buffer);
                 return;
             }
@@ -299,7 +299,7 @@ void item_action(uint8_t* rdram, recomp_context* ctx, uint32_t side) {
         } else if (k == 6) {
             r = abi::call_at(rdram, ctx, fn::UnequipShield, {party_record, p});
         } else {
-            const uint32_t s = abi::call_at(rdram, ctx, fn::ItemListIndexOf, {mem_u32(rdram, wearer + 0x28), id}) & 0xFFu;
+            const uint32_t s = abi::call_at(rdram, ctx, fn::ItemListIndexOf, {mem_u32(rdram, wearer + mem::character::worn), id}) & 0xFFu;
             r = abi::call_at(rdram, ctx, fn::UnequipWornItem, {party_record, p, s});
         }
         if (r == 0) {
@@ -362,9 +362,9 @@ void item_action(uint8_t* rdram, recomp_context* ctx, uint32_t side) {
     call_virtual(rdram, ctx, side, slot_update);
     abi::call(PanelButtonUpdate, rdram, ctx, panel_of(rdram, side));
     abi::call_at(rdram, ctx, fn::EquipDollRefresh, {mem_u32(rdram, side + mem::item_list::flag), character});
-    const uint32_t screen = mem_u32(rdram, data_of(rdram, mem_u32(rdram, mem::smode_main_window)) + 4);
-    abi::call_at(rdram, ctx, fn::RefreshCharacterPanel, {mem_u32(rdram, screen + 0x80), character});
-    abi::call_at(rdram, ctx, fn::UpdateChildPanels, {mem_u32(rdram, screen + 0x88), m});
+    const uint32_t screen = mem_u32(rdram, data_of(rdram, mem_u32(rdram, mem::smode_main_window)) + mem::paged_menu::party_page);
+    abi::call_at(rdram, ctx, fn::RefreshCharacterPanel, {mem_u32(rdram, screen + mem::party_page::status), character});
+    abi::call_at(rdram, ctx, fn::UpdateChildPanels, {mem_u32(rdram, screen + mem::party_page::character), m});
 }
 
 }  // namespace

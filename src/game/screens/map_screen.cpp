@@ -66,11 +66,11 @@ GAME_FUNC(MarkSectionVisited) {
     const int32_t row = static_cast<int32_t>(abi::a0(ctx)), column = static_cast<int32_t>(abi::a1(ctx));
     for (uint32_t i = 0; i < mem::world_map_screen::section_rows; i++) {
         const uint32_t r = mem::world_map_screen_sections + mem::world_map_screen::section_size * i;
-        const int32_t rr = mem_s32(rdram, r), rc = mem_s32(rdram, r + 4);
-        const uint32_t flag = mem_u32(rdram, r + 8);
+        const int32_t rr = mem_s32(rdram, r + mem::world_map_screen::section::row), rc = mem_s32(rdram, r + mem::world_map_screen::section::column);
+        const uint32_t flag = mem_u32(rdram, r + mem::world_map_screen::section::flag);
         if (rr == 0 || rc == 0 || flag == 0) return;
         if (rr == row && rc == column) {
-            abi::call(SetGameFlag, rdram, ctx, mem_u16(rdram, r + 0xA), 1);
+            abi::call(SetGameFlag, rdram, ctx, mem_u16(rdram, r + mem::world_map_screen::section::flag_id), 1);
             return;
         }
     }

@@ -29,7 +29,7 @@ GAME_FUNC(NewMenuLabel) {
     const uint32_t label = abi::call(operator_new, rdram, ctx, kBuilderWidgetSize);
     // The label copies the text into its own buffer of `size` bytes, cutting a longer one.
     abi::call(TextLabelInit, rdram, ctx, label, text, size);
-    mem_u32(rdram, label + mem::widget::first_button_callback + 4 * 4) = action;
+    mem_u32(rdram, label + mem::widget::a_callback) = action;
     abi::ret(ctx, label);
 }
 
@@ -57,7 +57,7 @@ GAME_FUNC(NewMenuTextBox) {
     abi::call(TextBoxInit, rdram, ctx, box, text, size);
     mem_u8(rdram, box + mem::widget::byte_5c) = static_cast<uint8_t>(tag_byte);
     mem_u16(rdram, box + mem::widget::half_5e) = static_cast<uint16_t>(tag);
-    mem_u32(rdram, box + mem::widget::first_button_callback + 4 * 4) = action;
+    mem_u32(rdram, box + mem::widget::a_callback) = action;
     abi::ret(ctx, box);
 }
 

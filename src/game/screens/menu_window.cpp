@@ -47,11 +47,11 @@ uint32_t rgba_byte(uint8_t* rdram, uint32_t rgba, uint32_t i) { return mem_u8(rd
 GAME_FUNC(MenuWindowFrame) {
     const uint32_t window = abi::a0(ctx), rect = abi::a1(ctx);
     const int32_t e = abi::a2(ctx) != 0 ? 1 : 0;
-    const int32_t x0 = mem_u16(rdram, rect), y0 = mem_u16(rdram, rect + 2);
-    const int32_t x1 = mem_u16(rdram, rect + 4), y1 = mem_u16(rdram, rect + 6);
+    const int32_t x0 = mem_u16(rdram, rect + mem::edge_rect::left), y0 = mem_u16(rdram, rect + mem::edge_rect::top);
+    const int32_t x1 = mem_u16(rdram, rect + mem::edge_rect::right), y1 = mem_u16(rdram, rect + mem::edge_rect::bottom);
     auto load = [&](uint16_t picture) { return abi::call(LoadBundleImage, rdram, ctx, picture); };
-    auto width = [&](uint32_t image) { return static_cast<int32_t>(mem_u16(rdram, image + 0x0A)); };
-    auto height = [&](uint32_t image) { return static_cast<int32_t>(mem_u16(rdram, image + 0x0C)); };
+    auto width = [&](uint32_t image) { return static_cast<int32_t>(mem_u16(rdram, image + mem::image_item::width)); };
+    auto height = [&](uint32_t image) { return static_cast<int32_t>(mem_u16(rdram, image + mem::image_item::height)); };
     uint32_t image = load(frame_centre);
     mem_u32(rdram, window + mem::menu_window::centre) = add_piece(rdram, ctx, window, image, x0, y0, x1, y1);
     image = load(frame_top);
@@ -113,10 +113,10 @@ GAME_FUNC(func_800459A4) {
     begin_window(rdram, ctx, window);
     const uint32_t half = width >> 1, x0 = 160 - half, x1 = 160 + half;
     StackFrame rect(ctx, 8);
-    mem_u16(rdram, rect.base()) = static_cast<uint16_t>(x0 - margin);
-    mem_u16(rdram, rect.base() + 2) = 0;
-    mem_u16(rdram, rect.base() + 4) = static_cast<uint16_t>(x1 + margin);
-    mem_u16(rdram, rect.base() + 6) = 240;
+    mem_u16(rdram, rect.base() + mem::edge_rect::left) = static_cast<uint16_t>(x0 - margin);
+    mem_u16(rdram, rect.base() + mem::edge_rect::top) = 0;
+    mem_u16(rdram, rect.base() + mem::edge_rect::right) = static_cast<uint16_t>(x1 + margin);
+    mem_u16(rdram, rect.base() + mem::edge_rect::bottom) = 240;
     abi::call(MenuWindowFrame, rdram, ctx, window, rect.base(), 0);
     mem_u32(rdram, window + mem::menu_window::title) = 0;
     mem_u32(rdram, window + mem::menu_window::list) =

@@ -31,7 +31,7 @@ namespace {
 
 uint32_t panel_list(uint8_t* rdram, uint32_t panel) { return mem_u32(rdram, panel + mem::item_list::list); }
 uint32_t party_record(uint8_t* rdram) { return mem_u32(rdram, mem::party_record); }
-uint32_t items_of_party(uint8_t* rdram) { return mem_u32(rdram, party_record(rdram) + 0x10); }
+uint32_t items_of_party(uint8_t* rdram) { return mem_u32(rdram, party_record(rdram) + mem::party::inventory); }
 
 // A highlight pulsing from one colour to another, or static with period 1.
 void highlight(uint8_t* rdram, recomp_context* ctx, uint32_t panel, bool pulsing) {
@@ -71,14 +71,14 @@ uint32_t container_ask(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t
 
 // The party page of the open paged menu.
 uint32_t party_page(uint8_t* rdram) {
-    return mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + mem::widget::class_data) + 0x04);
+    return mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + mem::widget::class_data) + mem::paged_menu::party_page);
 }
 
 // The status panel's gold label gets the party's gold; a number wider than the label's buffer
 // is cut at its capacity.
 void write_gold(uint8_t* rdram, recomp_context* ctx, uint32_t format) {
     const uint32_t label = mem_u32(rdram, mem_u32(rdram, party_page(rdram) + mem::party_page::status) + mem::status_panel::gold);
-    hud::format_box_text(rdram, ctx, label, format, {mem_u32(rdram, party_record(rdram) + 0x14)});
+    hud::format_box_text(rdram, ctx, label, format, {mem_u32(rdram, party_record(rdram) + mem::party::gold)});
 }
 
 void refresh_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen) {
@@ -114,8 +114,8 @@ GAME_FUNC(MerchantScreenInit) {
     } else {
         mem_u8(rdram, self + mem::merchant::container_mode) = 0;
         const uint32_t index = abi::call(LookupDatabaseIndex, rdram, ctx, merchant, 0, 0) & 0xFFu;
-        const uint32_t entity = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + 0x10) + 128 * index;
-        abi::call(MerchantPriceFactor, rdram, ctx, party_record(rdram), mem_u8(rdram, entity + 0x39), mem_u8(rdram, entity + 0x27));
+        const uint32_t entity = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + mem::character_header::rows) + mem::character_row::size * index;
+        abi::call(MerchantPriceFactor, rdram, ctx, party_record(rdram), mem_u8(rdram, entity + mem::character_row::stats), mem_u8(rdram, entity + mem::character_row::skill_ranks + 5));
         recomp::store_f32(rdram, mem::price_factor, abi::f0(ctx));
     }
     const uint32_t back = image_at(rdram, ctx, self, 228);
@@ -237,7 +237,7 @@ GAME_FUNC(MerchantScreenOnA) {
         return;
     }
     const uint32_t p = party_record(rdram);
-    if (merchant && mem_u32(rdram, p + 0x14) < price) return message(rdram, ctx, 523);
+    if (merchant && mem_u32(rdram, p + mem::party::gold) < price) return message(rdram, ctx, 523);
     const uint32_t items = items_of_party(rdram);
     uint32_t held = 0;
     if (abi::call(HasId, rdram, ctx, items, id) != 0) {
@@ -260,7 +260,7 @@ GAME_FUNC(MerchantScreenOnA) {
         abi::call(ItemListTakeItem, rdram, ctx, focus, id, count & 0xFFu, 255);
         relayout(rdram, ctx, focus);
     } else {
-        mem_u32(rdram, p + 0x14) -= price;
+        mem_u32(rdram, p + mem::party::gold) -= price;
     }
     if ((id >> 8) == 16 && abi::call(GetGameFlag, rdram, ctx, 0xE1C) == 0) {
         abi::call(SetGameFlag, rdram, ctx, 0xE1C, 1);
@@ -281,8 +281,8 @@ GAME_FUNC(func_8003C988) {
     if (n != 0) {
         const uint16_t id = mem_u16(rdram, self + mem::widget::half_5e);
         container_call(rdram, ctx, items_of_party(rdram), 7, id, n, nullptr);
-        mem_u32(rdram, party_record(rdram) + 0x14) += n * mem_u32(rdram, self + mem::merchant::dialog_price);
-        const uint32_t panel = mem_u32(rdram, mem_u32(rdram, page + mem::party_page::character) + 0x94);
+        mem_u32(rdram, party_record(rdram) + mem::party::gold) += n * mem_u32(rdram, self + mem::merchant::dialog_price);
+        const uint32_t panel = mem_u32(rdram, mem_u32(rdram, page + mem::party_page::character) + mem::character_screen::items);
         abi::call(ItemListTakeItem, rdram, ctx, panel, id, n, 255);
         relayout(rdram, ctx, panel);
     }

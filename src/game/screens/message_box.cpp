@@ -183,9 +183,9 @@ GAME_FUNC(MessageBoxPageSkin) {
         set_colour(rdram, ctx, list, s.ink);
         if (text_box_mode(mode)) {
             const uint32_t data = data_of(rdram, text);
-            mem_u16(rdram, data + 0x14) = s.shadow_dx;
-            mem_u16(rdram, data + 0x16) = s.shadow_dy;
-            for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, data + 0x18 + i) = s.shadow[i];
+            mem_u16(rdram, data + mem::text_data::shadow_dx) = s.shadow_dx;
+            mem_u16(rdram, data + mem::text_data::shadow_dy) = s.shadow_dy;
+            for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, data + mem::text_data::shadow_red + i) = s.shadow[i];
         }
         const uint32_t(&q)[9] = s.pulse;
         call_game(rdram, ctx, WidgetArrangeEntries, {list, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7], q[8]});

@@ -315,8 +315,8 @@ GAME_FUNC(func_80048064) {
 GAME_FUNC(func_80046770) {
     const uint32_t capacity = abi::a0(ctx);
     if (mem_u32(rdram, mem::cache_table) != 0) return;
-    const uint32_t table = heap_alloc(rdram, ctx, capacity * 8, mem::cache_tag, 0);
-    for (uint32_t i = 0; i < capacity * 8; i += 4) mem_u32(rdram, table + i) = 0;
+    const uint32_t table = heap_alloc(rdram, ctx, capacity * mem::image_cache_entry::size, mem::cache_tag, 0);
+    for (uint32_t i = 0; i < capacity * mem::image_cache_entry::size; i += 4) mem_u32(rdram, table + i) = 0;
     mem_u32(rdram, mem::cache_table) = table;
     mem_u32(rdram, mem::cache_capacity) = capacity;
 }
@@ -326,8 +326,8 @@ GAME_FUNC(func_800467D8) { abi::call(func_80046770, rdram, ctx, kCacheSize); }
 GAME_FUNC(func_800467F4) {
     const uint32_t table = mem_u32(rdram, mem::cache_table), capacity = mem_u32(rdram, mem::cache_capacity);
     if (table == 0) return;
-    for (uint32_t i = 0; i < capacity && mem_u32(rdram, table + 8 * i) != 0; i++)
-        call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, table + 8 * i, 4, 0});
+    for (uint32_t i = 0; i < capacity && mem_u32(rdram, table + mem::image_cache_entry::size * i + mem::image_cache_entry::image) != 0; i++)
+        call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, table + mem::image_cache_entry::size * i + mem::image_cache_entry::image, 4, 0});
     heap_free(rdram, ctx, table, mem::cache_tag, 0);
     mem_u32(rdram, mem::cache_table) = 0;
     mem_u32(rdram, mem::cache_capacity) = 0;
@@ -337,13 +337,13 @@ GAME_FUNC(func_80046884) {
     const uint32_t id = abi::a0(ctx) & 0xFFFFu;
     const uint32_t table = mem_u32(rdram, mem::cache_table), capacity = mem_u32(rdram, mem::cache_capacity);
     for (uint32_t i = 0; table != 0 && i < capacity; i++) {
-        const uint32_t e = table + 8 * i;
-        if (mem_u32(rdram, e) == 0) {
-            mem_u32(rdram, e) = abi::call(LoadBundleImage, rdram, ctx, id);
-            mem_u32(rdram, e + 4) = id;
-            return abi::ret(ctx, mem_u32(rdram, e));
+        const uint32_t e = table + mem::image_cache_entry::size * i;
+        if (mem_u32(rdram, e + mem::image_cache_entry::image) == 0) {
+            mem_u32(rdram, e + mem::image_cache_entry::image) = abi::call(LoadBundleImage, rdram, ctx, id);
+            mem_u32(rdram, e + mem::image_cache_entry::id) = id;
+            return abi::ret(ctx, mem_u32(rdram, e + mem::image_cache_entry::image));
         }
-        if (mem_u32(rdram, e + 4) == id) return abi::ret(ctx, mem_u32(rdram, e));
+        if (mem_u32(rdram, e + mem::image_cache_entry::id) == id) return abi::ret(ctx, mem_u32(rdram, e + mem::image_cache_entry::image));
     }
     recomp::set_gpr32(ctx, reg::a0, id);
     Crash::ManualCrash(rdram, ctx);

@@ -116,8 +116,8 @@ GAME_FUNC(SetDisplayMode) {
     const uint32_t m = abi::a0(ctx) & 0xFFu;
     if (m == mem_u8(rdram, mem::options_page_mode)) return;
     if (m != 0 && mem_u16(rdram, mem::streaming_hold) == 0) return;
-    const uint32_t row = mem::options_page_modes + 6 * m;
-    abi::call(SetScreenMode, rdram, ctx, mem_u16(rdram, row), mem_u16(rdram, row + 2), mem_u8(rdram, row + 5));
+    const uint32_t row = mem::options_page_modes + mem::options_page::mode_row::size * m;
+    abi::call(SetScreenMode, rdram, ctx, mem_u16(rdram, row + mem::options_page::mode_row::width), mem_u16(rdram, row + mem::options_page::mode_row::height), mem_u8(rdram, row + mem::options_page::mode_row::depth));
     // Written after the video set-up, which clears this byte with every mode request: the
     // byte then holds the mode chosen.
     mem_u8(rdram, mem::options_page_mode) = static_cast<uint8_t>(m);

@@ -35,8 +35,8 @@ void ow_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint
 
 // Colour A (or B) of the record with an alpha.
 void ow_colour_from(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t data, uint32_t colour, uint32_t a) {
-    ow_colour(rdram, ctx, w, mem_u8(rdram, data + colour), mem_u8(rdram, data + colour + 1),
-              mem_u8(rdram, data + colour + 2), a);
+    ow_colour(rdram, ctx, w, mem_u8(rdram, data + colour + mem::rgba::red), mem_u8(rdram, data + colour + mem::rgba::green),
+              mem_u8(rdram, data + colour + mem::rgba::blue), a);
 }
 
 uint32_t ow_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, mem::text_table) + 4 * k); }
@@ -76,8 +76,8 @@ GAME_FUNC(func_80041264) {
         mem_u8(rdram, data + mem::options_window::colour_b + i) = b[i];
         mem_u8(rdram, window + mem::widget::red + i) = a[i];
     }
-    mem_u8(rdram, data + mem::options_window::colour_a + 3) = 255;
-    mem_u8(rdram, data + mem::options_window::colour_b + 3) = 0;
+    mem_u8(rdram, data + mem::options_window::colour_a + mem::rgba::alpha) = 255;
+    mem_u8(rdram, data + mem::options_window::colour_b + mem::rgba::alpha) = 0;
     mem_u8(rdram, data + mem::options_window::pulse_step) = 0;
     mem_u8(rdram, data + mem::options_window::pulse_change) = 1;
     mem_u8(rdram, data + mem::options_window::pulse_steps) = 20;
@@ -230,7 +230,7 @@ GAME_FUNC(func_80042124) {
     const uint32_t window = abi::a0(ctx), data = ow_data(rdram, window);
     mem_u8(rdram, data + mem::options_page::control_open) = 1;
     const uint32_t member = mem_u32(rdram, mem_u32(rdram, mem::party_record));
-    const uint32_t name = mem_u32(rdram, member + 4);
+    const uint32_t name = mem_u32(rdram, member + mem::character::name);
     uint32_t overlay = mem_u32(rdram, data + mem::options_page::control);
     if (overlay != 0) {
         abi::call(NameEntrySetName, rdram, ctx, overlay, name);

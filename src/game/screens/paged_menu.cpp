@@ -82,10 +82,10 @@ void place_page(uint8_t* rdram, recomp_context* ctx, uint32_t menu, uint32_t pag
 }
 
 // The frame of the model's current animation, and that animation's length.
-uint32_t model_frame(uint8_t* rdram, uint32_t d) { return mem_u16(rdram, mem_u32(rdram, d + mem::paged_menu::object) + 0x1F8); }
+uint32_t model_frame(uint8_t* rdram, uint32_t d) { return mem_u16(rdram, mem_u32(rdram, d + mem::paged_menu::object) + mem::model_instance::frame); }
 uint32_t animation_length(uint8_t* rdram, uint32_t d) {
-    const uint32_t a = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, d + mem::paged_menu::instance) + 0x1C) + 0x04) + 0x20);
-    return mem_u32(rdram, a + 0x0C);
+    const uint32_t a = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, d + mem::paged_menu::instance) + mem::animated_model::current) + mem::animation_slot::animation) + mem::animation_record::header);
+    return mem_u32(rdram, a + mem::animation_header::length);
 }
 
 // The wipe from `start` toward `end` after k of n frames, in single precision.
@@ -97,11 +97,11 @@ int32_t wipe(int32_t start, int32_t end, uint32_t k, uint32_t n) {
 // The party page's character and merchant screens (page 1), either 0 when missing.
 uint32_t character_screen(uint8_t* rdram, uint32_t d) {
     const uint32_t page = mem_u32(rdram, d + mem::paged_menu::pages + 4);
-    return page != 0 ? mem_u32(rdram, page + 0x88) : 0;
+    return page != 0 ? mem_u32(rdram, page + mem::party_page::character) : 0;
 }
 uint32_t merchant_screen(uint8_t* rdram, uint32_t d) {
     const uint32_t page = mem_u32(rdram, d + mem::paged_menu::pages + 4);
-    return page != 0 ? mem_u32(rdram, page + 0x90) : 0;
+    return page != 0 ? mem_u32(rdram, page + mem::party_page::merchant) : 0;
 }
 void fade_to(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t a) {
     if (w == 0) return;
@@ -136,10 +136,10 @@ GAME_FUNC(PagedMenuSetup) {
     mem_u16(rdram, d + mem::paged_menu::target) = 0;
     mem_u16(rdram, d + mem::paged_menu::step) = 10;
     mem_u8(rdram, d + mem::paged_menu::shown) = static_cast<uint8_t>(p);
-    for (uint32_t o : {0x00u, 0x04u, 0x08u, mem::paged_menu::sliding}) mem_u32(rdram, d + o) = 0;
+    for (uint32_t o : {mem::paged_menu::system_page, mem::paged_menu::party_page, mem::paged_menu::calendar_page, mem::paged_menu::sliding}) mem_u32(rdram, d + o) = 0;
     const uint32_t instance = abi::call(LoadModelInstance, rdram, ctx, mem::paged_menu::model_id, mem::entry_effects);
     mem_u32(rdram, d + mem::paged_menu::instance) = instance;
-    const uint32_t object = mem_u32(rdram, instance + 8);
+    const uint32_t object = mem_u32(rdram, instance + mem::animated_model::instance);
     mem_u32(rdram, d + mem::paged_menu::object) = object;
     mem_u32(rdram, d + mem::paged_menu::compose) = 0;
     mem_u32(rdram, d + mem::paged_menu::compose + 8) = 0;
@@ -526,7 +526,7 @@ void direction(uint8_t* rdram, recomp_context* ctx, uint32_t slot, bool sound) {
 // A, B, Start (slots 15, 16, 20): not while sliding or while the model animates.
 void confirm(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t sound) {
     const uint32_t d = data_of_menu(rdram, abi::a1(ctx));
-    if (mem_u32(rdram, d + mem::paged_menu::sliding) != 0 || mem_s16(rdram, mem_u32(rdram, d + mem::paged_menu::instance) + 0x0C) != 0) {
+    if (mem_u32(rdram, d + mem::paged_menu::sliding) != 0 || mem_s16(rdram, mem_u32(rdram, d + mem::paged_menu::instance) + mem::animated_model::request) != 0) {
         abi::ret(ctx, 0);
         return;
     }

@@ -66,17 +66,17 @@ GAME_FUNC(PartyPageSetup) {
     const uint8_t kind = mem_u8(rdram, mem::screen_kind);
     auto made = [&](uint32_t size) { return abi::call(operator_new, rdram, ctx, size); };
     mem_u32(rdram, self + mem::party_page::carousel) = add_child_made(
-        rdram, ctx, self, abi::call_at(rdram, ctx, fn::func_8003AD50, {made(200), party, mem_u8(rdram, party + 0x24), idx}));
+        rdram, ctx, self, abi::call_at(rdram, ctx, fn::func_8003AD50, {made(200), party, mem_u8(rdram, party + mem::party::member_count), idx}));
     mem_u32(rdram, self + mem::party_page::status) = add_child_made(rdram, ctx, self, abi::call_at(rdram, ctx, fn::func_8003BB20, {made(164), member}));
     if (kind == 3 || kind == 7)
         mem_u32(rdram, self + mem::party_page::doll) = add_child_made(rdram, ctx, self, abi::call_at(rdram, ctx, fn::func_8003E220, {made(236), member}));
     mem_u32(rdram, self + mem::party_page::character) = add_child_made(
-        rdram, ctx, self, abi::call(CharacterScreenInit, rdram, ctx, made(192), mem_u32(rdram, self + mem::party_page::doll), first));
+        rdram, ctx, self, abi::call(CharacterScreenInit, rdram, ctx, made(mem::character_screen::size), mem_u32(rdram, self + mem::party_page::doll), first));
     if (kind == 4)
         mem_u32(rdram, self + mem::party_page::training) = add_child_made(
-            rdram, ctx, self, abi::call(TrainingScreenInit, rdram, ctx, made(184), mem_u32(rdram, self + mem::party_page::character), 1));
+            rdram, ctx, self, abi::call(TrainingScreenInit, rdram, ctx, made(mem::training_screen::size), mem_u32(rdram, self + mem::party_page::character), 1));
     if (kind == 6) {
-        const uint32_t items = mem_u32(rdram, mem_u32(rdram, self + mem::party_page::character) + 0x94);
+        const uint32_t items = mem_u32(rdram, mem_u32(rdram, self + mem::party_page::character) + mem::character_screen::items);
         mem_u32(rdram, self + mem::party_page::merchant) = add_child_made(
             rdram, ctx, self, abi::call(MerchantScreenInit, rdram, ctx, made(156), items, mem_u16(rdram, mem::shop_merchant)));
     }
@@ -131,8 +131,8 @@ GAME_FUNC(PartyPageIsBusy) {
 GAME_FUNC(PartyPageChangeMember) {
     const uint32_t self = abi::a0(ctx), direction = abi::a1(ctx) & 0xFFu;
     const uint32_t party = mem_u32(rdram, mem::party_record);
-    if (abi::call(PartyPageIsBusy, rdram, ctx, self) != 0 || mem_u8(rdram, party + 0x24) < 2) return;
-    const uint32_t n = mem_u8(rdram, party + 0x24);
+    if (abi::call(PartyPageIsBusy, rdram, ctx, self) != 0 || mem_u8(rdram, party + mem::party::member_count) < 2) return;
+    const uint32_t n = mem_u8(rdram, party + mem::party::member_count);
     uint32_t idx = mem_u8(rdram, mem::shown_member);
     if (direction == 0) idx = (idx + 1) % n;
     else if (direction == 1) idx = (n + idx - 1) % n;
@@ -142,7 +142,7 @@ GAME_FUNC(PartyPageChangeMember) {
     abi::call(PortraitCarouselSwitch, rdram, ctx, mem_u32(rdram, self + mem::party_page::carousel), direction);
     abi::call(RefreshCharacterPanel, rdram, ctx, mem_u32(rdram, self + mem::party_page::status), member);
     abi::call(UpdateChildPanels, rdram, ctx, character, idx);
-    if (const uint32_t items = mem_u32(rdram, character + 0x94); items != 0) abi::call_at(rdram, ctx, fn::func_80035DDC, {items});
+    if (const uint32_t items = mem_u32(rdram, character + mem::character_screen::items); items != 0) abi::call_at(rdram, ctx, fn::func_80035DDC, {items});
     if (const uint32_t doll = mem_u32(rdram, self + mem::party_page::doll); doll != 0) abi::call(EquipDollRefresh, rdram, ctx, doll, member);
     if (const uint32_t t = mem_u32(rdram, self + mem::party_page::training); t != 0) {
         abi::call(TrainingScreenSyncOwner, rdram, ctx, t);

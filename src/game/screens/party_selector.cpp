@@ -56,12 +56,12 @@ GAME_FUNC(func_8003AD50) {
     for (uint32_t k = 0; k < n; k++) {
         const uint32_t i = (c + k) % n;
         const uint32_t character = mem_u32(rdram, party_record + 4 * i);
-        const uint32_t name = rows::new_text(rdram, ctx, mem_u32(rdram, character + 0x04));
+        const uint32_t name = rows::new_text(rdram, ctx, mem_u32(rdram, character + mem::character::name));
         mem_u32(rdram, s + mem::portrait_carousel::names + 4 * i) = name;
         place_at(rdram, ctx, name, 69, 28);
         rows::set_colour(rdram, ctx, name, {130, 80, 80, 0});
         abi::call(WidgetAddChild, rdram, ctx, s, name);
-        const uint16_t id = mem_u16(rdram, character + 0x00);
+        const uint16_t id = mem_u16(rdram, character + mem::character::id);
         const uint32_t picture = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), id);
         const uint32_t portrait = rows::new_picture(rdram, ctx, picture);
         mem_u32(rdram, s + mem::portrait_carousel::portraits + 4 * i) = portrait;
@@ -88,7 +88,7 @@ GAME_FUNC(func_8003AD50) {
     }
     mem_u8(rdram, mem_u32(rdram, s + mem::portrait_carousel::names + 4 * c) + mem::widget::alpha) = 255;
     const uint32_t shown = portrait_of(rdram, s, c);
-    const uint32_t experience = mem_u32(rdram, mem_u32(rdram, party_record + 4 * c) + 0x14);
+    const uint32_t experience = mem_u32(rdram, mem_u32(rdram, party_record + 4 * c) + mem::character::experience);
     const uint16_t key = static_cast<uint16_t>(abi::call(GetHandsNeeded, rdram, ctx, experience));
     // A key missing from the first table has no picture: no badge (the second one then takes
     // the first one's place).
@@ -105,7 +105,7 @@ GAME_FUNC(func_8003AD50) {
         x = (x + call_virtual(rdram, ctx, badge, slot_get_width) + 2) & 0xFFFFu;
     }
     // A school missing from its table has no badge (never the first badge's picture again).
-    const uint8_t school = mem_u8(rdram, experience + 0x01);
+    const uint8_t school = mem_u8(rdram, experience + mem::experience_record::school);
     const uint32_t second_id = rows::table_picture(rdram, ctx, func_80045050, school, &found);
     if (found && second_id != 0) {
         const uint32_t badge = rows::new_picture(rdram, ctx, second_id);
@@ -156,7 +156,7 @@ GAME_FUNC(func_8003BB20) {
     mem_u32(rdram, m + mem::status_panel::level) =
         summary_text(rdram, ctx, m, mem::status_panel_format, abi::call(GetLevel, rdram, ctx, character), 5, 223, 55);
     mem_u32(rdram, m + mem::status_panel::gold) =
-        summary_text(rdram, ctx, m, mem::party_selector_gold_format, mem_u32(rdram, mem_u32(rdram, mem::party_record) + 0x14), 10, 223, 69);
+        summary_text(rdram, ctx, m, mem::party_selector_gold_format, mem_u32(rdram, mem_u32(rdram, mem::party_record) + mem::party::gold), 10, 223, 69);
     mem_u32(rdram, m + mem::status_panel::hp) = summary_text(rdram, ctx, m, mem::hp_format, abi::call(GetHP, rdram, ctx, character), 4, 223, 41);
     mem_u32(rdram, m + mem::status_panel::max_hp) =
         summary_text(rdram, ctx, m, mem::hp_format, abi::call(GetMaxHP, rdram, ctx, character), 4, 255, 41);

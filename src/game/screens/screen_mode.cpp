@@ -103,7 +103,7 @@ GAME_FUNC(ScreenModeStep) {
         StackFrame listener(ctx, 16);
         const uint32_t object = mem_u32(rdram, mem::field_state);
         for (uint32_t i = 0; i < 3; i++)
-            mem_u32(rdram, listener.base() + 4 * i) = object != 0 ? mem_u32(rdram, object + 0x68 + 4 * i) : 0;
+            mem_u32(rdram, listener.base() + 4 * i) = object != 0 ? mem_u32(rdram, object + mem::actor::position + 4 * i) : 0;
         if (mem_u32(rdram, mem::entry_ambient) != 0) {
             const float v = load_f32(rdram, mem::ambient_volume) * load_f32(rdram, mem::smode_volume_scale);
             const uint32_t volume = to_unsigned(v, 2147483648.0f) & 0xFFu;
@@ -114,7 +114,7 @@ GAME_FUNC(ScreenModeStep) {
     if (mem_u8(rdram, mem::smode_leaving) != 0) {
         const uint32_t backdrop = mem_u32(rdram, mem::field_picture);
         if (backdrop != 0) {
-            abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, backdrop + 0x14, 7, 0);
+            abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, backdrop + mem::image_item::texels, 7, 0);
             abi::call(QueueFree, rdram, ctx, mem::far_cells_free_queue, mem::field_picture, 7, 0);
         }
         abi::call(FreeSavePicture, rdram, ctx);

@@ -57,7 +57,15 @@
 #include "recomp/context.h"
 #include "memory/memory.h"
 #include "memory/records/characters.h"
+#include "memory/records/clock.h"
+#include "memory/records/combat.h"
+#include "memory/records/engine.h"
+#include "memory/records/events.h"
+#include "memory/records/items.h"
+#include "memory/records/models.h"
 #include "memory/records/screens.h"
+#include "memory/records/widgets.h"
+#include "memory/records/world.h"
 
 namespace game {
 

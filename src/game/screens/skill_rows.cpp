@@ -51,16 +51,16 @@ SkillFigures figures(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint3
 void apply_item_bonuses(uint8_t* rdram, recomp_context* ctx, uint32_t character, uint32_t record, uint32_t i) {
     const auto apply = [&](uint32_t item) {
         if (item == 0) return;
-        const uint32_t bonus = mem_u32(rdram, item + 0x18);
-        if (bonus == 0 || mem_u8(rdram, bonus + 0x00) != i) return;
+        const uint32_t bonus = mem_u32(rdram, item + mem::item_record::modifier2);
+        if (bonus == 0 || mem_u8(rdram, bonus + mem::item_modifier::code) != i) return;
         abi::call(AdjustSkillLevel, rdram, ctx, record, i,
-                  static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(mem_u8(rdram, bonus + 0x01)))));
+                  static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(mem_u8(rdram, bonus + mem::item_modifier::amount)))));
     };
-    apply(mem_u32(rdram, character + 0x24));
-    if (const uint32_t pair = mem_u32(rdram, character + 0x20); pair != 0)
+    apply(mem_u32(rdram, character + mem::character::weapon));
+    if (const uint32_t pair = mem_u32(rdram, character + mem::character::armour); pair != 0)
         for (uint32_t k = 0; k < 2; k++) apply(mem_u32(rdram, pair + 4 * k));
-    if (const uint32_t equipment = mem_u32(rdram, character + 0x28); equipment != 0)
-        if (const uint32_t listed = mem_u32(rdram, equipment + 0x00); listed != 0)
+    if (const uint32_t equipment = mem_u32(rdram, character + mem::character::worn); equipment != 0)
+        if (const uint32_t listed = mem_u32(rdram, equipment + mem::item_list_record::array); listed != 0)
             for (uint32_t k = 0; k < 12; k++) apply(mem_u32(rdram, listed + 4 * k));
 }
 
@@ -120,13 +120,13 @@ GAME_FUNC(func_80036E10) {
 GAME_FUNC(func_8003742C) {
     const uint32_t text = abi::a0(ctx), index = abi::a1(ctx) & 0xFFFFu, group = abi::a2(ctx) & 0xFFu;
     if (text == 0 || group != 0) return;
-    if (index == 0 || index == 2 || index == 4) mem_u32(rdram, text + mem::widget::first_button_callback + 0x10) = usable_actions[index / 2];
+    if (index == 0 || index == 2 || index == 4) mem_u32(rdram, text + mem::widget::a_callback) = usable_actions[index / 2];
 }
 
 GAME_FUNC(func_80037A2C) {
     const uint32_t page = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
     const uint32_t character = rows::member(rdram, mem_u8(rdram, page + mem::item_list::member));
-    const uint32_t record = mem_u32(rdram, character + 0x1C);
+    const uint32_t record = mem_u32(rdram, character + mem::character::skills);
     switch (id >> 8) {
         case 0: abi::ret(ctx, abi::call(GetSkillTrainCost, rdram, ctx, record, id & 0xFFu)); return;
         case 1: abi::ret(ctx, abi::call(GetSkillBTrainCost, rdram, ctx, record, id & 0xFFu)); return;
@@ -139,7 +139,7 @@ GAME_FUNC(func_80037CCC) {
     const uint32_t page = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
     const uint32_t m = mem_u8(rdram, page + mem::item_list::member);
     const uint32_t character = rows::member(rdram, m);
-    const uint32_t record = mem_u32(rdram, character + 0x1C), i = id & 0xFFu, group = id >> 8;
+    const uint32_t record = mem_u32(rdram, character + mem::character::skills), i = id & 0xFFu, group = id >> 8;
     if (group > 2) return;
     static constexpr GameFunction maxed[3] = {IsSkillMaxed, IsSkillBMaxed, IsSkillCMaxed};
     static constexpr GameFunction rank_of[3] = {GetSkillRank, GetSkillRankB, GetSkillRankC};
@@ -152,12 +152,12 @@ GAME_FUNC(func_80037CCC) {
     else abi::call(change[group], rdram, ctx, record, i, 1);
     if (ask(rank_of[group]) == old_rank) return;
     if (group == 0 && old_rank == 0) apply_item_bonuses(rdram, ctx, character, record, i);
-    const uint32_t experience = mem_u32(rdram, character + 0x14);
-    mem_u32(rdram, experience + 0x08) = mem_u32(rdram, experience + 0x08) - mem_u32(rdram, mem::training_skill_experience);
+    const uint32_t experience = mem_u32(rdram, character + mem::character::experience);
+    mem_u32(rdram, experience + mem::experience_record::spendable) = mem_u32(rdram, experience + mem::experience_record::spendable) - mem_u32(rdram, mem::training_skill_experience);
     const uint32_t party_record = mem_u32(rdram, mem::party_record);
     if (mem_u8(rdram, mem::screen_kind) != 5)
-        mem_u32(rdram, party_record + 0x14) = mem_u32(rdram, party_record + 0x14) - mem_u32(rdram, mem::training_skill_gold);
-    const uint32_t screen = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + mem::widget::class_data) + 4);
+        mem_u32(rdram, party_record + mem::party::gold) = mem_u32(rdram, party_record + mem::party::gold) - mem_u32(rdram, mem::training_skill_gold);
+    const uint32_t screen = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + mem::widget::class_data) + mem::paged_menu::party_page);
     const uint32_t main_panel = mem_u32(rdram, screen + mem::party_page::character);
     abi::call(UpdateChildPanels, rdram, ctx, main_panel, m);
     if (const uint32_t training = mem_u32(rdram, screen + mem::party_page::training); training != 0) {
@@ -168,7 +168,7 @@ GAME_FUNC(func_80037CCC) {
     }
     const uint32_t summary = mem_u32(rdram, screen + mem::party_page::status);
     // Cut at the text box's own room: a ten-digit purse must not write past it.
-    hud::format_box_text(rdram, ctx, mem_u32(rdram, summary + mem::status_panel::gold), mem::skill_rows_gold_format, {mem_u32(rdram, party_record + 0x14)});
+    hud::format_box_text(rdram, ctx, mem_u32(rdram, summary + mem::status_panel::gold), mem::skill_rows_gold_format, {mem_u32(rdram, party_record + mem::party::gold)});
     abi::call(RefreshCharacterPanel, rdram, ctx, summary, character);
 }
 

@@ -81,7 +81,7 @@ GAME_FUNC(SkillsPanelBuild) {
     const uint32_t self = abi::a0(ctx);
     mem_u8(rdram, self + mem::item_list::member) = mem_u8(rdram, mem::shown_member);
     const uint32_t record = mem_u32(rdram, self + mem::skills_panel::trainer) != 0 ? mem_u32(rdram, mem::trainer_skills)
-                                                                    : mem_u32(rdram, tab_member(rdram, self) + 0x1C);
+                                                                    : mem_u32(rdram, tab_member(rdram, self) + mem::character::skills);
     uint32_t highlight = 0;
     uint16_t field_10 = 0, scroll = 0;
     const bool rebuilt = mem_u32(rdram, self + mem::item_list::list) != 0;
@@ -89,7 +89,7 @@ GAME_FUNC(SkillsPanelBuild) {
         const uint32_t old = mem_u32(rdram, self + mem::item_list::list), data = data_of(rdram, old);
         call_virtual(rdram, ctx, self, slot_remove_child, old);
         highlight = mem_u16(rdram, data + mem::list_data::highlight);
-        field_10 = mem_u16(rdram, data + 0x10);
+        field_10 = mem_u16(rdram, data + mem::list_data::field_10);
         scroll = mem_u16(rdram, data + mem::list_data::scroll);
         call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, self + mem::item_list::list, 6, 0});
         mem_u32(rdram, self + mem::item_list::list) = 0;
@@ -98,7 +98,7 @@ GAME_FUNC(SkillsPanelBuild) {
     mem_u32(rdram, self + mem::item_list::list) = list;
     const uint32_t data = data_of(rdram, list);
     if (rebuilt) {
-        mem_u16(rdram, data + 0x10) = field_10;
+        mem_u16(rdram, data + mem::list_data::field_10) = field_10;
         mem_u16(rdram, data + mem::list_data::scroll) = scroll;
     }
     call_game(rdram, ctx, PanelSetHighlight, {list, 68, 42, 34, 255, 151, 141, 191, 255, 20});
@@ -152,7 +152,7 @@ GAME_FUNC(func_80037994) {
     const uint32_t self = abi::a0(ctx);
     const uint32_t row = call_virtual(rdram, ctx, mem_u32(rdram, self + mem::item_list::list), 15);
     if (row != 0) {
-        const uint32_t record = mem_u32(rdram, tab_member(rdram, self) + 0x1C);
+        const uint32_t record = mem_u32(rdram, tab_member(rdram, self) + mem::character::skills);
         const uint32_t window = abi::call(SkillDetailsScreen, rdram, ctx, abi::call(operator_new, rdram, ctx, 128), record,
                                           mem_u16(rdram, row + mem::widget::half_5e));
         abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), window);

@@ -105,7 +105,7 @@ GAME_FUNC(func_80044704) {
         abi::call(TextBoxInit, rdram, ctx, box, name, mem::title_screen::entry_buffer);
         abi::call(ListAppend, rdram, ctx, list, box);
         mem_u16(rdram, box + mem::widget::half_5e) = static_cast<uint16_t>(number);
-        mem_u32(rdram, box + mem::widget::first_button_callback + 0x10) = fn::func_80044AA4;
+        mem_u32(rdram, box + mem::widget::a_callback) = fn::func_80044AA4;
     } else {
         abi::call(TextBoxInit, rdram, ctx, box, mem::sound_list_locked_text, mem::title_screen::entry_buffer);
         abi::call(ListAppend, rdram, ctx, list, box);
@@ -130,10 +130,10 @@ GAME_FUNC(func_80044A3C) {
 GAME_FUNC(func_80044AA4) {
     const uint32_t entry = abi::a1(ctx);
     const uint16_t number = mem_u16(rdram, entry + mem::widget::half_5e);
-    for (uint32_t row = mem::sound_list_sound_table; mem_u16(rdram, row) != 0; row += 4) {
-        if (mem_u16(rdram, row) != number) continue;
+    for (uint32_t row = mem::sound_list_sound_table; mem_u16(rdram, row + mem::sound_list::sound_row::number) != 0; row += mem::sound_list::sound_row::size) {
+        if (mem_u16(rdram, row + mem::sound_list::sound_row::number) != number) continue;
         mem_u8(rdram, mem::field_byte_5c) = 1;
-        abi::call(StartCinematic, rdram, ctx, mem_u8(rdram, row + 2), 0, 9);
+        abi::call(StartCinematic, rdram, ctx, mem_u8(rdram, row + mem::sound_list::sound_row::cinematic), 0, 9);
         mem_u16(rdram, mem::section_grid_sounds_again) = 1;
         break;
     }

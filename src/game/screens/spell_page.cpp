@@ -34,7 +34,7 @@ KeptView drop_panel(uint8_t* rdram, recomp_context* ctx, uint32_t page) {
     const uint32_t data = data_of(rdram, old);
     kept.had = true;
     kept.highlight = mem_u16(rdram, data + mem::list_data::highlight);
-    kept.view_10 = mem_u16(rdram, data + 0x10);
+    kept.view_10 = mem_u16(rdram, data + mem::list_data::field_10);
     kept.view_12 = mem_u16(rdram, data + mem::list_data::scroll);
     call_virtual(rdram, ctx, page, slot_remove_child, old);
     call_game(rdram, ctx, QueueFree, {mem::far_cells_free_queue, page + mem::item_list::list, 6, 0});
@@ -46,7 +46,7 @@ uint32_t new_panel(uint8_t* rdram, recomp_context* ctx, uint32_t page, uint32_t 
     mem_u32(rdram, page + mem::item_list::list) = panel;
     if (kept.had) {
         const uint32_t data = data_of(rdram, panel);
-        mem_u16(rdram, data + 0x10) = kept.view_10;
+        mem_u16(rdram, data + mem::list_data::field_10) = kept.view_10;
         mem_u16(rdram, data + mem::list_data::scroll) = kept.view_12;
     }
     call_game(rdram, ctx, PanelSetItem, {panel, 68, 42, 34, 255, 151, 141, 191, 255, 20});
@@ -81,19 +81,19 @@ GAME_FUNC(func_80038BD0) {
     mem_u8(rdram, self + mem::item_list::member) = static_cast<uint8_t>(m);
     // A missing list shows an empty panel.
     const uint32_t list = mem_u32(rdram, self + mem::spells_panel::trainer) != 0 ? mem_u32(rdram, mem::trainer_spells)
-                                                                  : mem_u32(rdram, rows::member(rdram, m) + 0x2C);
-    const uint32_t n = list != 0 ? mem_u8(rdram, list + 0x04) : 0;
+                                                                  : mem_u32(rdram, rows::member(rdram, m) + mem::character::spells);
+    const uint32_t n = list != 0 ? mem_u8(rdram, list + mem::spell_list::count) : 0;
     const rows::KeptView kept = rows::drop_panel(rdram, ctx, self);
     const uint32_t panel = rows::new_panel(rdram, ctx, self, n, kept);
     abi::call(ScreenIconRow, rdram, ctx, self);
-    const uint32_t entries = n != 0 ? mem_u32(rdram, list + 0x00) : 0;
+    const uint32_t entries = n != 0 ? mem_u32(rdram, list + mem::spell_list::array) : 0;
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t entry = mem_u32(rdram, entries + 4 * i);
         if (entry == 0) continue;
         const uint32_t row = abi::call(func_80038660, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::spells_panel::row_size), entry);
         abi::call(AppendChild, rdram, ctx, panel, row);
         mem_u8(rdram, row + mem::widget::byte_5c) = static_cast<uint8_t>(i);
-        mem_u16(rdram, row + mem::widget::half_5e) = mem_u16(rdram, entry + 0x00);
+        mem_u16(rdram, row + mem::widget::half_5e) = mem_u16(rdram, entry + mem::item_base::id);
     }
     const uint32_t data = data_of(rdram, panel);
     const uint32_t count = mem_u16(rdram, data + mem::list_data::count);
@@ -113,14 +113,14 @@ GAME_FUNC(func_80038660) {
     const uint32_t self = abi::a0(ctx), entry = abi::a1(ctx);
     abi::call(WidgetInit, rdram, ctx, self);
     mem_u16(rdram, self + mem::spells_panel::name_x) = 0;
-    mem_u16(rdram, self + mem::spells_panel::name_x + 2) = 0;
+    mem_u16(rdram, self + mem::spells_panel::right_x) = 0;
     mem_u32(rdram, self + mem::widget::vtable) = mem::status_panel_row_vtable;
-    mem_u32(rdram, self + 0x7C) = entry;
+    mem_u32(rdram, self + mem::spells_panel::record) = entry;
     for (uint32_t f : {mem::spells_panel::picture0, mem::spells_panel::picture1, mem::spells_panel::picture2, mem::spells_panel::rank, mem::spells_panel::name}) mem_u32(rdram, self + f) = 0;
     {
         StackFrame local(ctx, 16);
         for (uint32_t k = 0; k < 3; k++) mem_u32(rdram, local.base() + 4 * k) = 0;
-        abi::call(func_80045148, rdram, ctx, mem_u16(rdram, entry + 0x00), local.base(), local.base() + 4, local.base() + 8);
+        abi::call(func_80045148, rdram, ctx, mem_u16(rdram, entry + mem::item_base::id), local.base(), local.base() + 4, local.base() + 8);
         for (uint32_t k = 0; k < 3; k++) {
             const uint32_t id = mem_u32(rdram, local.base() + 4 * k);
             if (id == 0) continue;
@@ -129,7 +129,7 @@ GAME_FUNC(func_80038660) {
             abi::call(WidgetAddChild, rdram, ctx, self, picture);
         }
     }
-    const uint32_t name = rows::new_text(rdram, ctx, mem_u32(rdram, entry + 0x04));
+    const uint32_t name = rows::new_text(rdram, ctx, mem_u32(rdram, entry + mem::item_base::name));
     mem_u32(rdram, self + mem::spells_panel::name) = name;
     rows::set_colour(rdram, ctx, name, rows::text_colour);
     abi::call(WidgetAddChild, rdram, ctx, self, name);
@@ -157,14 +157,14 @@ GAME_FUNC(func_80038A9C) {
 
 GAME_FUNC(func_80038FA0) {
     const uint32_t page = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
-    const uint32_t list = mem_u32(rdram, rows::member(rdram, mem_u8(rdram, page + mem::item_list::member)) + 0x2C);
+    const uint32_t list = mem_u32(rdram, rows::member(rdram, mem_u8(rdram, page + mem::item_list::member)) + mem::character::spells);
     StackFrame local(ctx, 8);
     mem_u8(rdram, local.base()) = 0;
     if (list == 0 || abi::call(FindIdInList, rdram, ctx, list, id, local.base()) == 0) {
         abi::ret(ctx, 200);
         return;
     }
-    const uint32_t entry = mem_u32(rdram, mem_u32(rdram, list + 0x00) + 4 * mem_u8(rdram, local.base()));
+    const uint32_t entry = mem_u32(rdram, mem_u32(rdram, list + mem::spell_list::array) + 4 * mem_u8(rdram, local.base()));
     abi::ret(ctx, entry != 0 ? abi::call(GetSpellRankValue, rdram, ctx, entry) : 200u);
 }
 

@@ -64,7 +64,7 @@ GAME_FUNC(func_80038EA4) {
     const uint32_t row = call_virtual(rdram, ctx, mem_u32(rdram, self + mem::item_list::list), 15);
     if (row == 0) return;
     const uint32_t list = mem_u32(rdram, self + mem::spells_panel::trainer) != 0 ? mem_u32(rdram, mem::trainer_spells)
-                                                                  : mem_u32(rdram, tab_member(rdram, self) + 0x2C);
+                                                                  : mem_u32(rdram, tab_member(rdram, self) + mem::character::spells);
     StackFrame local(ctx, 8);
     mem_u8(rdram, local.base()) = 0;
     if (abi::call(FindIdInList, rdram, ctx, list, mem_u16(rdram, row + mem::widget::half_5e), local.base()) == 0) return;
@@ -168,7 +168,7 @@ GAME_FUNC(func_8003A7D0) {
     const uint32_t self = abi::a0(ctx);
     const uint32_t row = call_virtual(rdram, ctx, mem_u32(rdram, self + mem::item_list::list), 15);
     if (row != 0) {
-        const uint32_t stats = mem_u32(rdram, tab_member(rdram, self) + 0x18);
+        const uint32_t stats = mem_u32(rdram, tab_member(rdram, self) + mem::character::stats);
         const uint32_t window = abi::call(AttributeDetailsScreen, rdram, ctx, abi::call(operator_new, rdram, ctx, 128), stats,
                                           mem_u8(rdram, row + mem::widget::byte_5c));
         abi::call(WidgetListAppend, rdram, ctx, mem_u32(rdram, mem::window_list), window);

@@ -100,7 +100,7 @@ GAME_FUNC(func_8003A200) {
     const uint32_t m = mem_u8(rdram, mem::shown_member);
     mem_u8(rdram, self + mem::item_list::member) = static_cast<uint8_t>(m);
     const uint32_t character = rows::member(rdram, m);
-    const uint32_t record = mem_u32(rdram, character + 0x18);
+    const uint32_t record = mem_u32(rdram, character + mem::character::stats);
     const rows::KeptView kept = rows::drop_panel(rdram, ctx, self);
     const uint32_t panel = rows::new_panel(rdram, ctx, self, panel_capacity, kept);
     for (uint32_t i = 0; i < shown_stats; i++) {
@@ -111,9 +111,9 @@ GAME_FUNC(func_8003A200) {
     const uint32_t count = mem_u16(rdram, data + mem::list_data::count);
     if (count == 0) return;
     if (kept.highlight != 0) mem_u16(rdram, data + mem::list_data::highlight) = static_cast<uint16_t>(std::min<uint32_t>(kept.highlight, count - 1));
-    const uint32_t experience = mem_u32(rdram, character + 0x14);
-    const uint32_t total = mem_u32(rdram, experience + 0x04);
-    write_figure(rdram, ctx, mem_u32(rdram, self + mem::attributes_panel::value1), mem_u32(rdram, experience + 0x08));
+    const uint32_t experience = mem_u32(rdram, character + mem::character::experience);
+    const uint32_t total = mem_u32(rdram, experience + mem::experience_record::total);
+    write_figure(rdram, ctx, mem_u32(rdram, self + mem::attributes_panel::value1), mem_u32(rdram, experience + mem::experience_record::spendable));
     write_figure(rdram, ctx, mem_u32(rdram, self + mem::attributes_panel::value2), total);
     const uint32_t next = abi::call(GetNextLevelThreshold, rdram, ctx, character);
     if (next == 0xFFFFFFFFu) {
@@ -141,7 +141,7 @@ GAME_FUNC(func_8003A874) {
         return;
     }
     const uint32_t i = mem_u8(rdram, row + mem::widget::byte_5c);
-    const uint32_t record = mem_u32(rdram, rows::member(rdram, mem_u8(rdram, page + mem::item_list::member)) + 0x18);
+    const uint32_t record = mem_u32(rdram, rows::member(rdram, mem_u8(rdram, page + mem::item_list::member)) + mem::character::stats);
     if (abi::call(IsStatAtCap, rdram, ctx, record, i) != 0) {
         abi::ret(ctx, 0xFFFFFFFFu);
         return;

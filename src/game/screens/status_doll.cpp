@@ -54,7 +54,7 @@ void fade_in(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t w) {
 // Brings every running entry of a list to its end at once, so that wrappers free their widgets
 // before new entries start.
 void finish_running(uint8_t* rdram, recomp_context* ctx, uint32_t list) {
-    if (mem_u32(rdram, list + 0x08) == 0) return;
+    if (mem_u32(rdram, list + mem::timed_effect_list::count) == 0) return;
     abi::call(UpdateTimedEffects, rdram, ctx, list, 10000);
     abi::call(UpdateTimedEffects, rdram, ctx, list, 10);
     abi::call(UpdateTimedEffects, rdram, ctx, list, 10);
@@ -79,7 +79,7 @@ void replace_label(uint8_t* rdram, recomp_context* ctx, uint32_t panel, uint32_t
 
 // The item id of the first, second, ... carried item of a kind.
 uint32_t carried(uint8_t* rdram, recomp_context* ctx, uint32_t character, uint32_t kind, uint32_t nth) {
-    const uint32_t item = abi::call_at(rdram, ctx, fn::ItemListNthOfKind, {mem_u32(rdram, character + 0x28), kind, nth});
+    const uint32_t item = abi::call_at(rdram, ctx, fn::ItemListNthOfKind, {mem_u32(rdram, character + mem::character::worn), kind, nth});
     return item != 0 ? mem_u16(rdram, item) : 0;
 }
 
@@ -134,10 +134,10 @@ GAME_FUNC(FindCombatantOfCharacter) {
     const uint32_t record = mem_u32(rdram, mem::combat_record);
     abi::ret(ctx, 0);
     if (record == 0) return;
-    const uint32_t n = mem_u8(rdram, record + 1);
+    const uint32_t n = mem_u8(rdram, record + mem::combat_state::slot_count);
     for (uint32_t i = 0; i < n; i++) {
-        const uint32_t c = mem_u32(rdram, record + 0x52D0 + 4 * i);
-        if (c != 0 && mem_u32(rdram, c + 0x40) == character) {
+        const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4 * i);
+        if (c != 0 && mem_u32(rdram, c + mem::combatant::character) == character) {
             abi::ret(ctx, c);
             return;
         }
@@ -156,14 +156,14 @@ GAME_FUNC(func_8003E638) {
                                              {15, 1}, {0, 0},  {13, 1}, {12, 2}, {17, 1}, {17, 2}, {17, 3}};
     uint32_t id = 0;
     if (place == 0) {
-        const uint32_t item = mem_u32(rdram, character + 0x24);
+        const uint32_t item = mem_u32(rdram, character + mem::character::weapon);
         id = item != 0 ? mem_u16(rdram, item) : 0;
         if (mem_u8(rdram, mem::screen_kind) == 3) {
             const uint32_t c = abi::call(FindCombatantOfCharacter, rdram, ctx, character);
-            if (c != 0 && mem_u8(rdram, c + 0x25) == 3) id = 0x1000;
+            if (c != 0 && mem_u8(rdram, c + mem::combatant::attack_mode) == 3) id = 0x1000;
         }
     } else if (place == 6 || place == 9) {
-        const uint32_t pair = mem_u32(rdram, character + 0x20);
+        const uint32_t pair = mem_u32(rdram, character + mem::character::armour);
         const uint32_t item = pair != 0 ? mem_u32(rdram, pair + (place == 6 ? 0 : 4)) : 0;
         id = item != 0 ? mem_u16(rdram, item) : 0;
     } else {
@@ -212,38 +212,38 @@ GAME_FUNC(EquipDollSetSlot) {
 
 GAME_FUNC(RemoveAfterEffectInit) {
     const uint32_t self = abi::a0(ctx);
-    recomp::store_f32(rdram, self + 0x00, 0.0f);
-    mem_u32(rdram, self + 0x04) = mem_u32(rdram, mem::equipment_doll_remove_duration);
-    mem_u32(rdram, self + 0x08) = mem::equipment_doll_remove_vtable;
-    mem_u32(rdram, self + 0x0C) = abi::a1(ctx);
-    mem_u32(rdram, self + 0x10) = abi::a2(ctx);
+    recomp::store_f32(rdram, self + mem::timed_effect::elapsed, 0.0f);
+    mem_u32(rdram, self + mem::timed_effect::duration) = mem_u32(rdram, mem::equipment_doll_remove_duration);
+    mem_u32(rdram, self + mem::timed_effect::class_table) = mem::equipment_doll_remove_vtable;
+    mem_u32(rdram, self + mem::remove_when_done_effect::child) = abi::a1(ctx);
+    mem_u32(rdram, self + mem::remove_when_done_effect::widget) = abi::a2(ctx);
     abi::ret(ctx, self);
 }
 
 namespace {
 // A timed entry's virtual slot: its table word lies at +0x08.
 uint32_t effect_slot(uint8_t* rdram, recomp_context* ctx, uint32_t e, uint32_t slot, uint32_t x1) {
-    const uint32_t entry = mem_u32(rdram, e + 0x08) + 8u * slot;
-    const uint32_t self = e + static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, entry)));
-    return abi::call(recomp::get_function(mem_u32(rdram, entry + 4)), rdram, ctx, self, x1);
+    const uint32_t entry = mem_u32(rdram, e + mem::timed_effect::class_table) + 8u * slot;
+    const uint32_t self = e + static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, entry + mem::timed_effect_class::entry_adjustment)));
+    return abi::call(recomp::get_function(mem_u32(rdram, entry + mem::timed_effect_class::entry_function)), rdram, ctx, self, x1);
 }
 }  // namespace
 
 GAME_FUNC(func_8003F1DC) {
     const uint32_t self = abi::a0(ctx), flags = abi::a1(ctx);
-    mem_u32(rdram, self + 0x08) = mem::equipment_doll_remove_vtable;
-    if (const uint32_t inner = mem_u32(rdram, self + 0x0C); inner != 0) {
+    mem_u32(rdram, self + mem::timed_effect::class_table) = mem::equipment_doll_remove_vtable;
+    if (const uint32_t inner = mem_u32(rdram, self + mem::remove_when_done_effect::child); inner != 0) {
         effect_slot(rdram, ctx, inner, 1, 3);
-        mem_u32(rdram, self + 0x0C) = 0;
+        mem_u32(rdram, self + mem::remove_when_done_effect::child) = 0;
     }
-    mem_u32(rdram, self + 0x08) = mem::equipment_doll_effect_base_vtable;
+    mem_u32(rdram, self + mem::timed_effect::class_table) = mem::equipment_doll_effect_base_vtable;
     if (flags & 1) abi::call(operator_delete, rdram, ctx, self);
 }
 
 GAME_FUNC(func_8003F2E8) {
     const uint32_t self = abi::a0(ctx), elapsed = abi::a1(ctx);
-    const uint32_t inner = mem_u32(rdram, self + 0x0C);
-    if (inner == 0 || recomp::load_f32(rdram, inner + 0x04) <= recomp::load_f32(rdram, inner + 0x00))
+    const uint32_t inner = mem_u32(rdram, self + mem::remove_when_done_effect::child);
+    if (inner == 0 || recomp::load_f32(rdram, inner + mem::timed_effect::duration) <= recomp::load_f32(rdram, inner + mem::timed_effect::elapsed))
         abi::call_at(rdram, ctx, fn::func_8003F254, {self});
     else
         effect_slot(rdram, ctx, inner, 2, elapsed);
@@ -311,7 +311,7 @@ GAME_FUNC(PortraitCarouselSwitch) {
     }
     mem_u8(rdram, self + mem::portrait_carousel::shown) = static_cast<uint8_t>(next);
     const uint32_t member = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4 * next);
-    const uint32_t experience = mem_u32(rdram, member + 0x14);
+    const uint32_t experience = mem_u32(rdram, member + mem::character::experience);
     const uint16_t hands = static_cast<uint16_t>(abi::call(GetHandsNeeded, rdram, ctx, experience));
     const uint32_t first = mem_u32(rdram, self + mem::portrait_carousel::first_picture);
     const uint32_t fx = mem_u16(rdram, first + mem::widget::x), fy = mem_u16(rdram, first + mem::widget::y);
@@ -323,7 +323,7 @@ GAME_FUNC(PortraitCarouselSwitch) {
         anchor = carousel_picture(rdram, ctx, list, self, picture, fx, fy, hands);
         mem_u32(rdram, self + mem::portrait_carousel::first_picture) = anchor;
     }
-    const uint16_t school = mem_u8(rdram, experience + 1);
+    const uint16_t school = mem_u8(rdram, experience + mem::experience_record::school);
     const uint32_t old = mem_u32(rdram, self + mem::portrait_carousel::school_picture);
     if (old != 0 && mem_u16(rdram, old + mem::widget::half_5e) == school) return;
     if (old != 0) fade_out_and_free(rdram, ctx, list, old);

@@ -319,7 +319,7 @@ GAME_FUNC(TextListScreenBuild) {
     call_virtual(rdram, ctx, page, slot_add_child, title);
     place(rdram, ctx, list, 160, 90);
     abi::call_at(rdram, ctx, fn::func_800447E8, {page});
-    if (mem_u16(rdram, data_of(rdram, list) + 0x20) == 0) append_entry(rdram, ctx, list, system_text(rdram, 172), 0);
+    if (mem_u16(rdram, data_of(rdram, list) + mem::list_data::count) == 0) append_entry(rdram, ctx, list, system_text(rdram, 172), 0);
     abi::call(WidgetSelectIndex, rdram, ctx, list, 5);
     abi::call(ListSetLayout, rdram, ctx, list, 4);
     call_virtual(rdram, ctx, list, slot_update);

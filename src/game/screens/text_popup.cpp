@@ -66,9 +66,9 @@ GAME_FUNC(NewTextWidget) {
     if (static_cast<int32_t>(most) < static_cast<int32_t>(width)) width = most;
     const uint32_t height = abi::call(FontWrappedTextHeightDefault, rdram, ctx, font, text, 0, width) + 5;
     abi::ret(ctx, call_game(rdram, ctx, FinishTextWidget,
-                            {text, width & 0xFFFFu, height & 0xFFFFu, mem_u8(rdram, colour1), mem_u8(rdram, colour1 + 1),
-                             mem_u8(rdram, colour1 + 2), mem_u8(rdram, colour1 + 3), mem_u8(rdram, colour2),
-                             mem_u8(rdram, colour2 + 1), mem_u8(rdram, colour2 + 2), mem_u8(rdram, colour2 + 3), listed}));
+                            {text, width & 0xFFFFu, height & 0xFFFFu, mem_u8(rdram, colour1 + mem::rgba::red), mem_u8(rdram, colour1 + mem::rgba::green),
+                             mem_u8(rdram, colour1 + mem::rgba::blue), mem_u8(rdram, colour1 + mem::rgba::alpha), mem_u8(rdram, colour2 + mem::rgba::red),
+                             mem_u8(rdram, colour2 + mem::rgba::green), mem_u8(rdram, colour2 + mem::rgba::blue), mem_u8(rdram, colour2 + mem::rgba::alpha), listed}));
 }
 
 // The fade-out: 90 a pass; the pass that reaches 0 leaves the box dead.

@@ -188,7 +188,7 @@ GAME_FUNC(func_80043E44) {
     if (r != 0 || mem_u8(rdram, rec + mem::title_screen::page_record::number) != mem::title_screen::page_options || options == 0) return;
     const uint32_t data = mem_u32(rdram, options + mem::widget::class_data);
     if (mem_u8(rdram, data + mem::options_page::control_open) != 0 || mem_u8(rdram, data + mem::options_page::selected) > 1) return;
-    const uint32_t held = mem_u32(rdram, controller + 0x0C);
+    const uint32_t held = mem_u32(rdram, controller + mem::input_event::held);
     if ((held & mem::title_screen::held_left) != 0) {
         call_virtual(rdram, ctx, options, 13, held, held);
     } else if ((held & mem::title_screen::held_right) != 0) {
@@ -224,7 +224,7 @@ GAME_FUNC(func_800437F8) {
     const uint32_t screen = abi::a0(ctx), rec = tp_record(rdram, screen);
     tp_page_out(rdram, ctx, screen, rec);
     const uint32_t member = tp_leading_member(rdram);
-    const uint32_t name = mem_u32(rdram, member + 4);
+    const uint32_t name = mem_u32(rdram, member + mem::character::name);
     uint32_t panel = mem_u32(rdram, rec + mem::title_screen::page_record::new_game);
     if (panel == 0) {
         panel = abi::call(NameEntryInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::title_screen::party_panel_size), name,
@@ -291,7 +291,7 @@ GAME_FUNC(func_80043AE8) {
     const uint32_t hw = call_virtual(rdram, ctx, heading, slot_get_width) & 0xFFFFu;
     abi::call(WidgetSetPosition, rdram, ctx, heading, s16_word(static_cast<int16_t>(160 - hw / 2)), 75);
     call_virtual(rdram, ctx, list, slot_add_child, heading);
-    mem_u32(rdram, list + mem::widget::first_button_callback + 0x18) = mem_u32(rdram, list + mem::widget::first_button_callback + 0x10);
+    mem_u32(rdram, list + mem::widget::start_callback) = mem_u32(rdram, list + mem::widget::a_callback);
         uint32_t label = abi::call(operator_new, rdram, ctx, mem::widget::size);
     {
         SavedRegister s1(ctx, reg::s1, list);

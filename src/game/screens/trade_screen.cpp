@@ -121,7 +121,7 @@ GAME_FUNC(func_8003D614) {
         const uint32_t window = abi::call(operator_new, rdram, ctx, mem::menu_window::size);
         call_game(rdram, ctx, ItemWindowLayout, {window, 2, mem::text_buffer, 150, colours.base(), colours.base() + 4, 0, 0, 0});
         const uint32_t leave = new_text_box(rdram, ctx, tabs::tab_text(rdram, text_leave));
-        mem_u32(rdram, leave + 0x18) = fn::func_8003D5F4;
+        mem_u32(rdram, leave + mem::widget::a_callback) = fn::func_8003D5F4;
         abi::call(ScreenListAdd, rdram, ctx, window, leave);
         abi::call(ScreenListAdd, rdram, ctx, window, new_text_box(rdram, ctx, tabs::tab_text(rdram, text_stay)));
         abi::call(CentreScreenWidgets, rdram, ctx, window);
@@ -137,28 +137,28 @@ GAME_FUNC(func_8003C424) {
     const uint32_t dialog = abi::a0(ctx), side = abi::a1(ctx), price = abi::a2(ctx);
     abi::call(WidgetGroupInit, rdram, ctx, dialog);
     mem_u32(rdram, dialog + mem::widget::vtable) = mem::merchant_dialog_vtable;
-    mem_u32(rdram, dialog + 0x7C) = side;
+    mem_u32(rdram, dialog + mem::merchant::dialog_panel) = side;
     mem_u32(rdram, dialog + mem::merchant::dialog_price) = price;
     const uint32_t record = call_virtual(rdram, ctx, highlighted(rdram, ctx, side), mem::item_row::slot_item);
     const uint16_t id = mem_u16(rdram, record);
     mem_u16(rdram, dialog + mem::widget::half_5e) = id;
-    const uint32_t items = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 0x10);
+    const uint32_t items = mem_u32(rdram, mem_u32(rdram, mem::party_record) + mem::party::inventory);
     const uint32_t index = owner_call(rdram, ctx, items, 10, id);
     mem_u8(rdram, dialog + mem::widget::byte_5c) = static_cast<uint8_t>(index);
     const uint32_t held = owner_call(rdram, ctx, items, 13, index) & 0xFFu;
-    mem_u8(rdram, dialog + 0x8C) = static_cast<uint8_t>(held);
+    mem_u8(rdram, dialog + mem::merchant::dialog_held) = static_cast<uint8_t>(held);
     const bool priced = price != 0;
     if (priced)
-        call_game(rdram, ctx, sprintf, {mem::text_buffer, tabs::tab_text(rdram, 471), price, mem_u32(rdram, record + 4)});
+        call_game(rdram, ctx, sprintf, {mem::text_buffer, tabs::tab_text(rdram, 471), price, mem_u32(rdram, record + mem::item_base::name)});
     else
-        call_game(rdram, ctx, sprintf, {mem::text_buffer, tabs::tab_text(rdram, 472), mem_u32(rdram, record + 4)});
+        call_game(rdram, ctx, sprintf, {mem::text_buffer, tabs::tab_text(rdram, 472), mem_u32(rdram, record + mem::item_base::name)});
     const uint32_t question = new_text_box(rdram, ctx, mem::text_buffer);
     abi::call(WidgetSetTextSpan, rdram, ctx, question, 80, 240);
     const uint32_t list = abi::call(ListWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), 6);
     mem_u32(rdram, dialog + mem::merchant::dialog_list) = list;
     call_game(rdram, ctx, virtual_slot(rdram, list, slot_set_colour).fn, {list, 200, 180, 100, 255});
     add_option(rdram, ctx, list, priced ? 473 : 474, 0, false);
-    if (mem_u8(rdram, dialog + 0x8C) == 1) {
+    if (mem_u8(rdram, dialog + mem::merchant::dialog_held) == 1) {
         add_option(rdram, ctx, list, priced ? 475 : 476, 1, false);
     } else {
         for (uint32_t i = 0; i < 5; i++) {
@@ -175,7 +175,7 @@ GAME_FUNC(func_8003C424) {
     const int32_t y = (240 - total) / 2;
     const uint32_t frame = abi::call_at(rdram, ctx, fn::BuildWindowFrame,
                                         {80, static_cast<uint32_t>(y - 4), 240, static_cast<uint32_t>(y + total + 4)});
-    mem_u32(rdram, dialog + 0x80) = frame;
+    mem_u32(rdram, dialog + mem::merchant::dialog_frame) = frame;
     abi::call(WidgetSetPosition, rdram, ctx, question, 80, static_cast<uint32_t>(y));
     abi::call(WidgetSetPosition, rdram, ctx, list, 80, static_cast<uint32_t>(y + static_cast<int32_t>(th) + 8));
     for (uint32_t child : {frame, question, list}) call_virtual(rdram, ctx, dialog, slot_add_child, child);

@@ -42,7 +42,7 @@ uint32_t scaled_price(uint8_t* rdram, uint32_t cost, uint32_t factor_word) {
     return to_unsigned(product);
 }
 
-uint32_t experience_to_spend(uint8_t* rdram, uint32_t member) { return mem_u32(rdram, mem_u32(rdram, member + 0x14) + 8); }
+uint32_t experience_to_spend(uint8_t* rdram, uint32_t member) { return mem_u32(rdram, mem_u32(rdram, member + mem::character::experience) + mem::experience_record::spendable); }
 uint32_t party_gold(uint8_t* rdram) { return mem_u32(rdram, mem_u32(rdram, mem::party_record) + mem::party::gold); }
 
 void refuse(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
@@ -111,7 +111,7 @@ uint32_t first_rank_cost(uint8_t* rdram, recomp_context* ctx, uint32_t spell) {
 GAME_FUNC(func_80037AC4) {
     const uint32_t self = abi::a0(ctx), code = abi::a1(ctx) & 0xFFFFu;
     const uint32_t factor = kind5(rdram) ? mem::training_skill_list_factor5 : mem::training_skill_list_factor;
-    const uint32_t record = mem_u32(rdram, tab_member(rdram, self) + 0x1C);
+    const uint32_t record = mem_u32(rdram, tab_member(rdram, self) + mem::character::skills);
     const uint32_t group = code >> 8, index = code & 0xFFu;
     GameFunction maxed, cost;
     switch (group) {
@@ -131,7 +131,7 @@ GAME_FUNC(SkillTrainingOffer) {
     const uint32_t self = abi::a0(ctx), code = abi::a1(ctx) & 0xFFFFu, limit = abi::a2(ctx) & 0xFFFFu;
     const uint32_t factor = kind5(rdram) ? mem::training_skill_offer_factor5 : mem::training_skill_offer_factor;
     const uint32_t member = tab_member(rdram, self);
-    const uint32_t record = mem_u32(rdram, member + 0x1C);
+    const uint32_t record = mem_u32(rdram, member + mem::character::skills);
     mem_u32(rdram, mem::training_skill_gold) = 200;
     mem_u32(rdram, mem::training_skill_experience) = 0;
     const bool g = gold_charged(rdram, ctx);
@@ -178,7 +178,7 @@ GAME_FUNC(func_8003900C) {
     const uint32_t factor = kind5(rdram) ? mem::training_spell_list_factor5 : mem::training_spell_list_factor;
     const uint32_t member = tab_member(rdram, self);
     uint8_t place = 0;
-    if (const uint32_t known = spell_in(rdram, ctx, mem_u32(rdram, member + 0x2C), id, &place); known != 0) {
+    if (const uint32_t known = spell_in(rdram, ctx, mem_u32(rdram, member + mem::character::spells), id, &place); known != 0) {
         if (abi::call(IsSpellMaxed, rdram, ctx, known) != 0) {
             abi::ret(ctx, 0xFFFFFFFFu);
             return;
@@ -203,12 +203,12 @@ GAME_FUNC(SpellTrainingOffer) {
     mem_u32(rdram, mem::training_spell_gold) = 0;
     mem_u32(rdram, mem::training_spell_experience) = 0;
     const bool g = gold_charged(rdram, ctx);
-    const uint32_t skills = mem_u32(rdram, member + 0x1C);
+    const uint32_t skills = mem_u32(rdram, member + mem::character::skills);
     const int32_t magic = static_cast<int32_t>(abi::call(GetSkillRank, rdram, ctx, skills, 11));
     if (magic == -1) return refuse(rdram, ctx, tab_text(rdram, 498));
     uint8_t place = 0;
     uint32_t cost = 0;
-    if (const uint32_t known = spell_in(rdram, ctx, mem_u32(rdram, member + 0x2C), id, &place); known != 0) {
+    if (const uint32_t known = spell_in(rdram, ctx, mem_u32(rdram, member + mem::character::spells), id, &place); known != 0) {
         if (mem_u8(rdram, known + mem::spell_record::rank) >= limit) return refuse(rdram, ctx, tab_text(rdram, 499));
         if (abi::call(IsSpellMaxed, rdram, ctx, known) != 0) return refuse(rdram, ctx, tab_text(rdram, 552));
         mem_u32(rdram, mem::training_spell_gold) = abi::call(GetSpellRankValue, rdram, ctx, known);
@@ -222,7 +222,7 @@ GAME_FUNC(SpellTrainingOffer) {
             return;
         }
         if (magic < static_cast<int32_t>(mem_u8(rdram, spell + mem::spell_record::min_rank))) return refuse(rdram, ctx, tab_text(rdram, 500));
-        const uint8_t school = mem_u8(rdram, mem_u32(rdram, member + 0x14) + 1);
+        const uint8_t school = mem_u8(rdram, mem_u32(rdram, member + mem::character::experience) + mem::experience_record::school);
         const uint8_t spell_school = mem_u8(rdram, spell + mem::spell_record::school);
         if (school != 0 && spell_school != 4 && spell_school != school) return refuse(rdram, ctx, tab_text(rdram, 501));
         mem_u32(rdram, mem::training_spell_gold) = 200;
@@ -256,7 +256,7 @@ GAME_FUNC(AttributeTrainingOffer) {
     if (row == 0) return;
     const uint32_t index = mem_u8(rdram, row + mem::widget::byte_5c);
     const uint32_t member = tab_member(rdram, self);
-    const uint32_t stats = mem_u32(rdram, member + 0x18);
+    const uint32_t stats = mem_u32(rdram, member + mem::character::stats);
     const uint32_t experience = abi::call(GetStatRaiseCost, rdram, ctx, stats, index);
     mem_u32(rdram, mem::training_attribute_experience) = experience;
     if (abi::call(IsStatAtCap, rdram, ctx, stats, index) != 0) return refuse(rdram, ctx, tab_text(rdram, 510));
@@ -266,9 +266,9 @@ GAME_FUNC(AttributeTrainingOffer) {
 
 GAME_FUNC(TrainingConfirm) {
     const uint32_t entry = abi::a1(ctx);
-    const uint32_t page = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + mem::widget::class_data) + 0x04);
-    const uint32_t screen = mem_u32(rdram, page + 0x88);
-    const uint32_t panel = mem_u32(rdram, screen + 0x7C + 4u * mem_u8(rdram, screen + 0x90));
+    const uint32_t page = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + mem::widget::class_data) + mem::paged_menu::party_page);
+    const uint32_t screen = mem_u32(rdram, page + mem::party_page::character);
+    const uint32_t panel = mem_u32(rdram, screen + mem::character_screen::children + 4u * mem_u8(rdram, screen + mem::character_screen::shown));
     call_virtual(rdram, ctx, panel, 28, mem_u16(rdram, entry + mem::widget::half_5e), mem_u8(rdram, entry + mem::widget::byte_5c));
     abi::ret(ctx, 0);
 }
@@ -289,7 +289,7 @@ namespace {
 constexpr uint32_t first_spell_flag = 3611;
 
 uint32_t party_page_of_menu(uint8_t* rdram) {
-    return mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + mem::widget::class_data) + 0x04);
+    return mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + mem::widget::class_data) + mem::paged_menu::party_page);
 }
 
 void tell(uint8_t* rdram, recomp_context* ctx, uint32_t k) {
@@ -306,7 +306,7 @@ GAME_FUNC(SpellTrainingApply) {
     const uint16_t id = static_cast<uint16_t>(abi::a1(ctx));
     const uint8_t shown = mem_u8(rdram, panel + mem::item_list::member);
     const uint32_t member = tabs::tab_member(rdram, panel);
-    const uint32_t list = mem_u32(rdram, member + 0x2C);
+    const uint32_t list = mem_u32(rdram, member + mem::character::spells);
     bool learned = false;
     {
         StackFrame local(ctx, 8);
@@ -320,10 +320,10 @@ GAME_FUNC(SpellTrainingApply) {
             learned = true;
         }
     }
-    const uint32_t experience = mem_u32(rdram, member + 0x14);
-    mem_u32(rdram, experience + 8) -= mem_u32(rdram, mem::training_spell_experience);
+    const uint32_t experience = mem_u32(rdram, member + mem::character::experience);
+    mem_u32(rdram, experience + mem::experience_record::spendable) -= mem_u32(rdram, mem::training_spell_experience);
     const uint32_t p = mem_u32(rdram, mem::party_record);
-    if (mem_u8(rdram, mem::screen_kind) != 5) mem_u32(rdram, p + 0x14) -= mem_u32(rdram, mem::training_spell_gold);
+    if (mem_u8(rdram, mem::screen_kind) != 5) mem_u32(rdram, p + mem::party::gold) -= mem_u32(rdram, mem::training_spell_gold);
     const uint32_t page = party_page_of_menu(rdram);
     abi::call(UpdateChildPanels, rdram, ctx, mem_u32(rdram, page + mem::party_page::character), shown);
     if (const uint32_t t = mem_u32(rdram, page + mem::party_page::training); t != 0) {
@@ -333,7 +333,7 @@ GAME_FUNC(SpellTrainingApply) {
         abi::call(RefreshCharacterScreen, rdram, ctx, mem_u32(rdram, page + mem::party_page::character));
     }
     const uint32_t status = mem_u32(rdram, page + mem::party_page::status);
-    hud::format_box_text(rdram, ctx, mem_u32(rdram, status + mem::status_panel::gold), mem::spell_gold_format, {mem_u32(rdram, p + 0x14)});
+    hud::format_box_text(rdram, ctx, mem_u32(rdram, status + mem::status_panel::gold), mem::spell_gold_format, {mem_u32(rdram, p + mem::party::gold)});
     abi::call(RefreshCharacterPanel, rdram, ctx, status, member);
     if (learned && abi::call(GetGameFlag, rdram, ctx, first_spell_flag) == 0) {
         abi::call(SetGameFlag, rdram, ctx, first_spell_flag, 1);
@@ -347,13 +347,13 @@ GAME_FUNC(AttributeTrainingApply) {
     const uint32_t panel = abi::a0(ctx), index = abi::a2(ctx) & 0xFFu;
     const uint8_t shown = mem_u8(rdram, panel + mem::item_list::member);
     const uint32_t member = tabs::tab_member(rdram, panel);
-    const uint32_t stats = mem_u32(rdram, member + 0x18);
+    const uint32_t stats = mem_u32(rdram, member + mem::character::stats);
     const uint32_t old = abi::call(GetRawStat, rdram, ctx, stats, index);
     if (abi::call(IsStatAtCap, rdram, ctx, stats, index) != 0) return tell(rdram, ctx, 510);
     abi::call(RaiseStat, rdram, ctx, stats, index, 1);
     const uint32_t now = abi::call(GetRawStat, rdram, ctx, stats, index);
     if (now == old) return tell(rdram, ctx, 510);
-    mem_u32(rdram, mem_u32(rdram, member + 0x14) + 8) -= mem_u32(rdram, mem::training_attribute_experience);
+    mem_u32(rdram, mem_u32(rdram, member + mem::character::experience) + mem::experience_record::spendable) -= mem_u32(rdram, mem::training_attribute_experience);
     const uint32_t page = party_page_of_menu(rdram);
     abi::call(UpdateChildPanels, rdram, ctx, mem_u32(rdram, page + mem::party_page::character), shown);
     abi::call(RefreshCharacterScreen, rdram, ctx, mem_u32(rdram, page + mem::party_page::character));

@@ -141,7 +141,7 @@ GAME_FUNC(ScreenValueText) {
     }
     const uint32_t member = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4u * mem_u8(rdram, self + mem::training_screen::member));
     hud::format_box_text(rdram, ctx, mem_u32(rdram, self + mem::training_screen::unspent_line), tr_text(rdram, 495),
-                         {mem_u32(rdram, mem_u32(rdram, member + 0x14) + 8)});
+                         {mem_u32(rdram, mem_u32(rdram, member + mem::character::experience) + mem::experience_record::spendable)});
 }
 
 GAME_FUNC(TrainingScreenUpdate) {
@@ -222,8 +222,8 @@ GAME_FUNC(func_80032750) {
     abi::ret(ctx, 0);
     const uint32_t row = call_virtual(rdram, ctx, panel, mem::character_screen::slot_a, panel);
     if (row == 0) return;
-    const uint32_t page = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + mem::widget::class_data) + 0x04);
-    const uint32_t screen = mem_u32(rdram, page + 0x88);
+    const uint32_t page = mem_u32(rdram, mem_u32(rdram, mem_u32(rdram, mem::smode_main_window) + mem::widget::class_data) + mem::paged_menu::party_page);
+    const uint32_t screen = mem_u32(rdram, page + mem::party_page::character);
     const uint32_t target = mem_u32(rdram, screen + mem::character_screen::children + 4u * mem_u8(rdram, screen + mem::character_screen::shown));
     const uint32_t rank = call_virtual(rdram, ctx, row, 15, row);
     if (rank == 0) return;

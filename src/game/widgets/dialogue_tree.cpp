@@ -89,9 +89,9 @@ GAME_FUNC(DialogCopyTable) {
     uint32_t count = mem_u8(rdram, tree + mem::dialog_tree::table_count);
     if (count > d::table_capacity) count = d::table_capacity;
     for (uint32_t i = 0; i < d::table_capacity; i++) {
-        const uint32_t to = state + mem::dialog_state::table + 8 * i;
-        mem_u32(rdram, to) = i < count ? mem_u32(rdram, table + 8 * i) : 0;
-        mem_u16(rdram, to + 4) = i < count ? mem_u16(rdram, table + 8 * i + 4) : 0;
+        const uint32_t to = state + mem::dialog_state::table + mem::dialog_table_entry::size * i;
+        mem_u32(rdram, to + mem::dialog_table_entry::actor) = i < count ? mem_u32(rdram, table + mem::dialog_table_entry::size * i + mem::dialog_table_entry::actor) : 0;
+        mem_u16(rdram, to + mem::dialog_table_entry::id) = i < count ? mem_u16(rdram, table + mem::dialog_table_entry::size * i + mem::dialog_table_entry::id) : 0;
     }
 }
 

@@ -66,7 +66,7 @@ uint8_t span_text_entry(uint8_t* rdram, recomp_context* ctx, uint32_t owner, uin
 void set_entry_colour(uint8_t* rdram, recomp_context* ctx, uint32_t e, uint32_t rgba) {
     const Bound b = virtual_slot(rdram, e, slot_set_colour);
     call_game(rdram, ctx, b.fn,
-              {b.self, mem_u8(rdram, rgba), mem_u8(rdram, rgba + 1), mem_u8(rdram, rgba + 2), mem_u8(rdram, rgba + 3)});
+              {b.self, mem_u8(rdram, rgba + mem::rgba::red), mem_u8(rdram, rgba + mem::rgba::green), mem_u8(rdram, rgba + mem::rgba::blue), mem_u8(rdram, rgba + mem::rgba::alpha)});
 }
 
 uint32_t append_entry(uint8_t* rdram, recomp_context* ctx, uint32_t self, const EntryLayout& l, uint32_t e,
@@ -147,7 +147,7 @@ void advance_highlight_pulse(uint8_t* rdram, uint32_t owner, uint32_t data, floa
     for (uint32_t i = 0; i < 3; i++) mem_u8(rdram, data + mem::list_data::highlight_colour + i) = static_cast<uint8_t>(channel(i));
     const int16_t a = static_cast<int16_t>(channel(3));
     const float f = static_cast<float>(mem_u8(rdram, owner + mem::widget::alpha)) / alpha_scale * static_cast<float>(a);
-    mem_u8(rdram, data + mem::list_data::highlight_colour + 3) = static_cast<uint8_t>(to_unsigned(f, alpha_bound));
+    mem_u8(rdram, data + mem::list_data::highlight_colour + mem::rgba::alpha) = static_cast<uint8_t>(to_unsigned(f, alpha_bound));
 }
 
 }  // namespace game::widgets

@@ -3,6 +3,8 @@
 #include "heap/heap.h"
 #include "widgets/font_data.h"
 #include "memory/memory.h"
+#include "memory/records/events.h"
+#include "memory/records/world.h"
 
 namespace game {
 
@@ -96,7 +98,7 @@ GAME_FUNC(FontAddSheet) {
         return;
     }
     mem_u32(rdram, sheet + mem::font_sheet::image) = image;
-    const uint16_t width = mem_u16(rdram, image + 0x0A), height = mem_u16(rdram, image + 0x0C);
+    const uint16_t width = mem_u16(rdram, image + mem::image_item::width), height = mem_u16(rdram, image + mem::image_item::height);
     mem_u16(rdram, sheet + mem::font_sheet::image_width) = width;
     mem_u16(rdram, sheet + mem::font_sheet::image_height) = height;
     mem_u32(rdram, sheet + mem::font_sheet::id) = id;
@@ -122,11 +124,11 @@ GAME_FUNC(FontAddSheet) {
 GAME_FUNC(FontMeasureGlyphs) {
     const uint32_t image = abi::a1(ctx), widths = abi::a2(ctx);
     const uint16_t rows = static_cast<uint16_t>(abi::a3(ctx)), columns = static_cast<uint16_t>(abi::arg(rdram, ctx, 4));
-    const uint16_t W = mem_u16(rdram, image + 0x0A), H = mem_u16(rdram, image + 0x0C);
+    const uint16_t W = mem_u16(rdram, image + mem::image_item::width), H = mem_u16(rdram, image + mem::image_item::height);
     if (columns == 0 || rows == 0) recomp::do_break(mem::glyph_measure_trap);
     const uint32_t cw = static_cast<uint16_t>(W / columns), ch = static_cast<uint16_t>(H / rows);
-    const uint32_t pixels = mem_u32(rdram, image + 0x14);
-    const uint16_t format = mem_u16(rdram, image + 0x08);
+    const uint32_t pixels = mem_u32(rdram, image + mem::image_item::texels);
+    const uint16_t format = mem_u16(rdram, image + mem::image_item::format);
     const uint32_t glyphs = static_cast<uint32_t>(rows) * columns;
     for (uint32_t g = 0; g < glyphs; g++) mem_u16(rdram, widths + 2 * g) = static_cast<uint16_t>(cw);
     if (format < 1 || format > 9) {

@@ -7,6 +7,8 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/events.h"
+#include "memory/records/world.h"
 
 namespace game {
 
@@ -25,8 +27,8 @@ GAME_FUNC(ImageWidgetInit) {
     abi::call(WidgetInit, rdram, ctx, self);
     mem_u32(rdram, self + mem::widget::vtable) = mem::image_vtable;
     mem_u32(rdram, self + mem::widget::image) = image;
-    const uint16_t width = image != 0 ? mem_u16(rdram, image + 0x0A) : 32;
-    const uint16_t height = image != 0 ? mem_u16(rdram, image + 0x0C) : 32;
+    const uint16_t width = image != 0 ? mem_u16(rdram, image + mem::image_item::width) : 32;
+    const uint16_t height = image != 0 ? mem_u16(rdram, image + mem::image_item::height) : 32;
     mem_u16(rdram, self + mem::widget::width) = width;
     mem_u16(rdram, self + mem::widget::height) = height;
     mem_u8(rdram, self + mem::widget::state) = 1;
@@ -60,7 +62,7 @@ GAME_FUNC(ImageWidgetRender) {
     if (image != 0) {
         const int16_t x = mem_s16(rdram, self + mem::widget::x), y = mem_s16(rdram, self + mem::widget::y);
         const uint16_t w = mem_u16(rdram, self + mem::widget::width), h = mem_u16(rdram, self + mem::widget::height);
-        const int16_t iw = mem_s16(rdram, image + 0x0A), ih = mem_s16(rdram, image + 0x0C);
+        const int16_t iw = mem_s16(rdram, image + mem::image_item::width), ih = mem_s16(rdram, image + mem::image_item::height);
         const int16_t right = static_cast<int16_t>(x + w), bottom = static_cast<int16_t>(y + h);
         const float sx = static_cast<float>(w) / static_cast<float>(iw);
         const float sy = static_cast<float>(h) / static_cast<float>(ih);

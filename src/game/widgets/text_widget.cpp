@@ -97,8 +97,8 @@ void fade_into_font(uint8_t* rdram, uint32_t rgb, float alpha, const uint32_t bo
     const uint32_t font = font_of_widgets(rdram);
     const float f = fade_factor(rdram);
     for (uint32_t i = 0; i < 3; i++)
-        mem_u8(rdram, font + 0x1C + i) = faded(rdram, static_cast<float>(mem_u8(rdram, rgb + i)) * f, bounds[i]);
-    mem_u8(rdram, font + 0x1F) = faded(rdram, alpha, bounds[3]);
+        mem_u8(rdram, font + mem::font::red + i) = faded(rdram, static_cast<float>(mem_u8(rdram, rgb + i)) * f, bounds[i]);
+    mem_u8(rdram, font + mem::font::alpha) = faded(rdram, alpha, bounds[3]);
 }
 
 int32_t measured_text_width(uint8_t* rdram, recomp_context* ctx, uint32_t data, int32_t left, int32_t right) {

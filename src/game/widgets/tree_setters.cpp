@@ -3,8 +3,10 @@
 // below it, and swapping a widget's picture. The entries of lists, grids and panes are not
 // children: these operations do not reach them (their owner places and clips them again).
 #include "gfx/gfx.h"
+#include "memory/records/events.h"
 #include "widgets/text_data.h"
 #include "widgets/widgets.h"
+#include "memory/records/world.h"
 
 namespace game {
 
@@ -67,8 +69,8 @@ GAME_FUNC(WidgetReplaceImage) {
     const uint32_t old = mem_u32(rdram, w + mem::widget::image);
     if (free_old != 0 && old != 0) abi::call(FreeBundleImage, rdram, ctx, old);
     mem_u32(rdram, w + mem::widget::image) = image;
-    abi::call(WidgetSetWidth, rdram, ctx, w, mem_u16(rdram, image + 0x0A));
-    abi::call(WidgetSetHeight, rdram, ctx, w, mem_u16(rdram, image + 0x0C));
+    abi::call(WidgetSetWidth, rdram, ctx, w, mem_u16(rdram, image + mem::image_item::width));
+    abi::call(WidgetSetHeight, rdram, ctx, w, mem_u16(rdram, image + mem::image_item::height));
 }
 
 // The argument order is left, top, right, bottom (WidgetSetClip's is top, left, ...).

@@ -4,6 +4,8 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/events.h"
+#include "memory/records/world.h"
 
 namespace game {
 
@@ -73,8 +75,8 @@ GAME_FUNC(WidgetSetImage) {
     if (old != 0) abi::call(FreeBundleImage, rdram, ctx, old);
     mem_u32(rdram, w + mem::widget::image) = image;
     if (take_size != 0 && image != 0) {
-        mem_u16(rdram, w + mem::widget::width) = mem_u16(rdram, image + 0x0A);
-        mem_u16(rdram, w + mem::widget::height) = mem_u16(rdram, image + 0x0C);
+        mem_u16(rdram, w + mem::widget::width) = mem_u16(rdram, image + mem::image_item::width);
+        mem_u16(rdram, w + mem::widget::height) = mem_u16(rdram, image + mem::image_item::height);
     }
 }
 

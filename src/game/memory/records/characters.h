@@ -163,6 +163,7 @@ inline constexpr uint32_t size = 38;
 inline constexpr uint32_t name = 0x02;              // the name text
 inline constexpr uint32_t school = 0x1A;            // u8
 inline constexpr uint32_t min_rank = 0x20;          // u8: the least rank to learn it
+inline constexpr uint32_t target_kind = 0x21;       // u8: 3 and 4 have target pictures of their own
 inline constexpr uint32_t ingredient = 0x23;        // u8: the component it needs, 0 none (spell_record::ingredient)
 }  // namespace spell_row
 

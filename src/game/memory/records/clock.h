@@ -35,4 +35,12 @@ inline constexpr uint32_t lightning = 0x08;   // f32: lightning chance
 inline constexpr uint32_t kind = 0x0C;        // u8: precipitation kind
 }  // namespace weather_record
 
+// ClockDate (6 bytes, filled by GetClockDate): the date parts of the clock's ticks, a byte each.
+namespace clock_date {
+inline constexpr uint32_t period = 0x00;  // 0 to 5
+inline constexpr uint32_t week = 0x01;    // week within the period, 0 to 7
+inline constexpr uint32_t day = 0x02, hour = 0x03, minute = 0x04, second = 0x05;
+inline constexpr uint32_t size = 6;
+}  // namespace clock_date
+
 }  // namespace game::mem

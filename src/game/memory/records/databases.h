@@ -22,9 +22,10 @@ inline constexpr uint32_t rows = 0x04;              // word
 }  // namespace armour_header
 
 // The other items', loot, shop and figure tables' headers: where the rows are.
-namespace misc_item_header {
+namespace general_item_header {  // at the word mem::misc_item_table; rows of general_item_row
+inline constexpr uint32_t count = 0x00;             // u8: the rows
 inline constexpr uint32_t rows = 0x18;              // word
-}  // namespace misc_item_header
+}  // namespace general_item_header
 namespace loot_header {
 inline constexpr uint32_t rows = 0x04;              // word
 }  // namespace loot_header
@@ -41,6 +42,7 @@ inline constexpr uint32_t rows = 0x04;              // word
 // An armour or shield row (52 bytes, at armour_header::rows): what the victory's experience
 // counts for it.
 namespace armour_row {
+inline constexpr uint32_t size = 52;
 inline constexpr uint32_t value = 0x22;             // u8: the item's worth
 }  // namespace armour_row
 

@@ -69,6 +69,14 @@ inline constexpr uint32_t curve_end = 0x48;    // f64: the curves' end value
 inline constexpr uint32_t curve_size = 48;     // bytes of curve parameters
 }  // namespace timed_effect
 
+// RemoveWhenDoneEffect (20 bytes): a timed_effect that removes its widget once its child
+// effect is done.
+namespace remove_when_done_effect {
+inline constexpr uint32_t child = 0x0C;   // word: the child timed_effect
+inline constexpr uint32_t widget = 0x10;  // word: the widget removed at the end
+inline constexpr uint32_t size = 20;
+}  // namespace remove_when_done_effect
+
 // An effect class's table (game data): 8-byte entries {s16 adjustment added to the object,
 // s16, u32 function}. The destroy entry's flags: bit 0 frees the object too.
 namespace timed_effect_class {

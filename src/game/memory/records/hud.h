@@ -178,4 +178,29 @@ inline constexpr uint32_t kind = 0x0A;                // u16: section kind (its 
 inline constexpr uint32_t size = 12;
 }  // namespace area_table_entry
 
+// LensFlareElement (16 bytes, game data at mem::hud_flare_elements): one picture of the flare.
+namespace flare_element {
+inline constexpr uint32_t kind = 0x00;                            // u8: which picture, 0 to 2
+inline constexpr uint32_t position = 0x04;                        // f32: place along the line from the sun
+inline constexpr uint32_t scale = 0x08;                           // f32: picture scale
+inline constexpr uint32_t red = 0x0C, green = 0x0D, blue = 0x0E;  // u8: its colour
+inline constexpr uint32_t size = 16;
+}  // namespace flare_element
+
+// A row of the {u16 key, u16 picture} tables (4 bytes; the item pictures at mem::item_pictures
+// and their neighbours).
+namespace picture_key {
+inline constexpr uint32_t key = 0x00, picture = 0x02;  // u16
+inline constexpr uint32_t size = 4;
+}  // namespace picture_key
+
+// A row of the {key, picture} tables of flagged map pictures (8 bytes, mem::flags_tower and
+// its neighbours); a row whose picture is 0 ends the table.
+namespace flag_picture_row {
+inline constexpr uint32_t key = 0x00;      // word
+inline constexpr uint32_t flag = 0x02;     // u16: the game flag, the key's low half
+inline constexpr uint32_t picture = 0x04;  // word
+inline constexpr uint32_t size = 8;
+}  // namespace flag_picture_row
+
 }  // namespace game::mem

@@ -46,6 +46,7 @@ inline constexpr uint32_t size = 36;
 inline constexpr uint32_t bytes = 0x14;             // u8[4]: the general kinds' four row bytes, else 0
 // The first two of them: what a worn item adds to bytes +3 and +2 of the experience record.
 inline constexpr uint32_t exp3 = bytes + 0, exp2 = bytes + 1;
+inline constexpr uint32_t strength = bytes + 3;     // u8: the Strength needed to use it
 inline constexpr uint32_t modifier2 = 0x18;         // word: the second item_modifier, 0 when none
 inline constexpr uint32_t effect = 0x1C;            // word: the worn status effect, 0 when none
 inline constexpr uint32_t factor = 0x20;            // word: the item_factor, 0 when none
@@ -80,12 +81,6 @@ inline constexpr uint32_t array = 0x00;             // word
 inline constexpr uint32_t count = 0x04;             // u8
 inline constexpr uint32_t capacity = 0x05;          // u8
 }  // namespace item_list_record
-
-// The general items' table header (game data; its address in the word mem::misc_item_table).
-namespace general_item_header {
-inline constexpr uint32_t count = 0x00;             // u8: the rows
-inline constexpr uint32_t rows = 0x18;              // word: the general_item_row array
-}  // namespace general_item_header
 
 // A row of the general items' table (48 bytes; every kind but armour, shields, weapons and
 // potions).

@@ -35,7 +35,20 @@ inline constexpr uint32_t size = 0x84;
 inline constexpr uint32_t rows = 0x0C, selected = 0x20, control = 0x24, control_open = 0x28;
 inline constexpr uint32_t idle_red = 0x29, idle_green = 0x2A, idle_blue = 0x2B, byte_33 = 0x33;
 inline constexpr uint32_t mode_sound = 0x73D;
+// A display-mode row (6 bytes, game data at mem::options_page_modes).
+namespace mode_row {
+inline constexpr uint32_t width = 0x00, height = 0x02;  // u16
+inline constexpr uint32_t depth = 0x05;                 // u8
+inline constexpr uint32_t size = 6;
+}  // namespace mode_row
 }  // namespace options_page
+
+// An entry of the picture cache (8 bytes, the table in the word mem::cache_table).
+namespace image_cache_entry {
+inline constexpr uint32_t image = 0x00;  // word: the image item, 0 a free entry
+inline constexpr uint32_t id = 0x04;     // word: its picture id
+inline constexpr uint32_t size = 8;
+}  // namespace image_cache_entry
 
 // The options window's own fields: the record's headings, header picture, colours A and B and
 // the pulse; the window's two slider pictures.
@@ -107,6 +120,12 @@ namespace sound_list {
 // The entry block on the cartridge: {u8 length, stored text} records ended by "*****".
 inline constexpr uint32_t block_address = 0xB1FEC5C0, block_size = 96, marker_length = 5, text_size = 256;
 inline constexpr uint8_t marker_byte = 0x2A;
+// A row of the sound table (4 bytes, game data at mem::sound_list_sound_table; number 0 ends it).
+namespace sound_row {
+inline constexpr uint32_t number = 0x00;     // u16: the entry's number
+inline constexpr uint32_t cinematic = 0x02;  // u8: the cinematic started
+inline constexpr uint32_t size = 4;
+}  // namespace sound_row
 }  // namespace sound_list
 
 // World map screen (base WidgetGroup) and the visited map sections.
@@ -117,6 +136,12 @@ inline constexpr uint32_t marker = 0x88, pieces = 0x8C, piece_count = 0x90;
 inline constexpr uint32_t piece_size = 8;
 inline constexpr uint16_t marker_picture = 246;
 inline constexpr uint32_t section_rows = 163, section_size = 12;
+// A visited-section record (section_size bytes, game data at mem::world_map_screen_sections).
+namespace section {
+inline constexpr uint32_t row = 0x00, column = 0x04;  // s32; 0 ends the table
+inline constexpr uint32_t flag = 0x08;                // word: 0 ends the table
+inline constexpr uint32_t flag_id = 0x0A;             // u16: the game flag set, the word's low half
+}  // namespace section
 }  // namespace world_map_screen
 
 // Calendar page (base WidgetGroup, 152 bytes) and its choice record (+0x40).
@@ -133,10 +158,20 @@ inline constexpr int32_t pulse_steps = 20;  // updates from colour A to colour B
 inline constexpr uint32_t first_name = 147, names = 12;                 // system texts of the half-months
 inline constexpr uint16_t marker_picture = 0xDC, first_picture = 0xDD, second_picture = 0xE6;
 inline constexpr uint32_t picture_records = 7, picture_bytes = 42;
+// A picture record (6 bytes, game data at mem::calendar_pictures): picture id (0 ends), place.
+namespace picture {
+inline constexpr uint32_t id = 0x00, x = 0x02, y = 0x04;  // u16
+inline constexpr uint32_t size = 6;
+}  // namespace picture
 // Neighbours: the clock's fields (record, six bytes), byte +0x24 of a record, the text pop-up
 // (text, width, colour*, colour*; list flag) and the dialogue screen's constructor (this, s16).
 inline constexpr uint32_t dialogue_screen_size = 0x90;
 }  // namespace calendar
+
+// The screen record (at mem::screen_kind, 0x800D9550): the fields read through its address.
+namespace screen_state {
+inline constexpr uint32_t wipe_left = 0x18, wipe_right = 0x1A;  // u16: the paged menu's wipe edges
+}  // namespace screen_state
 
 // The screen mode's state (the screen record from 0x800D9550) and the globals it reads.
 // The menu backdrop and the loot state beside the screen-state record.
@@ -193,7 +228,8 @@ inline constexpr uint32_t carousel = 0x7C, status = 0x80, doll = 0x84, character
 namespace merchant {
 inline constexpr uint32_t member = 0x7C, left = 0x80, party_panel = 0x84, focus = 0x88, container_mode = 0x8C,
                           picture = 0x90, price_line = 0x94;
-inline constexpr uint32_t dialog_list = 0x84, dialog_price = 0x88;
+// The quantity dialog: the party's item panel, its frame, list, unit price and held quantity (u8).
+inline constexpr uint32_t dialog_panel = 0x7C, dialog_frame = 0x80, dialog_list = 0x84, dialog_price = 0x88, dialog_held = 0x8C;
 }  // namespace merchant
 
 // Skills panel (144 bytes) and skill rows (148 bytes).
@@ -208,8 +244,9 @@ inline constexpr uint32_t name_x = 0x90, right_x = 0x92;
 // Spells panel (144 bytes) and spell rows.
 namespace spells_panel {
 inline constexpr uint32_t trainer = 0x8C, panel_size = 144;
+inline constexpr uint32_t record = 0x7C;  // word: the row's spell record
 inline constexpr uint32_t picture0 = 0x80, picture1 = 0x84, picture2 = 0x88, rank = 0x8C, name = 0x90;
-inline constexpr uint32_t name_x = 0x94, row_size = 152;
+inline constexpr uint32_t name_x = 0x94, right_x = 0x96, row_size = 152;
 }  // namespace spells_panel
 
 // Attributes panel (164 bytes) and attribute rows.
@@ -266,7 +303,9 @@ inline constexpr uint32_t unspent_line = 0xB0, owner = 0xB4;
 namespace paged_menu {
 inline constexpr uint32_t size = 132, listed = 0x7C, list = 0x80;
 // PagedMenuData (80 bytes): pages 0 to 2 by name (0 not built), then as an array.
+inline constexpr uint32_t system_page = 0x00;  // word: page 0, the system menu
 inline constexpr uint32_t party_page = 0x04;  // word: page 1, the party page (mem::party_page)
+inline constexpr uint32_t calendar_page = 0x08;  // word: page 2, the calendar
 inline constexpr uint32_t pages = 0x0C, backdrop = 0x18, incoming = 0x1C, shown = 0x20, slide = 0x22,
                           target = 0x24, step = 0x26, object = 0x28, model_x = 0x2C, instance = 0x30,
                           compose = 0x34, x_step = 0x40, sliding = 0x4C, data_size = 80;

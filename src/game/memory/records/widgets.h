@@ -7,12 +7,27 @@
 
 namespace game::mem {
 
+// A colour of four bytes (4 bytes): how widgets, fonts and the game data hold a colour.
+namespace rgba {
+inline constexpr uint32_t red = 0x00, green = 0x01, blue = 0x02, alpha = 0x03;
+inline constexpr uint32_t size = 4;
+}  // namespace rgba
+
+// A rectangle of four s16 edges (8 bytes), handed by address to the window set-ups.
+namespace edge_rect {
+inline constexpr uint32_t left = 0x00, top = 0x02, right = 0x04, bottom = 0x06;
+inline constexpr uint32_t size = 8;
+}  // namespace edge_rect
+
 // Widget record (124 bytes).
 namespace widget {
 inline constexpr uint32_t open_callback = 0x00, close_callback = 0x04;
 inline constexpr uint32_t first_button_callback = 0x08;  // 14 words, Up .. C-right
+inline constexpr uint32_t up_callback = 0x08, down_callback = 0x0C;  // the Up and Down buttons' of those words
+inline constexpr uint32_t left_callback = 0x10, right_callback = 0x14;
 inline constexpr uint32_t a_callback = 0x18;             // the A button's of those words
 inline constexpr uint32_t b_callback = 0x1C;             // and the B button's
+inline constexpr uint32_t start_callback = 0x20;         // and the Start button's
 inline constexpr uint32_t c_up_callback = 0x30, c_down_callback = 0x34;  // the C-up and C-down buttons'
 inline constexpr uint32_t class_data = 0x40, parent = 0x44, previous = 0x48, next = 0x4C;
 inline constexpr uint32_t first_child = 0x50, last_child = 0x54;
@@ -77,6 +92,7 @@ inline constexpr uint32_t pulse_step = 0x01;     // u8: +1 or -1 (255)
 inline constexpr uint32_t pulse_colours = 0x02;  // u8 pairs (from, to): red, green, blue, alpha
 inline constexpr uint32_t pulse_period = 0x0A, pulse_counter = 0x0B;
 inline constexpr uint32_t highlight_colour = 0x0C;  // u8 red, green, blue, alpha
+inline constexpr uint32_t field_10 = 0x10;          // u16, kept with the scroll when a panel is rebuilt
 inline constexpr uint32_t scroll = 0x12;            // s16, added to every entry's y
 inline constexpr uint32_t field_16 = 0x16;          // s16, set to 0
 inline constexpr uint32_t entries = 0x18, capacity = 0x1C, highlight = 0x1E, count = 0x20;
