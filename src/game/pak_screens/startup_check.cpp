@@ -174,7 +174,7 @@ GAME_FUNC(func_80082410) {
         const uint32_t event = frame.base();
         while (abi::call(GetControllerEvent, rdram, ctx, event, 0) != 0) {
             const uint32_t e = mem_u32(rdram, event);
-            if (((mem_u16(rdram, e + mem::input_event::pressed) | mem_u16(rdram, e + mem::input_event::held)) & mem::button::start) != 0) start = true;
+            if (((mem_u32(rdram, e + mem::input_event::pressed) | mem_u32(rdram, e + mem::input_event::held)) & mem::button::start) != 0) start = true;
         }
     }
     if (start) {

@@ -33,8 +33,8 @@ protected:
         rec().at(0x80092A44, "GetControllerEvent", 2, [this](uint8_t*, recomp_context* ctx) {
             if (events_.empty()) return 0u;
             const uint32_t e = kit::alloc(52, 8);
-            kit::w16(e + game::mem::input_event::pressed, events_.front().first);
-            kit::w16(e + game::mem::input_event::held, events_.front().second);
+            kit::w32(e + game::mem::input_event::pressed, events_.front().first);
+            kit::w32(e + game::mem::input_event::held, events_.front().second);
             events_.pop_front();
             kit::w32(kit::arg_u32(ctx, 0), e);
             return 1u;
