@@ -35,9 +35,9 @@ void nt_keep_quit_entry(uint8_t* rdram) {
         return;
     }
     if (!fe::quit_confirmation_pending()) return;
-    const uint32_t data = mem_u32(rdram, q.list + 0x40);
+    const uint32_t data = mem_u32(rdram, q.list + game::mem::widget::class_data);
     if (!game::mem::valid_game_pointer(data)) return;
-    if (static_cast<int32_t>(mem_u16(rdram, data + 0x1C)) != q.index) {
+    if (static_cast<int32_t>(mem_u16(rdram, data + game::mem::list_data::highlight)) != q.index) {
         fe::cancel_quit_confirmation();
         set_quit_entry_text(rdram, "Quit to Title");
     }

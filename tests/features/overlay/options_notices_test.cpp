@@ -266,6 +266,7 @@ TEST_F(NoticesTest, LeavingTheQuitEntryPutsItsCaptionBack) {
                        kText = 0x80610400, kBuffer = 0x80610500;
     kit::w32(game::mem::smode_main_window, kRoot);
     kit::w32(kPause + 0x40, kPauseData);
+    kit::w16(kPauseData + 0x1C, 8);  // the list's capacity, never the highlight
     kit::w16(kPauseData + 0x20, 4);
     kit::w32(kPauseData + 0x18, kEntries);
     kit::w32(kEntries + 16, kQuit);
@@ -276,12 +277,12 @@ TEST_F(NoticesTest, LeavingTheQuitEntryPutsItsCaptionBack) {
     rec_.at(0x800B0324, "ListAppend", 2);
     fe::add_quit_entry(kit::rdram(), &ctx_, kPause);
     ASSERT_EQ(fe::quit_entry().index, 4);
-    kit::w16(kPauseData + 0x1C, 4);
+    kit::w16(kPauseData + 0x1E, 4);  // the highlight on the quit entry
     EXPECT_EQ(fe::quit_to_title_entry(kit::rdram(), &ctx_, fe::entry_quit_to_title), 1u);
     EXPECT_EQ(kit::read_string(kBuffer), "Really Quit?");
     notices();  // still on the entry
     EXPECT_TRUE(fe::quit_confirmation_pending());
-    kit::w16(kPauseData + 0x1C, 2);
+    kit::w16(kPauseData + 0x1E, 2);
     notices();
     EXPECT_FALSE(fe::quit_confirmation_pending());
     EXPECT_EQ(kit::read_string(kBuffer), "Quit to Title");
