@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace Prism {
 namespace {
@@ -272,16 +271,7 @@ void TransformInterpolationState::updatePerspectiveMode(uint8_t mode) {
 
 void TransformInterpolationState::pushTransform(const Float4x4& current, bool decompose) {
     uint8_t k = newest ^ 1;
-    if (!decompose) {
-        slots[k] = DecomposedTransform();
-        newestSplitKept = false;
-    } else if (newestSplitKept && std::memcmp(&newestSplit, &current, sizeof current) == 0) {
-        slots[k] = slots[newest];
-    } else {
-        slots[k] = DecomposedTransform(current);
-        newestSplit = current;
-        newestSplitKept = true;
-    }
+    slots[k] = decompose ? DecomposedTransform(current) : DecomposedTransform();
     newest = k;
     decomposed = decompose;
 }

@@ -73,10 +73,6 @@ struct TransformInterpolationState {
     bool interpolateSkew = false;
     bool interpolatePerspective = false;
     bool decomposed = true;  // the newest push was decomposed
-    // The transform the newest decomposed push split, kept so that a transform that has not
-    // moved since is copied rather than split again (the split depends on nothing else).
-    Float4x4 newestSplit;
-    bool newestSplitKept = false;
 
     // Automatic mode blends a step that keeps its direction and is under 5 units or under ten
     // times the previous one; a sudden long or reversed step (a teleport) is not blended.

@@ -307,30 +307,4 @@ TEST(TransformInterpolation, DecomposedPushesKeepARotatingObjectsSize) {
     EXPECT_NEAR(rowLength(state.interpolate(0.5f, before, after, true), 0), 1.0f, 1e-5f);
 }
 
-// Pushing a transform that has not moved copies the newest split instead of working it out
-// again: every slot holds what a fresh split of its transform gives, whatever came between.
-TEST(TransformInterpolation, AnUnmovedTransformKeepsTheSplitAFreshOneGives) {
-    const Float4x4 a = rotationZ(0.7f) * translationMatrix(Float4(3.0f, -1.0f, 2.0f, 1.0f));
-    const Float4x4 b = rotationZ(-0.2f) * diagonal(2.0f, 1.0f, 0.5f, 1.0f);
-    Float4x4 bad = a;
-    bad.r[3].w = 0.0f;  // fails to split
-    auto sameSplit = [](const DecomposedTransform& x, const DecomposedTransform& y) {
-        return sameBits(x.rotation, y.rotation) && sameBits(x.scale, y.scale) && sameBits(x.skew, y.skew) &&
-               sameBits(x.translation, y.translation) && sameBits(x.perspective, y.perspective) &&
-               x.flipped == y.flipped && x.valid == y.valid;
-    };
-    struct Push {
-        const Float4x4* m;
-        bool decompose;
-    };
-    TransformInterpolationState state;
-    for (const Push& p : {Push{&a, true}, Push{&a, true}, Push{&b, true}, Push{&a, true}, Push{&a, false},
-                          Push{&a, true}, Push{&bad, true}, Push{&bad, true}, Push{&a, true}}) {
-        state.pushTransform(*p.m, p.decompose);
-        const DecomposedTransform want = p.decompose ? DecomposedTransform(*p.m) : DecomposedTransform();
-        EXPECT_TRUE(sameSplit(state.slots[state.newest], want));
-    }
-    EXPECT_TRUE(sameSplit(state.slots[state.newest ^ 1], DecomposedTransform(bad)));
-}
-
 }  // namespace
