@@ -87,11 +87,14 @@ AREA_TESTS = {
     # The sound manager's records are the events area's.
     "src/game/memory/records/sounds.h": ["test_game_events_sanitize"],
     # Model instances are made and animated by the model code, placed, lit and drawn by the 3D
-    # object code and the world.
-    "src/game/memory/records/models.h": ["test_game_models", "test_game_objects", "test_game_world"],
+    # object code and the world; the asset handlers relocate and set up the model's items.
+    "src/game/memory/records/models.h": ["test_game_models", "test_game_objects", "test_game_world",
+                                         "test_game_assets_sanitize"],
     # The collision records are the 3D object code's; the world's section parts, cells and
-    # surface kinds are the same records, and the lights cast their line of sight through them.
-    "src/game/memory/records/collision.h": ["test_game_objects", "test_game_world", "test_game_lights"],
+    # surface kinds are the same records, the lights cast their line of sight through them, and
+    # the asset handlers relocate a loaded section's grid.
+    "src/game/memory/records/collision.h": ["test_game_objects", "test_game_world", "test_game_lights",
+                                            "test_game_assets_sanitize"],
     # The particle records are the 3D object code's; the world's field effects and weather use
     # the emitters' free fields.
     "src/game/memory/records/particles.h": ["test_game_objects", "test_game_world"],
@@ -111,10 +114,10 @@ AREA_TESTS = {
     # The console libraries' records: the formatter's field, the scheduler and its tasks (the
     # audio and graphics tasks and the boot's frame loop submit them), the Pak file system, the
     # audio synthesis library (driven by the audio manager and sequencer), the video mode and
-    # the thread record the fault screen reads.
+    # the thread record the fault screen reads; the models' lights, look-ats and viewports.
     "src/game/memory/records/libs.h": ["test_game_libs", "test_game_sched", "test_game_boot", "test_game_audio",
                                        "test_game_audio_runtime", "test_game_pfs", "test_game_pfs_fuzz",
-                                       "test_game_video", "test_game_debugdraw"],
+                                       "test_game_video", "test_game_debugdraw", "test_game_models"],
     # The texture records are read by the gfx code's uploads and texture animation, and by the
     # marker quads and models that draw textured meshes.
     "src/game/memory/records/gfx.h": ["test_game_gfx", "test_game_maps", "test_game_models"],

@@ -63,14 +63,14 @@ GAME_FUNC(LoadBundleItem);        // (id) -> item
 GAME_FUNC(LoadBundleItemPlain);   // (id) -> item, shared
 GAME_FUNC(LoadTextItem);          // (id) -> item, shared, then the help-book hook
 GAME_FUNC(LoadBundleResource);    // (id) -> item, private
-GAME_FUNC(LoadAssetFirstWord);    // (id) -> first word of the record at item +0x08
+GAME_FUNC(LoadAssetFirstWord);    // (id) -> first word of the record at the item's data word
 GAME_FUNC(ReadBundleData);        // (address, stored, dst, unpacked, s16 packing) -> 1
 GAME_FUNC(ReleaseBundleItem);     // (id) -> 1 when the shared block went
 GAME_FUNC(GetBundleHolderCount);  // (id) -> s8 count
 GAME_FUNC(func_8009930C);         // (address) -> *address += address
 
 // Handlers of kinds 0 to 5 (relocation, set-up, release).
-GAME_FUNC(SetItemDataAddress);   // (record, data) -> 0: record +0x08 := data
+GAME_FUNC(SetItemDataAddress);   // (record, data) -> 0: the record's data word := data
 GAME_FUNC(RelocateItemWords);    // (item) -> item
 GAME_FUNC(RelocateItemTables);   // (item)
 GAME_FUNC(SetupAttachmentItem);  // (item, data) -> 0

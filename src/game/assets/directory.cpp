@@ -6,6 +6,7 @@
 #include "loader/loader.h"
 #include "util/util.h"
 #include "memory/memory.h"
+#include "memory/records/engine.h"
 
 namespace game {
 namespace {
@@ -23,10 +24,11 @@ int32_t read_entry(uint8_t* rdram, recomp_context* ctx, uint32_t buffer, int32_t
     StackFrame frame(ctx, 16);
     const uint32_t dir = mem_u32(rdram, mem::directory);
     rom_read(rdram, ctx, frame.base(), dir, 8, header_line);
-    const uint32_t count = mem_u32(rdram, frame.base());
+    const uint32_t count = mem_u32(rdram, frame.base() + mem::asset_directory::count);
     if (id < 0 || static_cast<uint32_t>(id) >= count) return -1;
-    rom_read(rdram, ctx, buffer, dir + 8 + 16u * static_cast<uint32_t>(id), 16, entry_line);
-    return mem_s16(rdram, buffer);
+    rom_read(rdram, ctx, buffer, dir + mem::asset_directory::entries + mem::asset_dir_entry::size * static_cast<uint32_t>(id),
+             mem::asset_dir_entry::size, entry_line);
+    return mem_s16(rdram, buffer + mem::asset_dir_entry::kind);
 }
 
 }  // namespace
@@ -39,7 +41,7 @@ GAME_FUNC(InitAssetDirectory) {
     {
         StackFrame frame(ctx, 16);
         rom_read(rdram, ctx, frame.base(), dir, 8, 252);
-        count = mem_u32(rdram, frame.base());
+        count = mem_u32(rdram, frame.base() + mem::asset_directory::count);
     }
     mem_u32(rdram, mem::assets_count) = count;
     const uint32_t loaded = heap_alloc(rdram, ctx, count * 4, mem::module_tag, 0);

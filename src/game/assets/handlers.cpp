@@ -5,6 +5,8 @@
 #include "libs/math/math.h"
 #include "memory/memory.h"
 #include "memory/records/engine.h"
+#include "memory/records/models.h"
+#include "memory/records/gfx.h"
 
 namespace game {
 namespace {
@@ -25,77 +27,89 @@ GAME_FUNC(SetItemDataAddress) {
     abi::ret(ctx, 0);
 }
 
+// The texture data of a texture (kind 1).
 GAME_FUNC(RelocateItemWords) {
     const uint32_t a = abi::a0(ctx);
-    for (uint32_t off : {0x08u, 0x0Cu, 0x10u}) add_base_if_set(rdram, a + off, a);
+    for (uint32_t off : {mem::texture_data::prebuilt, mem::texture_data::shown, mem::texture_data::palette}) add_base_if_set(rdram, a + off, a);
     abi::ret(ctx, a);
 }
 
+// The mesh data of a part (kind 2).
 GAME_FUNC(RelocateItemTables) {
+    namespace info = mem::model_part_info;
+    namespace table = mem::part_vertex_table;
     const uint32_t a = abi::a0(ctx);
-    for (uint32_t off : {0x2Cu, 0x30u, 0x34u, 0x40u}) add_base(rdram, a + off, a);
-    const uint32_t table = mem_u32(rdram, a + 0x2C);
-    const uint32_t n = mem_u32(rdram, a + 0x04);
-    for (uint32_t i = 0; i < n; i++) add_base(rdram, table + 4 * i, a);
-    if (mem_u32(rdram, a + 0x3C) != 0) {
-        add_base(rdram, a + 0x3C, a);
-        const uint32_t rec = mem_u32(rdram, a + 0x3C);
-        add_base(rdram, rec + 0x04, a);
-        add_base(rdram, rec + 0x08, a);
-        const uint32_t entries = mem_u32(rdram, rec + 0x08);
-        const uint32_t count = mem_u32(rdram, rec + 0x00);
-        for (uint32_t i = 0; i < count; i++)
-            if (mem_u32(rdram, entries + 8 * i) > 1) add_base(rdram, entries + 8 * i + 4, a);
+    for (uint32_t off : {info::lists, info::segment14, info::vertices, info::materials}) add_base(rdram, a + off, a);
+    const uint32_t lists = mem_u32(rdram, a + info::lists);
+    const uint32_t n = mem_u32(rdram, a + info::material_count);
+    for (uint32_t i = 0; i < n; i++) add_base(rdram, lists + 4 * i, a);
+    if (mem_u32(rdram, a + info::copies) != 0) {
+        add_base(rdram, a + info::copies, a);
+        const uint32_t rec = mem_u32(rdram, a + info::copies);
+        add_base(rdram, rec + table::word04, a);
+        add_base(rdram, rec + table::entries, a);
+        const uint32_t entries = mem_u32(rdram, rec + table::entries);
+        const uint32_t count = mem_u32(rdram, rec + table::count);
+        for (uint32_t i = 0; i < count; i++) {
+            const uint32_t e = entries + table::entry_size * i;
+            if (mem_u32(rdram, e + table::entry_kind) > 1) add_base(rdram, e + table::entry_address, a);
+        }
     }
 }
 
+// The part record (kind 2) over its mesh data.
 GAME_FUNC(SetupAttachmentItem) {
+    namespace part = mem::model_part;
     const uint32_t item = abi::a0(ctx), data = abi::a1(ctx);
-    mem_u32(rdram, item + 0x08) = 0;
-    mem_u32(rdram, item + 0x0C) = 0;
-    mem_u32(rdram, item + 0x58) = data;
-    const uint32_t n = mem_u32(rdram, data + 0x04);
+    mem_u32(rdram, item + part::look_at) = 0;
+    mem_u32(rdram, item + part::extra) = 0;
+    mem_u32(rdram, item + part::info) = data;
+    const uint32_t n = mem_u32(rdram, data + mem::model_part_info::material_count);
     if (n == 0) {
-        mem_u32(rdram, item + 0x50) = 0;
-        mem_u32(rdram, item + 0x54) = 0;
+        mem_u32(rdram, item + part::blocks) = 0;
+        mem_u32(rdram, item + part::marks) = 0;
     } else {
         const uint32_t flags = heap_alloc(rdram, ctx, n, mem::module_tag, 0);
-        mem_u32(rdram, item + 0x54) = flags;
+        mem_u32(rdram, item + part::marks) = flags;
         const uint32_t blocks = heap_alloc(rdram, ctx, 4 * n, mem::module_tag, 0);
-        mem_u32(rdram, item + 0x50) = blocks;
+        mem_u32(rdram, item + part::blocks) = blocks;
         for (uint32_t i = 0; i < n; i++) {
             mem_u32(rdram, blocks + 4 * i) = heap_alloc(rdram, ctx, 256, mem::module_tag, 0);
             mem_u8(rdram, flags + i) = 1;
         }
     }
-    abi::call(guMtxIdentF, rdram, ctx, item + 0x10);
+    abi::call(guMtxIdentF, rdram, ctx, item + part::matrix);
     abi::ret(ctx, 0);
 }
 
+// The camera item (kind 3): its fixed-point matrices are given by the model's set-up.
 GAME_FUNC(RelocateNodeArray) {
+    namespace camera = mem::model_camera;
     const uint32_t a = abi::a0(ctx);
-    mem_u32(rdram, a + 0x2C) = 0;
-    mem_u32(rdram, a + 0x28) = a + 0x10 + mem_u32(rdram, a + 0x28);
+    mem_u32(rdram, a + camera::fixed) = 0;
+    mem_u32(rdram, a + camera::viewport) = a + camera::data + mem_u32(rdram, a + camera::viewport);
 }
 
 GAME_FUNC(SetupBundle5Item) {
+    namespace model = mem::model_asset;
     const uint32_t a = abi::a0(ctx);
-    const uint32_t base = a + 0x10;
-    add_base_if_set(rdram, a + 0x28, base);
-    const uint32_t nodes = mem_u32(rdram, a + 0x28);
+    const uint32_t base = a + model::program;
+    add_base_if_set(rdram, a + model::nodes, base);
+    const uint32_t nodes = mem_u32(rdram, a + model::nodes);
     if (nodes != 0) {
-        const uint32_t n = mem_u32(rdram, a + 0x10);
-        for (uint32_t i = 0; i < n; i++) add_base(rdram, nodes + 64 * i + 0x04, base);
+        const uint32_t n = mem_u32(rdram, a + model::node_count);
+        for (uint32_t i = 0; i < n; i++) add_base(rdram, nodes + mem::model_node::size * i + mem::model_node::children, base);
     }
-    for (uint32_t off : {0x30u, 0x38u, 0x3Cu, 0x40u, 0x44u}) add_base_if_set(rdram, a + off, base);
-    const uint32_t entries = mem_u32(rdram, a + 0x44);
+    for (uint32_t off : {model::table30, model::lights, model::parts, model::textures, model::entry_records})
+        add_base_if_set(rdram, a + off, base);
+    const uint32_t entries = mem_u32(rdram, a + model::entry_records);
     if (entries != 0) {
-        const uint32_t n = mem_u32(rdram, a + 0x20);
-        for (uint32_t i = 0; i < n; i++) add_base(rdram, entries + 24 * i + 0x10, base);
+        const uint32_t n = mem_u32(rdram, a + model::entry_count);
+        for (uint32_t i = 0; i < n; i++) add_base(rdram, entries + mem::model_entry::size * i + mem::model_entry::address, base);
     }
-    mem_u32(rdram, a + 0x04) = 0;
-    add_base(rdram, a + 0x48, base);
-    add_base(rdram, a + 0x4C, base);
+    mem_u32(rdram, a + mem::asset_item::zero) = 0;
+    add_base(rdram, a + model::commands, base);
+    add_base(rdram, a + model::effects, base);
 }
 
 GAME_FUNC(ReleaseAssetHandle) { A::release_item(rdram, ctx, abi::a0(ctx), 0, mem::asset_item::data, mem::module_tag); }

@@ -8,6 +8,9 @@
 #include "memory/records/dialog.h"
 #include "memory/records/engine.h"
 #include "memory/records/events.h"
+#include "memory/records/map_objects.h"
+#include "memory/records/collision.h"
+#include "memory/records/models.h"
 
 namespace game {
 namespace {
@@ -24,18 +27,20 @@ void make_absolute(uint8_t* rdram, uint32_t at, uint32_t base) { mem_u32(rdram, 
 // The value block is the first track's value slot; a record without tracks has none, and a
 // channel without tracks has no track array, so nothing is read through a missing array.
 void free_animation_blocks(uint8_t* rdram, recomp_context* ctx, uint32_t record) {
-    const uint32_t channels = mem_u32(rdram, record + 0x14);
-    const uint32_t data = mem_u32(rdram, record + 0x20);
-    const int32_t n = mem_s32(rdram, data + 0x04);
+    namespace channel = mem::animation_channel;
+    const uint32_t channels = mem_u32(rdram, record + mem::animation_record::channels);
+    const uint32_t data = mem_u32(rdram, record + mem::animation_record::header);
+    const int32_t n = mem_s32(rdram, data + mem::animation_header::channel_count);
     uint32_t values = 0;
     for (int32_t i = 0; channels != 0 && i < n && values == 0; i++) {
-        const uint32_t ch = channels + 24u * static_cast<uint32_t>(i);
-        const uint32_t tracks = mem_u32(rdram, ch + 0x0C);
-        if (tracks != 0 && mem_s32(rdram, mem_u32(rdram, ch) + 0x10) > 0) values = mem_u32(rdram, tracks + 0x08);
+        const uint32_t ch = channels + channel::size * static_cast<uint32_t>(i);
+        const uint32_t tracks = mem_u32(rdram, ch + channel::tracks);
+        if (tracks != 0 && mem_s32(rdram, mem_u32(rdram, ch + channel::description) + mem::channel_description::track_count) > 0)
+            values = mem_u32(rdram, tracks + mem::animation_track::values);
     }
     heap_free(rdram, ctx, values, mem::module_tag, 0);
     for (int32_t i = 0; channels != 0 && i < n; i++)
-        heap_free(rdram, ctx, mem_u32(rdram, channels + 24u * static_cast<uint32_t>(i) + 0x0C), mem::module_tag, 0);
+        heap_free(rdram, ctx, mem_u32(rdram, channels + channel::size * static_cast<uint32_t>(i) + channel::tracks), mem::module_tag, 0);
     heap_free(rdram, ctx, channels, mem::module_tag, 0);
 }
 
@@ -44,11 +49,11 @@ void free_animation_blocks(uint8_t* rdram, recomp_context* ctx, uint32_t record)
 void free_animated_model_parts(uint8_t* rdram, recomp_context* ctx, uint32_t block) {
     const int32_t id = mem_s32(rdram, block);
     if (id != -1 && A::holder_count(rdram, id) != 1) return;
-    for (uint32_t off : {0x38u, 0x3Cu, 0x40u}) {
-        const uint32_t rec = mem_u32(rdram, block + off);
+    for (uint32_t k = 0; k < 3; k++) {
+        const uint32_t rec = mem_u32(rdram, block + mem::animated_model::cache_records + 4 * k);
         if (rec != 0) abi::call(FreeAnimationRecord, rdram, ctx, rec);
     }
-    heap_free(rdram, ctx, mem_u32(rdram, block + 0x18), mem::module_tag, 0);
+    heap_free(rdram, ctx, mem_u32(rdram, block + mem::animated_model::slots), mem::module_tag, 0);
 }
 
 void release_group_members(uint8_t* rdram, recomp_context* ctx, uint32_t record) {
@@ -68,46 +73,50 @@ void free_text_words(uint8_t* rdram, recomp_context* ctx, uint32_t record) {
 }  // namespace
 
 GAME_FUNC(BuildAnimationRecord) {
+    namespace rec = mem::animation_record;
+    namespace channel = mem::animation_channel;
+    namespace desc = mem::channel_description;
+    namespace track = mem::animation_track;
     const uint32_t record = abi::a0(ctx), data = abi::a1(ctx);
-    mem_u32(rdram, record + 0x20) = data;
-    mem_u32(rdram, record + 0x18) = 0;
-    mem_u32(rdram, record + 0x1C) = mem_u32(rdram, mem::animation_record_default);
-    const int32_t n = mem_s32(rdram, data + 0x04);
-    const uint32_t channels = heap_alloc(rdram, ctx, 24u * static_cast<uint32_t>(n), mem::module_tag, 0);
-    mem_u32(rdram, record + 0x14) = channels;
-    const uint32_t descriptions = mem_u32(rdram, data + 0x08);
+    mem_u32(rdram, record + rec::header) = data;
+    mem_u32(rdram, record + rec::flags) = 0;
+    mem_u32(rdram, record + rec::weight) = mem_u32(rdram, mem::animation_record_default);
+    const int32_t n = mem_s32(rdram, data + mem::animation_header::channel_count);
+    const uint32_t channels = heap_alloc(rdram, ctx, channel::size * static_cast<uint32_t>(n), mem::module_tag, 0);
+    mem_u32(rdram, record + rec::channels) = channels;
+    const uint32_t descriptions = mem_u32(rdram, data + mem::animation_header::descriptions);
     uint32_t total = 0;
     for (int32_t i = 0; i < n; i++) {
-        const uint32_t ch = channels + 24u * static_cast<uint32_t>(i);
-        const uint32_t d = descriptions + 24u * static_cast<uint32_t>(i);
-        mem_u32(rdram, ch + 0x00) = d;
-        mem_u32(rdram, ch + 0x04) = 0;
-        mem_u32(rdram, ch + 0x08) = 0;
-        const int32_t m = mem_s32(rdram, d + 0x10);
-        const uint32_t tracks = heap_alloc(rdram, ctx, 16u * static_cast<uint32_t>(m), mem::module_tag, 0);
-        mem_u32(rdram, ch + 0x0C) = tracks;
-        mem_u32(rdram, ch + 0x10) = mem_u32(rdram, d + 0x08);
-        const uint32_t headers = mem_u32(rdram, d + 0x14);
+        const uint32_t ch = channels + channel::size * static_cast<uint32_t>(i);
+        const uint32_t d = descriptions + desc::size * static_cast<uint32_t>(i);
+        mem_u32(rdram, ch + channel::description) = d;
+        mem_u32(rdram, ch + channel::word04) = 0;
+        mem_u32(rdram, ch + channel::word08) = 0;
+        const int32_t m = mem_s32(rdram, d + desc::track_count);
+        const uint32_t tracks = heap_alloc(rdram, ctx, track::size * static_cast<uint32_t>(m), mem::module_tag, 0);
+        mem_u32(rdram, ch + channel::tracks) = tracks;
+        mem_u32(rdram, ch + channel::target) = mem_u32(rdram, d + desc::initial_target);
+        const uint32_t headers = mem_u32(rdram, d + desc::headers);
         for (int32_t j = 0; j < m; j++) {
-            const uint32_t t = tracks + 16u * static_cast<uint32_t>(j);
-            const uint32_t h = headers + 16u * static_cast<uint32_t>(j);
-            mem_u32(rdram, t + 0x00) = h;
-            mem_u16(rdram, t + 0x0C) = 1;
-            mem_u32(rdram, t + 0x04) = mem_u32(rdram, h + 0x04);
+            const uint32_t t = tracks + track::size * static_cast<uint32_t>(j);
+            const uint32_t h = headers + mem::track_header::size * static_cast<uint32_t>(j);
+            mem_u32(rdram, t + track::header) = h;
+            mem_u16(rdram, t + track::counter) = 1;
+            mem_u32(rdram, t + track::key) = mem_u32(rdram, h + mem::track_header::first_key);
             total += 16;
         }
     }
     uint32_t values = heap_alloc(rdram, ctx, total, mem::module_tag, 0);
     for (int32_t i = 0; i < n; i++) {
-        const uint32_t ch = channels + 24u * static_cast<uint32_t>(i);
-        const int32_t m = mem_s32(rdram, mem_u32(rdram, ch) + 0x10);
-        const uint32_t tracks = mem_u32(rdram, ch + 0x0C);
+        const uint32_t ch = channels + channel::size * static_cast<uint32_t>(i);
+        const int32_t m = mem_s32(rdram, mem_u32(rdram, ch + channel::description) + desc::track_count);
+        const uint32_t tracks = mem_u32(rdram, ch + channel::tracks);
         for (int32_t j = 0; j < m; j++) {
-            const uint32_t t = tracks + 16u * static_cast<uint32_t>(j);
-            mem_u32(rdram, t + 0x08) = values;
-            const uint32_t key = mem_u32(rdram, t + 0x04);
-            int32_t mask = mem_s16(rdram, key + 0x02);
-            uint32_t p = mem_u32(rdram, key + 0x04);
+            const uint32_t t = tracks + track::size * static_cast<uint32_t>(j);
+            mem_u32(rdram, t + track::values) = values;
+            const uint32_t key = mem_u32(rdram, t + track::key);
+            int32_t mask = mem_s16(rdram, key + mem::animation_key::mask);
+            uint32_t p = mem_u32(rdram, key + mem::animation_key::values);
             for (uint32_t c = 0; c < 4; c++) {
                 if (mask & 1) {
                     mem_u32(rdram, values + 4 * c) = mem_u32(rdram, p);
@@ -120,19 +129,21 @@ GAME_FUNC(BuildAnimationRecord) {
             values += 16;
         }
     }
-    mem_u32(rdram, record + 0x0C) = 0;
-    mem_u32(rdram, record + 0x10) = 0;
+    mem_u32(rdram, record + rec::next) = 0;
+    mem_u32(rdram, record + rec::previous) = 0;
     abi::ret(ctx, 0);
 }
 
 GAME_FUNC(FreeAnimationRecord) {
-    A::release_item(rdram, ctx, abi::a0(ctx), 6, 0x20, mem::module_tag, free_animation_blocks);
+    A::release_item(rdram, ctx, abi::a0(ctx), 6, mem::animation_record::header, mem::module_tag, free_animation_blocks);
 }
 
 GAME_FUNC(RelocateAnimatedModel) {
-    const uint32_t base = abi::a0(ctx) + 0x50;
-    const int32_t n = mem_s32(rdram, base + 0x04);
-    for (int32_t i = 0; i < n; i++) make_absolute(rdram, base + 0x14 + 12u * static_cast<uint32_t>(i), base);
+    namespace model = mem::animated_model;
+    const uint32_t block = abi::a0(ctx), base = block + model::data;
+    const int32_t n = mem_s32(rdram, block + model::slot_count);
+    for (int32_t i = 0; i < n; i++)
+        make_absolute(rdram, block + model::branches + mem::branch_list::size * static_cast<uint32_t>(i) + mem::branch_list::entries, base);
 }
 
 GAME_FUNC(FreeAnimatedModel) {
@@ -147,21 +158,28 @@ GAME_FUNC(SetAnimationSlotCount) {
 
 GAME_FUNC(func_8009CFA8) { abi::ret(ctx, abi::a0(ctx) + abi::a1(ctx)); }
 
+// The resource's body, a map section's record laid out as a collision grid.
 GAME_FUNC(RelocateResourceData) {
-    const uint32_t base = abi::a0(ctx) + 0x08;
+    namespace grid = mem::collision_grid;
+    namespace section = mem::section_record;
+    namespace triangle = mem::collision_triangle;
+    namespace cell = mem::collision_cell;
+    const uint32_t base = abi::a0(ctx) + mem::resource_item::body;
     auto sum = [&](uint32_t x, uint32_t y) { return abi::call(func_8009CFA8, rdram, ctx, x, y); };
-    for (uint32_t off : {0x2Cu, 0x30u, 0x34u, 0x3Cu, 0x38u, 0x40u, 0x44u, 0x48u})
+    for (uint32_t off : {grid::triangle_lists, grid::pool30, grid::object_lists, section::parts, grid::vertices, grid::table40,
+                         section::objects, grid::cells})
         mem_u32(rdram, base + off) = sum(base, mem_u32(rdram, base + off));
-    const uint32_t recs32 = mem_u32(rdram, base + 0x3C);
-    for (uint32_t i = 0, n = mem_u16(rdram, base + 0x24); i < n; i++)
-        for (uint32_t off : {0x00u, 0x04u, 0x08u})
-            mem_u32(rdram, recs32 + 32 * i + off) = sum(mem_u32(rdram, base + 0x38), mem_u32(rdram, recs32 + 32 * i + off));
-    const uint32_t recs20 = mem_u32(rdram, base + 0x48);
-    for (uint32_t i = 0, n = mem_u16(rdram, base + 0x2A); i < n; i++) {
-        const uint32_t r = recs20 + 20 * i;
-        mem_u32(rdram, r + 0x00) = sum(mem_u32(rdram, base + 0x2C), mem_u32(rdram, r + 0x00));
-        mem_u32(rdram, r + 0x04) = sum(mem_u32(rdram, base + 0x30), mem_u32(rdram, r + 0x04));
-        mem_u32(rdram, r + 0x08) = sum(mem_u32(rdram, base + 0x34), mem_u32(rdram, r + 0x08));
+    const uint32_t triangles = mem_u32(rdram, base + section::parts);
+    for (uint32_t i = 0, n = mem_u16(rdram, base + section::part_count); i < n; i++)
+        for (uint32_t off : {triangle::v0, triangle::v1, triangle::v2})
+            mem_u32(rdram, triangles + triangle::size * i + off) =
+                sum(mem_u32(rdram, base + grid::vertices), mem_u32(rdram, triangles + triangle::size * i + off));
+    const uint32_t cells = mem_u32(rdram, base + grid::cells);
+    for (uint32_t i = 0, n = mem_u16(rdram, base + grid::cell_count); i < n; i++) {
+        const uint32_t r = cells + cell::size * i;
+        mem_u32(rdram, r + cell::triangles) = sum(mem_u32(rdram, base + grid::triangle_lists), mem_u32(rdram, r + cell::triangles));
+        mem_u32(rdram, r + cell::word04) = sum(mem_u32(rdram, base + grid::pool30), mem_u32(rdram, r + cell::word04));
+        mem_u32(rdram, r + cell::objects) = sum(mem_u32(rdram, base + grid::object_lists), mem_u32(rdram, r + cell::objects));
     }
 }
 
@@ -170,7 +188,7 @@ GAME_FUNC(FreeBundleResource) { abi::call(FreeResourceItem, rdram, ctx, abi::a0(
 GAME_FUNC(FreeKind10Item) { A::release_item(rdram, ctx, abi::a0(ctx), 10, -1, mem::kind10_tag); }
 GAME_FUNC(ReleaseKind10Item) { abi::call(FreeKind10Item, rdram, ctx, abi::a0(ctx)); }
 
-GAME_FUNC(RelocateKind11Data) { make_absolute(rdram, abi::a0(ctx) + 0x0C, abi::a0(ctx)); }
+GAME_FUNC(RelocateKind11Data) { make_absolute(rdram, abi::a0(ctx) + mem::member_item_data::table, abi::a0(ctx)); }
 GAME_FUNC(func_8009D59C) { A::release_item(rdram, ctx, abi::a0(ctx), 11, mem::asset_item::data, mem::kind11_tag); }
 GAME_FUNC(ReleaseKind11Item) { abi::call(func_8009D59C, rdram, ctx, abi::a0(ctx)); }
 
@@ -217,7 +235,7 @@ GAME_FUNC(ReleaseTextItem) { abi::call(FreeTextItem, rdram, ctx, abi::a0(ctx)); 
 
 GAME_FUNC(RelocateKind14Data) {
     const uint32_t data = abi::a0(ctx);
-    for (uint32_t off : {0x08u, 0x0Cu}) make_absolute(rdram, data + off, data);
+    for (uint32_t off : {mem::kind14_data::first, mem::kind14_data::second}) make_absolute(rdram, data + off, data);
 }
 
 GAME_FUNC(FreeKind14Item) { A::release_item(rdram, ctx, abi::a0(ctx), 14, mem::asset_item::data, mem::kind14_tag); }

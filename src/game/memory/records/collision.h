@@ -20,6 +20,14 @@ inline constexpr uint32_t columns = 0x1C;    // u16: cells along x
 inline constexpr uint32_t rows = 0x1E;       // u16: cells along z
 inline constexpr uint32_t triangles = 0x3C;  // word: the collision_triangle array
 inline constexpr uint32_t cells = 0x48;      // word: the collision_cell array
+// What its loading relocates (stored as offsets from the record): the pools the triangles and
+// cells point into and the cells' count (the triangles' count is section_record::part_count).
+inline constexpr uint32_t cell_count = 0x2A;      // u16: collision_cell records
+inline constexpr uint32_t triangle_lists = 0x2C;  // word: the u16 pool of the cells' triangle lists
+inline constexpr uint32_t pool30 = 0x30;          // word: the pool of the cells' word04
+inline constexpr uint32_t object_lists = 0x34;    // word: the u16 pool of the cells' object lists
+inline constexpr uint32_t vertices = 0x38;        // word: the f32[3] pool of the triangles' vertices
+inline constexpr uint32_t table40 = 0x40;         // word: relocated at load
 }  // namespace collision_grid
 
 // A cell of the grid (20 bytes): the triangles that touch it and, in a map section, the map
@@ -27,6 +35,7 @@ inline constexpr uint32_t cells = 0x48;      // word: the collision_cell array
 namespace collision_cell {
 inline constexpr uint32_t size = 20;
 inline constexpr uint32_t triangles = 0x00;       // word: u16 triangle indices
+inline constexpr uint32_t word04 = 0x04;          // word: into the grid's pool30
 inline constexpr uint32_t objects = 0x08;         // word: u16 map object indices (a section's cells)
 inline constexpr uint32_t triangle_count = 0x0C;  // u16
 inline constexpr uint32_t object_count = 0x10;    // u16

@@ -162,4 +162,14 @@ inline constexpr uint32_t rom = 0x20;          // u32: the cartridge address (ev
 inline constexpr uint32_t count = 0x24;        // u32: bytes (even)
 }  // namespace rom_request
 
+// The data of an item group's member (kind 11) and of a kind-14 item as their loading
+// relocates them: the words stored as offsets from the data's start.
+namespace member_item_data {
+inline constexpr uint32_t table = 0x0C;  // word
+}  // namespace member_item_data
+namespace kind14_data {
+inline constexpr uint32_t first = 0x08;   // word
+inline constexpr uint32_t second = 0x0C;  // word
+}  // namespace kind14_data
+
 }  // namespace game::mem

@@ -56,6 +56,7 @@ inline constexpr uint32_t header = 0x20;    // word: its animation_header
 namespace animation_header {
 inline constexpr uint32_t model_id = 0x00;       // s32: used by LoadModelInstance
 inline constexpr uint32_t channel_count = 0x04;  // s32
+inline constexpr uint32_t descriptions = 0x08;   // word: channel_count channel_description records (an offset until relocated)
 inline constexpr uint32_t length = 0x0C;         // s32: in steps
 }  // namespace animation_header
 
@@ -95,6 +96,9 @@ inline constexpr uint32_t anchor = 0x50;            // s32: anchor node index
 inline constexpr uint32_t slot_count = 0x54;        // s32
 inline constexpr uint32_t start = 0x58;             // s32: the slot it starts in
 inline constexpr uint32_t branches = 0x5C;          // 12-byte branch lists, one per slot
+// The item's data begins at anchor, after the header: the branch lists' stored entry offsets
+// count from here.
+inline constexpr uint32_t data = 0x50;
 }  // namespace animated_model
 
 // The loaded model asset (the model item, kind 5). Its draw program header lies at +0x10 (the
@@ -109,10 +113,12 @@ inline constexpr uint32_t texture_count = 0x1C;  // s32: kind-1 items
 inline constexpr uint32_t entry_count = 0x20;    // s32
 inline constexpr uint32_t command_count = 0x24;  // u32: draw program commands
 inline constexpr uint32_t nodes = 0x28;          // word: model_node array; node 0 the camera node
+inline constexpr uint32_t table30 = 0x30;        // word: relocated at load, not read by the model code
 inline constexpr uint32_t camera = 0x34;         // word: its model_camera (kind 3), 0 none; stored as an id, -1 none
 inline constexpr uint32_t lights = 0x38;         // word: the light items' addresses (stored as ids)
 inline constexpr uint32_t parts = 0x3C;          // word: part_count model_part addresses (stored as ids)
 inline constexpr uint32_t textures = 0x40;       // word: the texture items' addresses (stored as ids)
+inline constexpr uint32_t entry_records = 0x44;  // word: entry_count model_entry records
 inline constexpr uint32_t commands = 0x48;       // word: u16 draw program commands
 inline constexpr uint32_t effects = 0x4C;        // word: effect_count emitter_desc records
 inline constexpr uint32_t effect_count = 0x50;   // s32
@@ -136,12 +142,13 @@ inline constexpr uint32_t material_count = 0x04;  // s32: materials, and display
 inline constexpr uint32_t scale = 0x08;           // f32
 inline constexpr uint32_t translation = 0x0C;     // f32[3]
 inline constexpr uint32_t rotation = 0x18;        // f32[3]
+inline constexpr uint32_t slot = 0x27;            // u8: the instance slot (0 to 7) the part binds to
 inline constexpr uint32_t skip = 0x28;            // u32: bit 0 its lists are not drawn
 inline constexpr uint32_t lists = 0x2C;           // word: display list addresses, one per material
 inline constexpr uint32_t segment14 = 0x30;       // word: what segment 14 points at
 inline constexpr uint32_t vertices = 0x34;        // word: 16-byte vertices
 inline constexpr uint32_t vertex_count = 0x38;    // u32; the private copy's address once copied
-inline constexpr uint32_t copies = 0x3C;          // u32: not 0 when the vertices get a private copy
+inline constexpr uint32_t copies = 0x3C;          // word: not 0 when the vertices get a private copy; a part_vertex_table
 inline constexpr uint32_t materials = 0x40;       // word: 20-byte materials
 }  // namespace model_part_info
 
@@ -171,6 +178,15 @@ inline constexpr uint32_t buffers = 0x00;    // 2 x 64 bytes: fixed-point matrix
 inline constexpr uint32_t direct = 0x80;     // f32[4][4]: what the fixed-point form is made from
 inline constexpr uint32_t world = 0xC0;      // f32[4][4]: the world matrix
 inline constexpr uint32_t position = 0xF0;   // f32[3]: its translation row
+// The animation's difference accumulators (a node channel adds into them, a step clears them).
+inline constexpr uint32_t accumulators = 0x140;         // f32[12]: the four below
+inline constexpr uint32_t accumulators_size = 0x30;
+inline constexpr uint32_t translation_first = 0x140;    // f32[3]: first differences
+inline constexpr uint32_t translation_second = 0x14C;   // f32[3]: second differences
+inline constexpr uint32_t rotation_first = 0x158;       // f32[3]
+inline constexpr uint32_t rotation_second = 0x164;      // f32[3]
+inline constexpr uint32_t reference = 0x170;            // f32[3]: reference position
+inline constexpr uint32_t delta = 0x17C;                // f32[3]: position minus the reference
 }  // namespace model_node_record
 
 // The asset's camera record.
@@ -184,6 +200,96 @@ inline constexpr uint32_t field20 = 0x20;   // f32: kept for the callers
 inline constexpr uint32_t aspect = 0x24;    // f32
 inline constexpr uint32_t viewport = 0x28;  // word: the viewport (s16 scale x, y at +0, +2; translation at +8, +0xA)
 inline constexpr uint32_t fixed = 0x2C;     // word: two 64-byte fixed-point matrices, per buffer parity
+// The item's data follows the item header (its first field is field10): the stored viewport
+// offset counts from there.
+inline constexpr uint32_t data = 0x10;
 }  // namespace model_camera
+
+// A light of the asset (item kind 4).
+namespace model_light {
+inline constexpr uint32_t colour = 0x10;   // u8[3]
+inline constexpr uint32_t direction = 0x14;  // s8[3]
+inline constexpr uint32_t records = 0x18;  // word: two gfx_light records, one per buffer parity
+}  // namespace model_light
+
+// A material of a part (20 bytes, model_part_info::materials).
+namespace model_material {
+inline constexpr uint32_t size = 20;
+inline constexpr uint32_t flags = 0x00;         // u32: bit 0 reflective; bits 0 and 1 ask for the part's extra blocks
+inline constexpr uint32_t colour = 0x04;        // f32[3]
+inline constexpr uint32_t transparency = 0x10;  // f32
+}  // namespace model_material
+
+// A part's vertex table (at model_part_info::copies, in the mesh data).
+namespace part_vertex_table {
+inline constexpr uint32_t count = 0x00;    // u32: entries
+inline constexpr uint32_t word04 = 0x04;   // word: relocated at load
+inline constexpr uint32_t entries = 0x08;  // word: count 8-byte entries {u32 kind, word address (relocated when kind > 1)}
+inline constexpr uint32_t entry_size = 8;
+inline constexpr uint32_t entry_kind = 0x00;
+inline constexpr uint32_t entry_address = 0x04;
+}  // namespace part_vertex_table
+
+// An entry of the asset's entry records (24 bytes, model_asset::entry_records).
+namespace model_entry {
+inline constexpr uint32_t size = 24;
+inline constexpr uint32_t address = 0x10;  // word: relocated at load
+}  // namespace model_entry
+
+// An animation channel (24 bytes, animation_record::channels).
+namespace animation_channel {
+inline constexpr uint32_t size = 24;
+inline constexpr uint32_t description = 0x00;  // word: its channel_description
+inline constexpr uint32_t word04 = 0x04;       // u32: 0 at load
+inline constexpr uint32_t word08 = 0x08;       // u32: 0 at load
+inline constexpr uint32_t tracks = 0x0C;       // word: animation_track records, one per set mask bit
+inline constexpr uint32_t target = 0x10;       // word: the target (a model_node for kind 1) once bound
+}  // namespace animation_channel
+
+// A channel's description (24 bytes, in the animation data).
+namespace channel_description {
+inline constexpr uint32_t size = 24;
+inline constexpr uint32_t reference = 0x00;    // word: the target reference, the target item once bound
+inline constexpr uint32_t kind = 0x04;         // s32: 1 a model node, else a run of floats
+inline constexpr uint32_t initial_target = 0x08;  // word
+inline constexpr uint32_t mask = 0x0C;         // u32: the components driven
+inline constexpr uint32_t track_count = 0x10;  // s32
+inline constexpr uint32_t headers = 0x14;      // word: track_count track_header records
+inline constexpr int32_t kind_node = 1;
+}  // namespace channel_description
+
+// An animation track (16 bytes, a channel's tracks).
+namespace animation_track {
+inline constexpr uint32_t size = 16;
+inline constexpr uint32_t header = 0x00;   // word: its track_header
+inline constexpr uint32_t key = 0x04;      // word: the current animation_key
+inline constexpr uint32_t values = 0x08;   // word: f32[4] value and first, second, third difference
+inline constexpr uint32_t counter = 0x0C;  // u16: step counter, 1 after a restart
+}  // namespace animation_track
+
+// A track's header (16 bytes, in the animation data).
+namespace track_header {
+inline constexpr uint32_t size = 16;
+inline constexpr uint32_t last_step = 0x00;  // s16
+inline constexpr uint32_t first_key = 0x04;  // word: its animation_key array
+inline constexpr uint32_t end_mode = 0x08;   // s32: 0 to 2 restart at the end
+}  // namespace track_header
+
+// A key (8 bytes, consecutive in a track's key array).
+namespace animation_key {
+inline constexpr uint32_t size = 8;
+inline constexpr uint32_t step = 0x00;    // s16: the step it takes effect at
+inline constexpr uint32_t mask = 0x02;    // s16: the floats it sets, bit 0 the value to bit 3 the third difference
+inline constexpr uint32_t values = 0x04;  // word: its packed floats, one per set bit
+}  // namespace animation_key
+
+// An entry of a branch list (4 bytes, branch_list::entries).
+namespace branch_entry {
+inline constexpr uint32_t size = 4;
+inline constexpr uint32_t request = 0x00;  // u8: the request it answers, 0xFF any at the end of an animation
+inline constexpr uint32_t weight = 0x01;   // u8: in percent
+inline constexpr uint32_t flags = 0x02;    // u8: bit 0 may interrupt the running animation
+inline constexpr uint32_t slot = 0x03;     // s8: the follow-up slot
+}  // namespace branch_entry
 
 }  // namespace game::mem
