@@ -49,11 +49,11 @@ uint32_t draw_branch(uint8_t* rdram, recomp_context* ctx, uint32_t animator, uin
     const uint32_t entries = mem_u32(rdram, list + mem::branch_list::entries);
     const uint32_t request = mem_u16(rdram, animator + mem::animated_model::request);
     for (int32_t i = 0; i < mem_s16(rdram, list + mem::branch_list::count); i++) {
-        const uint32_t e = entries + 4u * static_cast<uint32_t>(i);
-        const uint32_t from = mem_u8(rdram, e);
-        const bool competes = at_end ? (from == 0xFF || from == request) : (from == request && (mem_u8(rdram, e + 2) & 1));
+        const uint32_t e = entries + mem::branch_entry::size * static_cast<uint32_t>(i);
+        const uint32_t from = mem_u8(rdram, e + mem::branch_entry::request);
+        const bool competes = at_end ? (from == 0xFF || from == request) : (from == request && (mem_u8(rdram, e + mem::branch_entry::flags) & 1));
         if (!competes) continue;
-        r -= mem_u8(rdram, e + 1);
+        r -= mem_u8(rdram, e + mem::branch_entry::weight);
         if (r <= 0) return e;
     }
     return 0;
@@ -200,7 +200,7 @@ GAME_FUNC(func_800962B4) {
     if (size > kCacheSlots) crash_from(rdram, ctx, fn::func_800962B4);
     abi::call(func_80096244, rdram, ctx, animator);
     mem_u32(rdram, current_slot(rdram, animator) + mem::animation_slot::animation) = 0;
-    const uint32_t slot = mem_u32(rdram, animator + mem::animated_model::slots) + mem::animation_slot::size * static_cast<uint32_t>(mem_s8(rdram, entry + 3));
+    const uint32_t slot = mem_u32(rdram, animator + mem::animated_model::slots) + mem::animation_slot::size * static_cast<uint32_t>(mem_s8(rdram, entry + mem::branch_entry::slot));
     mem_u32(rdram, animator + mem::animated_model::current) = slot;
     const uint32_t id = mem_u32(rdram, mem_u32(rdram, slot));
     const int32_t hit = cached_slot(rdram, animator, id, size);
@@ -212,7 +212,7 @@ GAME_FUNC(func_800962B4) {
 
 GAME_FUNC(func_80096504) {
     const uint32_t animator = abi::a0(ctx);
-    const int32_t length = mem_s32(rdram, mem_u32(rdram, current_record(rdram, animator) + mem::animation_record::header) + 0x0C);
+    const int32_t length = mem_s32(rdram, mem_u32(rdram, current_record(rdram, animator) + mem::animation_record::header) + mem::animation_header::length);
     const int32_t frame = mem_u16(rdram, instance_of(rdram, animator) + mem::model_instance::frame);
     abi::ret(ctx, length <= frame ? 1 : 0);
 }

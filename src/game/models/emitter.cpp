@@ -14,6 +14,8 @@
 #include "recomp/fatal.h"
 #include "recomp/float_conv.h"
 #include "memory/memory.h"
+#include "memory/records/gfx.h"
+#include "memory/records/libs.h"
 
 namespace game {
 
@@ -55,19 +57,19 @@ float clamp_to(float v, float limit) { return v < 0.0f ? 0.0f : (v > limit ? lim
 void build_own_lights(uint8_t* rdram, uint32_t instance, uint32_t lights, int32_t n, uint32_t parity) {
     for (int32_t i = 0; i < n; i++) {
         const uint32_t light = entry(rdram, lights, static_cast<uint32_t>(i));
-        const uint32_t record = mem_u32(rdram, light + 0x18) + 16 * parity;
+        const uint32_t record = mem_u32(rdram, light + mem::model_light::records) + mem::gfx_light::size * parity;
         for (uint32_t c = 0; c < 3; c++) {
             const float f = clamp_to(ld(rdram, instance + mem::model_instance::colour + 4 * c), ld(rdram, mem::light_factor_limits + 4 * c));
-            const float v = clamp_to(static_cast<float>(mem_u8(rdram, light + 0x10 + c)) * f,
+            const float v = clamp_to(static_cast<float>(mem_u8(rdram, light + mem::model_light::colour + c)) * f,
                                      ld(rdram, mem::light_colour_limits + 4 * c));
             const uint8_t byte = static_cast<uint8_t>(recomp::trunc_w_s(v));
-            mem_u8(rdram, record + c) = byte;
-            mem_u8(rdram, record + 4 + c) = byte;
-            mem_u8(rdram, record + 8 + c) = mem_u8(rdram, light + 0x14 + c);
+            mem_u8(rdram, record + mem::gfx_light::col + c) = byte;
+            mem_u8(rdram, record + mem::gfx_light::colc + c) = byte;
+            mem_u8(rdram, record + mem::gfx_light::dir + c) = mem_u8(rdram, light + mem::model_light::direction + c);
         }
-        mem_u8(rdram, record + 3) = 0;
-        mem_u8(rdram, record + 7) = 0;
-        mem_u8(rdram, record + 11) = 0;
+        mem_u8(rdram, record + mem::gfx_light::pad1) = 0;
+        mem_u8(rdram, record + mem::gfx_light::pad2) = 0;
+        mem_u8(rdram, record + mem::gfx_light::pad3) = 0;
     }
 }
 
@@ -97,7 +99,7 @@ void emit_lights(uint8_t* rdram, Out& out, uint32_t instance, uint32_t model, ui
         return;
     }
     for (int32_t i = 0; i < n; i++)
-        out.move_light(6 + 3 * static_cast<uint32_t>(i), mem_u32(rdram, entry(rdram, lights, static_cast<uint32_t>(i)) + 0x18) + 16 * parity);
+        out.move_light(6 + 3 * static_cast<uint32_t>(i), mem_u32(rdram, entry(rdram, lights, static_cast<uint32_t>(i)) + mem::model_light::records) + mem::gfx_light::size * parity);
     if (n < 8) out.light_count(24 * static_cast<uint32_t>(n > 0 ? n : 1));
 }
 
@@ -143,7 +145,7 @@ void emit_node_matrix(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t in
 // Reflective materials: a look-at pair from the viewer towards the current node, into the
 // mesh's records for this parity.
 void emit_reflection(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t mesh, uint32_t parity) {
-    const uint32_t look_at = mem_u32(rdram, mesh + mem::model_part::look_at) + 0x20 * parity;
+    const uint32_t look_at = mem_u32(rdram, mesh + mem::model_part::look_at) + mem::gfx_look_at::size * parity;
     const uint32_t node = mem_u32(rdram, mem::emit_node);
     const V3 at = node != 0 ? load3(rdram, mem_u32(rdram, node + mem::model_node::record) + mem::model_node_record::position) : V3{0.0f, 0.0f, 0.0f};
     StackFrame frame(ctx, 64);
@@ -152,7 +154,7 @@ void emit_reflection(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t mes
                mem_u32(rdram, mem::viewer_position + 8), float_word(at.x), float_word(at.y), float_word(at.z),
                mem_u32(rdram, mem::reflection_up), mem_u32(rdram, mem::reflection_up + 4), mem_u32(rdram, mem::reflection_up + 8)});
     out.put(0xDC08000Au, look_at);
-    out.put(0xDC08030Au, look_at + 16);
+    out.put(0xDC08030Au, look_at + mem::gfx_look_at::y);
 }
 
 void emit_draw(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t index, uint32_t parity) {
@@ -163,10 +165,10 @@ void emit_draw(uint8_t* rdram, recomp_context* ctx, Out& out, uint32_t index, ui
     if (mem_u32(rdram, list) == mem_u32(rdram, mem::skipped_list_command) && mem_u32(rdram, list + 4) == mem_u32(rdram, mem::skipped_list_command + 4))
         return;
     if (mem_u32(rdram, data + mem::model_part_info::skip) & 1u) return;
-    const uint32_t material = mem_u32(rdram, data + mem::model_part_info::materials) + 20 * index;
+    const uint32_t material = mem_u32(rdram, data + mem::model_part_info::materials) + mem::model_material::size * index;
     mem_u32(rdram, mem::emit_material) = material;
     const float limit = ld(rdram, mem::transparency_limit);
-    if (!(ld(rdram, data) < limit && ld(rdram, material + 0x10) < limit)) return;
+    if (!(ld(rdram, data + mem::model_part_info::transparency) < limit && ld(rdram, material + mem::model_material::transparency) < limit)) return;
     if (index >= mem_u32(rdram, data + mem::model_part_info::material_count)) {
         StackFrame frame(ctx, 128);
         call_game(rdram, ctx, sprintf, {frame.base(), mem::draw_index_format, index, mem_u32(rdram, data + mem::model_part_info::material_count)});
@@ -274,21 +276,21 @@ GAME_FUNC(func_80097618) {
     uint8_t rgb[3];
     for (uint32_t c = 0; c < 3; c++) {
         float f = ld(rdram, instance + mem::model_instance::colour + 4 * c);
-        if (!textured) f = f * ld(rdram, material + 4 + 4 * c);
+        if (!textured) f = f * ld(rdram, material + mem::model_material::colour + 4 * c);
         rgb[c] = colour_byte(f * ld(rdram, scales[c]));
     }
     const float opacity = ld(rdram, textured ? mem::textured_opacity : mem::untextured_opacity);
-    const uint8_t alpha = colour_byte(((ld(rdram, instance + mem::model_instance::colour + 12) * (opacity - ld(rdram, material + 0x10))) *
-                                       (opacity - ld(rdram, mesh_data))) *
+    const uint8_t alpha = colour_byte(((ld(rdram, instance + mem::model_instance::colour + 12) * (opacity - ld(rdram, material + mem::model_material::transparency))) *
+                                       (opacity - ld(rdram, mesh_data + mem::model_part_info::transparency))) *
                                       ld(rdram, scales[3]));
 
     uint32_t blender = 0x112078;
     if (alpha < 255) {
         blender = 0x1049D8;
     } else if (textured) {
-        const uint32_t header = mem_u32(rdram, texture + 0x10);
-        if (mem_u16(rdram, header + 2) & 0x20) {
-            const int16_t format = mem_s16(rdram, header);
+        const uint32_t header = mem_u32(rdram, texture + mem::texture_item::data);
+        if (mem_u16(rdram, header + mem::texture_data::flags) & 0x20) {
+            const int16_t format = mem_s16(rdram, header + mem::texture_data::format);
             blender = (format == 1 || format == 3 || format == 8) ? 0x1049D8 : 0x113078;
         }
     }

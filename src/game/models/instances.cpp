@@ -11,6 +11,7 @@
 #include "objects/objects.h"
 #include "util/util.h"
 #include "memory/memory.h"
+#include "memory/records/libs.h"
 
 namespace game {
 
@@ -34,7 +35,7 @@ void bind_attachment_slots(uint8_t* rdram, uint32_t instance, uint32_t model) {
         int32_t found = -1;
         for (int32_t j = 0; j < count && found < 0; j++) {
             const uint32_t part = mem_u32(rdram, list + 4u * static_cast<uint32_t>(j));
-            if (mem_u8(rdram, mem_u32(rdram, part + mem::model_part::info) + 0x27) == slot) found = j;
+            if (mem_u8(rdram, mem_u32(rdram, part + mem::model_part::info) + mem::model_part_info::slot) == slot) found = j;
         }
         recomp::mem_s32(rdram, instance + mem::model_instance::slots + 4 * slot) = found;
     }
@@ -55,18 +56,19 @@ int32_t reference_id(uint8_t* rdram, recomp_context* ctx, uint32_t ref_word) {
     return -1;
 }
 
+// ref is the channel's description: its first word is the target reference.
 void bind_channel(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t channel) {
-    const uint32_t ref = mem_u32(rdram, channel);
-    const uint32_t target = channel + 0x10;
-    const int32_t kind = mem_s32(rdram, ref + 0x04);
-    if (kind == 1) {
-        const uint32_t node = mem_u32(rdram, model_of(rdram, instance) + mem::model_asset::nodes) + 64u * mem_u32(rdram, target);
+    const uint32_t ref = mem_u32(rdram, channel + mem::animation_channel::description);
+    const uint32_t target = channel + mem::animation_channel::target;
+    const int32_t kind = mem_s32(rdram, ref + mem::channel_description::kind);
+    if (kind == mem::channel_description::kind_node) {
+        const uint32_t node = mem_u32(rdram, model_of(rdram, instance) + mem::model_asset::nodes) + mem::model_node::size * mem_u32(rdram, target);
         mem_u32(rdram, target) = node;
-        mem_u32(rdram, ref) = node;
+        mem_u32(rdram, ref + mem::channel_description::reference) = node;
         return;
     }
     if (kind != 0 && kind != 2 && kind != 3) return;
-    const int32_t id = reference_id(rdram, ctx, mem_u32(rdram, ref));
+    const int32_t id = reference_id(rdram, ctx, mem_u32(rdram, ref + mem::channel_description::reference));
     if (id < 0) return;
     const uint32_t item = abi::call(GetLoadedAsset, rdram, ctx, static_cast<uint32_t>(id));
     if (kind == 0) {
@@ -74,9 +76,9 @@ void bind_channel(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32
         if (type >= 0 && type < 7) mem_u32(rdram, target) += kTypeHeader[type] + item;
     } else if (kind == 2) {
         const uint32_t entries = mem_u32(rdram, mem_u32(rdram, item + mem::model_part::info) + mem::model_part_info::materials);
-        mem_u32(rdram, target) = entries + 20u * mem_u32(rdram, target) + 4;
+        mem_u32(rdram, target) = entries + mem::model_material::size * mem_u32(rdram, target) + mem::model_material::colour;
     }
-    mem_u32(rdram, ref) = item;
+    mem_u32(rdram, ref + mem::channel_description::reference) = item;
 }
 
 // Node matrices once per frame, after the animation step.
@@ -121,8 +123,8 @@ GAME_FUNC(LoadModelInstance) {
     abi::call(SetBundleLoadPrivate, rdram, ctx);
     const uint32_t animated = abi::call(LoadBundleItem, rdram, ctx, id);
     if (mem_s32(rdram, animated + mem::animated_model::slot_count) != 0) {
-        const uint32_t record = mem_u32(rdram, mem_u32(rdram, animated + mem::animated_model::slots) + 4);
-        const uint32_t model_id = mem_u32(rdram, mem_u32(rdram, record + mem::animation_record::header));
+        const uint32_t record = mem_u32(rdram, mem_u32(rdram, animated + mem::animated_model::slots) + mem::animation_slot::animation);
+        const uint32_t model_id = mem_u32(rdram, mem_u32(rdram, record + mem::animation_record::header) + mem::animation_header::model_id);
         mem_u32(rdram, animated + mem::animated_model::instance) = abi::call(CreateModelInstance, rdram, ctx, model_id);
     }
     const uint32_t instance = mem_u32(rdram, animated + mem::animated_model::instance);
@@ -168,8 +170,8 @@ GAME_FUNC(BindModelAnimation) {
     if (record == 0 || (mem_u32(rdram, record + mem::animation_record::flags) & 1u)) return;
     mem_u32(rdram, record + mem::animation_record::owner) = instance;
     const uint32_t channels = mem_u32(rdram, record + mem::animation_record::channels);
-    const int32_t count = mem_s32(rdram, mem_u32(rdram, record + mem::animation_record::header) + 0x04);
-    for (int32_t c = 0; c < count; c++) bind_channel(rdram, ctx, instance, channels + 24u * static_cast<uint32_t>(c));
+    const int32_t count = mem_s32(rdram, mem_u32(rdram, record + mem::animation_record::header) + mem::animation_header::channel_count);
+    for (int32_t c = 0; c < count; c++) bind_channel(rdram, ctx, instance, channels + mem::animation_channel::size * static_cast<uint32_t>(c));
     mem_u32(rdram, record + mem::animation_record::flags) |= 1u;
 }
 
@@ -230,11 +232,11 @@ GAME_FUNC(DrawModelInstanceAt) {
 GAME_FUNC(func_80095B1C) {
     const uint32_t model = model_of(rdram, abi::a0(ctx));
     const uint32_t nodes = mem_u32(rdram, model + mem::model_asset::nodes);
-    for (int32_t i = 0; i < mem_s32(rdram, model + 0x10); i++) {
-        const uint32_t data = mem_u32(rdram, nodes + 64u * static_cast<uint32_t>(i) + 0x0C);
+    for (int32_t i = 0; i < mem_s32(rdram, model + mem::model_asset::node_count); i++) {
+        const uint32_t data = mem_u32(rdram, nodes + mem::model_node::size * static_cast<uint32_t>(i) + mem::model_node::record);
         for (uint32_t c = 0; c < 3; c++) {
-            mem_u32(rdram, data + 0x170 + 4 * c) = mem_u32(rdram, data + 0xF0 + 4 * c);
-            st(rdram, data + 0x17C + 4 * c, 0.0f);
+            mem_u32(rdram, data + mem::model_node_record::reference + 4 * c) = mem_u32(rdram, data + mem::model_node_record::position + 4 * c);
+            st(rdram, data + mem::model_node_record::delta + 4 * c, 0.0f);
         }
     }
 }
@@ -248,10 +250,11 @@ GAME_FUNC(func_80095DF0) {
     if (camera == 0) return;
     const uint32_t vp = mem_u32(rdram, camera + mem::model_camera::viewport);
     auto half = [](int64_t v) { return static_cast<int16_t>(v / 2); };
-    recomp::mem_s16(rdram, vp + 0) = half(x1 > x0 ? x1 - x0 : x0 - x1);
-    recomp::mem_s16(rdram, vp + 2) = half(y1 > y0 ? y1 - y0 : y0 - y1);
-    recomp::mem_s16(rdram, vp + 8) = half(x0 + x1);
-    recomp::mem_s16(rdram, vp + 10) = half(y0 + y1);
+    namespace v = mem::gfx_vp;
+    recomp::mem_s16(rdram, vp + v::scale + v::x) = half(x1 > x0 ? x1 - x0 : x0 - x1);
+    recomp::mem_s16(rdram, vp + v::scale + v::y) = half(y1 > y0 ? y1 - y0 : y0 - y1);
+    recomp::mem_s16(rdram, vp + v::trans + v::x) = half(x0 + x1);
+    recomp::mem_s16(rdram, vp + v::trans + v::y) = half(y0 + y1);
 }
 
 }  // namespace game

@@ -53,7 +53,7 @@ uint32_t node_at(uint8_t* rdram, uint32_t model, uint32_t index) { return mem_u3
 bool needs_extra_blocks(uint8_t* rdram, uint32_t data) {
     const uint32_t materials = mem_u32(rdram, data + mem::model_part_info::materials);
     for (int32_t i = 0; i < mem_s32(rdram, data + mem::model_part_info::material_count); i++)
-        if (mem_u32(rdram, materials + 20u * static_cast<uint32_t>(i)) & 3u) return true;
+        if (mem_u32(rdram, materials + mem::model_material::size * static_cast<uint32_t>(i) + mem::model_material::flags) & 3u) return true;
     return false;
 }
 
@@ -128,9 +128,10 @@ GAME_FUNC(func_80099B6C) {
     uint32_t at = block;
     for (uint32_t i = 0; i < node_count; i++) {
         mem_u32(rdram, node_at(rdram, model, i) + mem::model_node::record) = at;
-        for (uint32_t off = 0x140; off <= 0x16C; off += 4) mem_u32(rdram, at + off) = 0;
-        abi::call(guMtxIdent, rdram, ctx, at);
-        abi::call(guMtxIdent, rdram, ctx, at + 0x40);
+        for (uint32_t off = 0; off < mem::model_node_record::accumulators_size; off += 4)
+            mem_u32(rdram, at + mem::model_node_record::accumulators + off) = 0;
+        abi::call(guMtxIdent, rdram, ctx, at + mem::model_node_record::buffers);
+        abi::call(guMtxIdent, rdram, ctx, at + mem::model_node_record::buffers + 64);
         at += mem::model_node_record::size;
     }
     const uint32_t camera = mem_u32(rdram, model + mem::model_asset::camera);
@@ -139,7 +140,7 @@ GAME_FUNC(func_80099B6C) {
         at += 0x80;
     }
     each_part(rdram, model, mem::model_asset::light_count, mem::model_asset::lights, [&](uint32_t light) {
-        mem_u32(rdram, light + 0x18) = at;
+        mem_u32(rdram, light + mem::model_light::records) = at;
         at += 0x20;
     });
     each_part(rdram, model, mem::model_asset::part_count, mem::model_asset::parts, [&](uint32_t mesh) {
@@ -167,20 +168,22 @@ GAME_FUNC(func_80099F68) { A::release_item(rdram, ctx, abi::a0(ctx), 5, -1, mem:
 GAME_FUNC(func_800997E0) { A::release_item(rdram, ctx, abi::a0(ctx), 2, mem::model_part::info, mem::module_tag, release_mesh_blocks); }
 
 GAME_FUNC(func_8009A0F0) {
+    namespace header = mem::animation_header;
+    namespace desc = mem::channel_description;
     const uint32_t table = abi::a0(ctx);
-    mem_u32(rdram, table + 0x08) += table;
-    const uint32_t records = mem_u32(rdram, table + 0x08);
-    for (int32_t i = 0; i < mem_s32(rdram, table + 0x04); i++) {
-        const uint32_t r = records + 24u * static_cast<uint32_t>(i);
-        mem_u32(rdram, r + 0x14) += table;
-        const uint32_t subs = mem_u32(rdram, r + 0x14);
-        for (int32_t j = 0; j < mem_s32(rdram, r + 0x10); j++) {
-            const uint32_t s = subs + 16u * static_cast<uint32_t>(j);
-            mem_u32(rdram, s + 0x04) += table;
-            const int16_t last = mem_s16(rdram, s);
-            for (uint32_t key = mem_u32(rdram, s + 0x04);; key += 8) {
-                mem_u32(rdram, key + 0x04) += table;
-                if (mem_s16(rdram, key) == last) break;
+    mem_u32(rdram, table + header::descriptions) += table;
+    const uint32_t records = mem_u32(rdram, table + header::descriptions);
+    for (int32_t i = 0; i < mem_s32(rdram, table + header::channel_count); i++) {
+        const uint32_t r = records + desc::size * static_cast<uint32_t>(i);
+        mem_u32(rdram, r + desc::headers) += table;
+        const uint32_t subs = mem_u32(rdram, r + desc::headers);
+        for (int32_t j = 0; j < mem_s32(rdram, r + desc::track_count); j++) {
+            const uint32_t s = subs + mem::track_header::size * static_cast<uint32_t>(j);
+            mem_u32(rdram, s + mem::track_header::first_key) += table;
+            const int16_t last = mem_s16(rdram, s + mem::track_header::last_step);
+            for (uint32_t key = mem_u32(rdram, s + mem::track_header::first_key);; key += mem::animation_key::size) {
+                mem_u32(rdram, key + mem::animation_key::values) += table;
+                if (mem_s16(rdram, key + mem::animation_key::step) == last) break;
             }
         }
     }

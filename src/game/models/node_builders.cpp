@@ -86,7 +86,7 @@ GAME_FUNC(BuildNodeMatrixKind0) {
     for (int c = 0; c < 3; c++) mem_u32(rdram, el4(out, 3, c)) = mem_u32(rdram, node + mem::model_node::position + 4u * c);
 }
 
-// Kind 1: the rotation and scale of kind 0 about the pivot at +0x34, then the translation:
+// Kind 1: the rotation and scale of kind 0 about the pivot (model_node::pivot), then the translation:
 // a point p becomes (p - pivot) R + pivot + translation.
 GAME_FUNC(func_8009497C) {
     const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);

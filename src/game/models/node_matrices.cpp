@@ -197,7 +197,8 @@ GAME_FUNC(UpdateNodeDeltas) {
     each_node(rdram, abi::a0(ctx), [&](uint32_t node) {
         const uint32_t data = data_of(rdram, node);
         for (uint32_t c = 0; c < 3; c++)
-            st(rdram, data + 0x17C + 4 * c, ld(rdram, data + 0xF0 + 4 * c) - ld(rdram, data + 0x170 + 4 * c));
+            st(rdram, data + mem::model_node_record::delta + 4 * c,
+               ld(rdram, data + mem::model_node_record::position + 4 * c) - ld(rdram, data + mem::model_node_record::reference + 4 * c));
     });
 }
 

@@ -22,29 +22,29 @@ using recomp::mem_s32;
 using recomp::mem_u16;
 using recomp::mem_u8;
 
-// Track fields.
-constexpr uint32_t kHeader = 0x00, kKey = 0x04, kValues = 0x08, kCounter = 0x0C;
+namespace key = mem::animation_key;
+namespace desc = mem::channel_description;
 
 // Channel description fields.
-uint32_t description(uint8_t* rdram, uint32_t channel) { return mem_u32(rdram, channel); }
-int32_t channel_kind(uint8_t* rdram, uint32_t channel) { return mem_s32(rdram, description(rdram, channel) + 0x04); }
-uint32_t channel_mask(uint8_t* rdram, uint32_t channel) { return mem_u32(rdram, description(rdram, channel) + 0x0C); }
-int32_t track_count(uint8_t* rdram, uint32_t channel) { return mem_s32(rdram, description(rdram, channel) + 0x10); }
-uint32_t tracks_of(uint8_t* rdram, uint32_t channel) { return mem_u32(rdram, channel + 0x0C); }
-uint32_t target_of(uint8_t* rdram, uint32_t channel) { return mem_u32(rdram, channel + 0x10); }
+uint32_t description(uint8_t* rdram, uint32_t channel) { return mem_u32(rdram, channel + mem::animation_channel::description); }
+int32_t channel_kind(uint8_t* rdram, uint32_t channel) { return mem_s32(rdram, description(rdram, channel) + desc::kind); }
+uint32_t channel_mask(uint8_t* rdram, uint32_t channel) { return mem_u32(rdram, description(rdram, channel) + desc::mask); }
+int32_t track_count(uint8_t* rdram, uint32_t channel) { return mem_s32(rdram, description(rdram, channel) + desc::track_count); }
+uint32_t tracks_of(uint8_t* rdram, uint32_t channel) { return mem_u32(rdram, channel + mem::animation_channel::tracks); }
+uint32_t target_of(uint8_t* rdram, uint32_t channel) { return mem_u32(rdram, channel + mem::animation_channel::target); }
 
 // The mask bits of a node channel: rotation, translation and scale, three each.
 constexpr int kNodeBits = 9;
 
 // A node channel's components: value target in the node, difference accumulators in its data.
-constexpr uint32_t kFirstDifference[2] = {0x158, 0x140};
-constexpr uint32_t kSecondDifference[2] = {0x164, 0x14C};
+constexpr uint32_t kFirstDifference[2] = {mem::model_node_record::rotation_first, mem::model_node_record::translation_first};
+constexpr uint32_t kSecondDifference[2] = {mem::model_node_record::rotation_second, mem::model_node_record::translation_second};
 
 template <typename F>
 void each_channel(uint8_t* rdram, uint32_t record, F f) {
     const uint32_t channels = mem_u32(rdram, record + mem::animation_record::channels);
-    const int32_t n = mem_s32(rdram, mem_u32(rdram, record + mem::animation_record::header) + 0x04);
-    for (int32_t i = 0; i < n; i++) f(channels + 24u * static_cast<uint32_t>(i));
+    const int32_t n = mem_s32(rdram, mem_u32(rdram, record + mem::animation_record::header) + mem::animation_header::channel_count);
+    for (int32_t i = 0; i < n; i++) f(channels + mem::animation_channel::size * static_cast<uint32_t>(i));
 }
 
 // Every linked record of the instance, newest first.
@@ -55,10 +55,10 @@ void each_record(uint8_t* rdram, uint32_t instance, F f) {
 
 // A key's packed floats into the track's floats: from the mask's lowest set bit on, a set
 // bit takes the next packed value and a clear one 0.0; below it the floats stay.
-void load_key(uint8_t* rdram, uint32_t values, uint32_t key) {
-    const uint32_t mask = static_cast<uint32_t>(mem_s16(rdram, key + 0x02)) & 0xFu;
+void load_key(uint8_t* rdram, uint32_t values, uint32_t at) {
+    const uint32_t mask = static_cast<uint32_t>(mem_s16(rdram, at + key::mask)) & 0xFu;
     if (mask == 0) return;
-    uint32_t packed = mem_u32(rdram, key + 0x04);
+    uint32_t packed = mem_u32(rdram, at + key::values);
     for (uint32_t b = static_cast<uint32_t>(__builtin_ctz(mask)); b < 4; b++) {
         if (mask & (1u << b)) {
             mem_u32(rdram, values + 4 * b) = mem_u32(rdram, packed);
@@ -69,21 +69,21 @@ void load_key(uint8_t* rdram, uint32_t values, uint32_t key) {
     }
 }
 
-void step_track(uint8_t* rdram, recomp_context* ctx, uint32_t track) {
-    const uint32_t header = mem_u32(rdram, track + kHeader);
-    const int32_t counter = mem_u16(rdram, track + kCounter);
-    if (counter == mem_s16(rdram, header)) {
-        const int32_t mode = mem_s32(rdram, header + 0x08);
-        if (mode >= 0 && mode <= 2) abi::call(func_80096BB4, rdram, ctx, track);
+void step_track(uint8_t* rdram, recomp_context* ctx, uint32_t at) {
+    const uint32_t header = mem_u32(rdram, at + mem::animation_track::header);
+    const int32_t counter = mem_u16(rdram, at + mem::animation_track::counter);
+    if (counter == mem_s16(rdram, header + mem::track_header::last_step)) {
+        const int32_t mode = mem_s32(rdram, header + mem::track_header::end_mode);
+        if (mode >= 0 && mode <= 2) abi::call(func_80096BB4, rdram, ctx, at);
         return;
     }
-    const uint32_t values = mem_u32(rdram, track + kValues);
-    const uint32_t next = mem_u32(rdram, track + kKey) + 8;
-    if (mem_s16(rdram, next) == counter) {
-        mem_u32(rdram, track + kKey) = next;
+    const uint32_t values = mem_u32(rdram, at + mem::animation_track::values);
+    const uint32_t next = mem_u32(rdram, at + mem::animation_track::key) + key::size;
+    if (mem_s16(rdram, next + key::step) == counter) {
+        mem_u32(rdram, at + mem::animation_track::key) = next;
         load_key(rdram, values, next);
     }
-    const int32_t mask = mem_s16(rdram, mem_u32(rdram, track + kKey) + 0x02);
+    const int32_t mask = mem_s16(rdram, mem_u32(rdram, at + mem::animation_track::key) + key::mask);
     if (mask & 2) {
         st(rdram, values, ld(rdram, values) + ld(rdram, values + 4));
         if (mask & 4) {
@@ -91,7 +91,7 @@ void step_track(uint8_t* rdram, recomp_context* ctx, uint32_t track) {
             if (mask & 8) st(rdram, values + 8, ld(rdram, values + 8) + ld(rdram, values + 12));
         }
     }
-    mem_u16(rdram, track + kCounter) = static_cast<uint16_t>(counter + 1);
+    mem_u16(rdram, at + mem::animation_track::counter) = static_cast<uint16_t>(counter + 1);
 }
 
 void add_weighted(uint8_t* rdram, uint32_t at, float weight, float v) { st(rdram, at, ld(rdram, at) + weight * v); }
@@ -103,13 +103,13 @@ void step_channel(uint8_t* rdram, recomp_context* ctx, uint32_t channel, uint32_
 }  // namespace
 
 GAME_FUNC(func_80096BB4) {
-    const uint32_t track = abi::a0(ctx);
-    const uint32_t key = mem_u32(rdram, mem_u32(rdram, track + kHeader) + 0x04);
-    mem_u32(rdram, track + kKey) = key;
-    mem_u16(rdram, track + kCounter) = 1;
-    const uint32_t values = mem_u32(rdram, track + kValues);
-    const int32_t mask = mem_s16(rdram, key + 0x02);
-    uint32_t packed = mem_u32(rdram, key + 0x04);
+    const uint32_t at = abi::a0(ctx);
+    const uint32_t first = mem_u32(rdram, mem_u32(rdram, at + mem::animation_track::header) + mem::track_header::first_key);
+    mem_u32(rdram, at + mem::animation_track::key) = first;
+    mem_u16(rdram, at + mem::animation_track::counter) = 1;
+    const uint32_t values = mem_u32(rdram, at + mem::animation_track::values);
+    const int32_t mask = mem_s16(rdram, first + key::mask);
+    uint32_t packed = mem_u32(rdram, first + key::values);
     for (uint32_t b = 0; b < 4; b++)
         if (mask & (1 << b)) {
             mem_u32(rdram, values + 4 * b) = mem_u32(rdram, packed);
@@ -120,7 +120,7 @@ GAME_FUNC(func_80096BB4) {
 GAME_FUNC(StepChannelTracks) {
     const uint32_t channel = abi::a0(ctx);
     const uint32_t tracks = tracks_of(rdram, channel);
-    for (int32_t j = 0; j < track_count(rdram, channel); j++) step_track(rdram, ctx, tracks + 16u * static_cast<uint32_t>(j));
+    for (int32_t j = 0; j < track_count(rdram, channel); j++) step_track(rdram, ctx, tracks + mem::animation_track::size * static_cast<uint32_t>(j));
 }
 
 GAME_FUNC(ApplyChannel) {
@@ -135,8 +135,8 @@ GAME_FUNC(func_80096C50) {
     uint32_t track = tracks_of(rdram, channel);
     for (uint32_t b = 0; b < 32; b++) {
         if (!(mask & (1u << b))) continue;
-        add_weighted(rdram, target + 4 * b, weight, ld(rdram, mem_u32(rdram, track + kValues)));
-        track += 16;
+        add_weighted(rdram, target + 4 * b, weight, ld(rdram, mem_u32(rdram, track + mem::animation_track::values)));
+        track += mem::animation_track::size;
     }
 }
 
@@ -149,14 +149,14 @@ GAME_FUNC(func_80096CA0) {
     // The set bits in order, lowest first.
     for (uint32_t bits = mask & ((1u << kNodeBits) - 1); bits != 0; bits &= bits - 1) {
         const uint32_t b = static_cast<uint32_t>(__builtin_ctz(bits));
-        const uint32_t values = mem_u32(rdram, track + kValues);
+        const uint32_t values = mem_u32(rdram, track + mem::animation_track::values);
         const uint32_t group = b / 3, c = 4 * (b % 3);
         add_weighted(rdram, node + mem::model_node::angles + 4 * b, weight, ld(rdram, values));
         if (group < 2) {
             add_weighted(rdram, data + kFirstDifference[group] + c, weight, ld(rdram, values + 4));
             add_weighted(rdram, data + kSecondDifference[group] + c, weight, ld(rdram, values + 8));
         }
-        track += 16;
+        track += mem::animation_track::size;
     }
 }
 
@@ -164,11 +164,11 @@ GAME_FUNC(func_80096DE0) {
     const uint32_t channel = abi::a0(ctx);
     const uint32_t mask = channel_mask(rdram, channel), target = target_of(rdram, channel);
     if (channel_kind(rdram, channel) == 1) {
-        const uint32_t data = mem_u32(rdram, target + 0x0C);
-        // The twelve difference accumulators, 0x140 to 0x16C, to 0.0.
-        std::memset(&recomp::mem_u32(rdram, data + 0x140), 0, 0x30);
+        const uint32_t data = mem_u32(rdram, target + mem::model_node::record);
+        // The twelve difference accumulators to 0.0.
+        std::memset(&recomp::mem_u32(rdram, data + mem::model_node_record::accumulators), 0, mem::model_node_record::accumulators_size);
         for (uint32_t bits = mask & ((1u << kNodeBits) - 1); bits != 0; bits &= bits - 1)
-            st(rdram, target + 0x10 + 4 * static_cast<uint32_t>(__builtin_ctz(bits)), 0.0f);
+            st(rdram, target + mem::model_node::angles + 4 * static_cast<uint32_t>(__builtin_ctz(bits)), 0.0f);
         return;
     }
     for (uint32_t b = 0; b < 32; b++)
@@ -179,7 +179,7 @@ GAME_FUNC(ResetChannelTracks) {
     const uint32_t channel = abi::a0(ctx);
     const uint32_t tracks = tracks_of(rdram, channel);
     for (int32_t j = 0; j < track_count(rdram, channel); j++)
-        abi::call(func_80096BB4, rdram, ctx, tracks + 16u * static_cast<uint32_t>(j));
+        abi::call(func_80096BB4, rdram, ctx, tracks + mem::animation_track::size * static_cast<uint32_t>(j));
 }
 
 GAME_FUNC(ResetModelAnimation) {
