@@ -82,7 +82,7 @@ void emit_lights(uint8_t* rdram, Out& out, uint32_t instance, uint32_t model, ui
             return;
         }
         for (int32_t i = 0; i < n; i++)
-            out.move_light(6 + 3 * static_cast<uint32_t>(i), instance + mem::model_instance::lights + 16 * static_cast<uint32_t>(i));
+            out.move_light(6 + 3 * static_cast<uint32_t>(i), instance + mem::model_instance::lights + mem::gfx_light::size * static_cast<uint32_t>(i));
         out.move_light(6 + 3 * static_cast<uint32_t>(n), instance + mem::model_instance::ambient);
         out.light_count(24 * mem_u32(rdram, mem::light_count_table + 4 * static_cast<uint32_t>(n - 1)));
         return;
