@@ -38,7 +38,7 @@ GAME_FUNC(AbsorbCombatant) {
     constexpr uint32_t raises[5][2] = {{4, 6}, {0, 3}, {1, 3}, {3, 3}, {5, 10}};
     for (const auto& r : raises) abi::call(RaiseStat, rdram, ctx, stats, r[0], r[1]);
     const uint32_t experience = mem_u32(rdram, leader + mem::character::experience);
-    mem_u8(rdram, experience + 2) = static_cast<uint8_t>(mem_u8(rdram, experience + 2) + absorb_level_points);
+    mem_u8(rdram, experience + mem::experience_record::protection) = static_cast<uint8_t>(mem_u8(rdram, experience + mem::experience_record::protection) + absorb_level_points);
 
     const uint32_t from = mem_u32(rdram, donor + mem::character::skills), to = mem_u32(rdram, leader + mem::character::skills);
     for (uint32_t i = 0; i < skill_group_a; i++) {
@@ -63,7 +63,7 @@ GAME_FUNC(AbsorbCombatant) {
     const uint32_t donor_list = mem_u32(rdram, donor + mem::character::spells), leader_list = mem_u32(rdram, leader + mem::character::spells);
     StackFrame locals(ctx, 8);
     const uint32_t index = locals.base();
-    const uint32_t donated = donor_list != 0 && leader_list != 0 ? mem_u8(rdram, donor_list + 4) : 0;
+    const uint32_t donated = donor_list != 0 && leader_list != 0 ? mem_u8(rdram, donor_list + mem::spell_list::count) : 0;
     for (uint32_t k = 0; k < donated; k++) {
         const uint32_t entry = mem_u32(rdram, mem_u32(rdram, donor_list) + 4 * k);
         if (entry == 0) continue;

@@ -132,7 +132,7 @@ GAME_FUNC(CastReadiedSpell) {
         const uint32_t table = mem_u32(rdram, character_of(rdram, b) + mem::character::effects);
         for (uint32_t i = 0; i < slot_entry_count && table != 0; i++) {
             const uint32_t e = mem_u32(rdram, table + 4 * i);
-            if (e == 0 || mem_u8(rdram, e) != idx || mem_u32(rdram, e + mem::status_effect::visual) != no_visual) continue;
+            if (e == 0 || mem_u8(rdram, e + mem::status_effect::id) != idx || mem_u32(rdram, e + mem::status_effect::visual) != no_visual) continue;
             mem_u32(rdram, e + mem::status_effect::visual) = handle;
             break;
         }

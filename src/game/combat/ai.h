@@ -26,13 +26,12 @@ namespace combat {
 inline constexpr uint32_t ai_action_slots = mem::ai_record::spells, ai_action_slot_count = 8;
 inline constexpr uint32_t area_action_index = 8;              // the action aimed at a point
 inline constexpr uint32_t intent_cases = 59;
-inline constexpr uint32_t marked_effect = 36, effect_id = 0x00, effect_entry_kind = 0x02, effect_side = 0x04,
-                          effect_expired = 0x08;
+// The status effect (mem::status_effect) some evaluations look for.
+inline constexpr uint32_t marked_effect = 36;
 inline constexpr uint32_t stay_bonus = 25, facing_bonus = 20, height_bonus = 50, ranged_target_bonus = 10;
 inline constexpr uint32_t ally_step = 5;
 
-// The decision driver: the behaviour table (11 entries {u32, u32 routine}) by behaviour code.
-inline constexpr uint32_t behaviour_entry = 8, behaviour_routine = 4;
+// The decision driver: the behaviour table (mem::behaviour_entry) by behaviour code.
 inline constexpr uint8_t wish_hand = 0, wish_missile = 1;
 // Paths: the planned waypoints {u8 x, u8 y} in the combat record, the walk's state and wait.
 inline constexpr uint8_t state_walking = 5;

@@ -72,9 +72,9 @@ int32_t effect_balance(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t
         if (effects == 0) continue;
         for (uint32_t k = 0; k < slot_entry_count; k++) {
             const uint32_t e = mem_u32(rdram, effects + 4 * k);
-            if (e == 0 || mem_u8(rdram, e + effect_entry_kind) != kind || mem_u32(rdram, e + effect_expired) == 0xFFFFFFFFu)
+            if (e == 0 || mem_u8(rdram, e + mem::status_effect::school) != kind || mem_u32(rdram, e + mem::status_effect::duration) == 0xFFFFFFFFu)
                 continue;
-            b = static_cast<int8_t>(b + (mem_u32(rdram, e + effect_side) == same ? 1 : -1));
+            b = static_cast<int8_t>(b + (mem_u32(rdram, e + mem::status_effect::word) == same ? 1 : -1));
         }
     }
     return b;
@@ -375,7 +375,7 @@ GAME_FUNC(SpellReachHasEffect36) {
                  if (effects == 0) return false;
                  for (uint32_t k = 0; k < slot_entry_count; k++) {
                      const uint32_t e = mem_u32(rdram, effects + 4 * k);
-                     if (e != 0 && mem_u8(rdram, e + effect_id) == marked_effect) return true;
+                     if (e != 0 && mem_u8(rdram, e + mem::status_effect::id) == marked_effect) return true;
                  }
                  return false;
              }) ? 1 : 0);

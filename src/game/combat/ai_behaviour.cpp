@@ -113,7 +113,7 @@ GAME_FUNC(RunAiBehaviour) {
     const uint32_t ai = abi::a0(ctx), px = abi::a1(ctx), py = abi::a2(ctx);
     const uint32_t c = ai_combatant(rdram, ai);
     const uint32_t code = mem_u8(rdram, ai + mem::ai_record::behaviour);
-    abi::call_at(rdram, ctx, mem_u32(rdram, mem::behaviour_table + behaviour_entry * code + behaviour_routine), {ai});
+    abi::call_at(rdram, ctx, mem_u32(rdram, mem::behaviour_table + mem::behaviour_entry::size * code + mem::behaviour_entry::routine), {ai});
 
     uint32_t x = 0, y = 0, action = 0, target = 0;
     if (candidate_count(rdram) != 0) {

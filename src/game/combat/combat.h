@@ -61,6 +61,7 @@
 #include "memory/records/combat.h"
 #include "memory/records/items.h"
 #include "memory/records/map_objects.h"
+#include "memory/records/widgets.h"
 #include "memory/records/world.h"
 #include "recomp/context.h"
 
@@ -283,7 +284,7 @@ GAME_FUNC(PlacePartyCombatants);  // (u8 t) -> next free slot
 GAME_FUNC(PlaceGuestCombatant);   // (u16 guest id or 0, u16 slot, u8 t) -> next free slot
 GAME_FUNC(PlaceEnemyCombatants);  // (u16 first enemy slot, u8 t)
 
-// Turn order (a0 the turn record, combat record + 0x30).
+// Turn order (a0 the turn record, mem::combat_state::turns).
 GAME_FUNC(BuildTurnOrder);
 GAME_FUNC(FreeTurnList);
 GAME_FUNC(StartNewRound);  // -> 1 when the world took the round over, 0 after a new round
@@ -319,7 +320,7 @@ GAME_FUNC(CombatantClearFlags);  // (combatant, u16 mask) -> the new word
 GAME_FUNC(CombatantToggleFlags); // (combatant, u16 mask)
 
 // A turn's start (a0 the combatant).
-GAME_FUNC(CombatantTurnStep);       // sets the allowance +0x21 and flag 0x0080
+GAME_FUNC(CombatantTurnStep);       // sets the allowance (mem::combatant::moves) and flag 0x0080
 GAME_FUNC(NoEnemyInReach);          // -> 1 when no living enemy in the fight holds it in reach
 GAME_FUNC(CombatantsInReach);       // (A, B) -> 1 when B is within reach of A (both need actors)
 GAME_FUNC(SyncedCombatDistance);    // (A, B) -> f0, both cells moved to their actors first
@@ -399,7 +400,8 @@ GAME_FUNC(FitsSkyState);            // (u8 hands 1 or 2) -> 1 or 0
 GAME_FUNC(CombatantFitsSkyState);   // -> 1 or 0
 GAME_FUNC(CombatantOutOfSkyState);  // -> 1 or 0
 
-// Reach maps (a0 the map, combat record + 0x4E64 or + 0x4F0C; slots index the combatant list).
+// Reach maps (a0 the map, mem::combat_state::weapon_reach or spell_reach; slots index the
+// combatant list).
 GAME_FUNC(InitReachMap);            // (map, u8 kind)
 GAME_FUNC(ClearReachMap);
 GAME_FUNC(ClearReachSelection);
@@ -430,7 +432,7 @@ GAME_FUNC(ArenaWidth);         // (arena) -> u8
 GAME_FUNC(ArenaHeight);        // (arena) -> u8
 GAME_FUNC(BuildArenaHeights);  // (arena, grid, u8 width, u8 height)
 
-// The combat grid (a0 the grid, combat record + 0x3C, unless stated).
+// The combat grid (a0 the grid, mem::combat_state::grid, unless stated).
 GAME_FUNC(GridSquaredDistance);  // (u8 x1, u8 y1, u8 x2, u8 y2) -> u16
 GAME_FUNC(GridDistance);         // (u8 x1, u8 y1, u8 x2, u8 y2) -> u16
 GAME_FUNC(DivideRoundClamp);     // (u8 n, u8 d, round up, u8 low; u8 high) -> u8
@@ -553,7 +555,8 @@ GAME_FUNC(SetActorEffectCodes);    // (actor, u16, u16) -> the second
 GAME_FUNC(ApplySpecialTargetRule); // (A, B, s16 result) -> the result
 GAME_FUNC(ReportLethalHit);        // (A, B, s16 damage)
 
-// The turn loop and the end of a fight (a0 the turn record, combat record + 0x30, unless stated).
+// The turn loop and the end of a fight (a0 the turn record, mem::combat_state::turns, unless
+// stated).
 GAME_FUNC(AdvanceTurn);             // next turn, a new round, or the fight's end
 GAME_FUNC(BeginCombatantTurn);      // (turns, combatant, u8 slot)
 GAME_FUNC(ResetCombatantsForTurn);

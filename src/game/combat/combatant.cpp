@@ -45,7 +45,7 @@ void get_float(uint8_t* rdram, recomp_context* ctx, uint32_t offset) {
 void default_spell_source(uint8_t* rdram, uint32_t character) {
     const uint32_t list = mem_u32(rdram, character + mem::character::spells);
     if (list == 0) return;
-    const uint32_t entries = mem_u32(rdram, list), count = mem_u8(rdram, list + 4);
+    const uint32_t entries = mem_u32(rdram, list + mem::spell_list::array), count = mem_u8(rdram, list + mem::spell_list::count);
     if (entries == 0 || count == 0) return;
     for (uint32_t i = 0; i < count; i++) {
         if (mem_u32(rdram, entries + 4 * i) != 0) {

@@ -38,7 +38,7 @@ uint32_t walk_factor_entries(uint8_t* rdram, uint32_t c, float& product, Applies
     item_entry(mem_u32(rdram, ch + mem::character::weapon));
     const uint32_t list = mem_u32(rdram, ch + mem::character::worn);
     if (list != 0) {
-        const uint32_t entries = mem_u32(rdram, list), count = mem_u8(rdram, list + 4);
+        const uint32_t entries = mem_u32(rdram, list + mem::item_list_record::array), count = mem_u8(rdram, list + mem::item_list_record::count);
         for (uint32_t i = 0; i < count && entries != 0; i++) item_entry(mem_u32(rdram, entries + 4 * i));
     }
     return found;
@@ -139,7 +139,7 @@ GAME_FUNC(SlotBonusAgainst) {
     for (uint32_t i = 0; i < slot_entry_count && table != 0 && !matched; i++) {
         const uint32_t e = mem_u32(rdram, table + 4 * i);
         if (e == 0) continue;
-        const uint32_t kind = mem_u8(rdram, e), value = mem_u8(rdram, e + 1);
+        const uint32_t kind = mem_u8(rdram, e + mem::status_effect::id), value = mem_u8(rdram, e + mem::status_effect::rank);
         for (uint32_t p = 0; p < sort_pair_count; p++) {
             const uint32_t key = mem_u8(rdram, pairs + 2 * p);
             if (key == 0xFFu) break;

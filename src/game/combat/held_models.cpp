@@ -91,7 +91,7 @@ GAME_FUNC(GetCombatantOffHandModel) {
         abi::ret(ctx, no_held_model);
         return;
     }
-    const uint32_t model = abi::call(GetArmourTableModel, rdram, ctx, mem_u32(rdram, mem::armour_table), mem_u16(rdram, item));
+    const uint32_t model = abi::call(GetArmourTableModel, rdram, ctx, mem_u32(rdram, mem::armour_table), mem_u16(rdram, item + mem::item_base::id));
     abi::ret(ctx, model == no_armour_model ? no_held_model : model);
 }
 
@@ -101,13 +101,13 @@ GAME_FUNC(GetCombatantWeaponModel) {
         abi::ret(ctx, no_held_model);
         return;
     }
-    abi::call(GetWeaponModelByIndex, rdram, ctx, lookup(rdram, ctx, mem_u16(rdram, weapon)));
+    abi::call(GetWeaponModelByIndex, rdram, ctx, lookup(rdram, ctx, mem_u16(rdram, weapon + mem::item_base::id)));
 }
 
 GAME_FUNC(IsOffHandWeapon) {
     const uint32_t weapon = weapon_of(rdram, abi::a0(ctx));
     const bool listed = weapon != 0 && in_byte_list(rdram, mem::off_hand_weapons, weapon_list_bytes,
-                                                    lookup(rdram, ctx, mem_u16(rdram, weapon)));
+                                                    lookup(rdram, ctx, mem_u16(rdram, weapon + mem::item_base::id)));
     abi::ret(ctx, listed ? 1 : 0);
 }
 
@@ -132,7 +132,7 @@ GAME_FUNC(SetHeldPoseFlag) {
         const uint32_t weapon = weapon_of(rdram, c);
         if (weapon != 0)
             pose = abi::call(IsOffHandWeapon, rdram, ctx, c) != 0 ||
-                           in_byte_list(rdram, mem::pose_weapons, weapon_list_bytes, lookup(rdram, ctx, mem_u16(rdram, weapon)))
+                           in_byte_list(rdram, mem::pose_weapons, weapon_list_bytes, lookup(rdram, ctx, mem_u16(rdram, weapon + mem::item_base::id)))
                        ? 1
                        : 0;
     }
@@ -167,7 +167,7 @@ GAME_FUNC(CreateMainHandModel) {
         abi::ret(ctx, 0);
         return;
     }
-    const uint32_t index = lookup(rdram, ctx, mem_u16(rdram, weapon));
+    const uint32_t index = lookup(rdram, ctx, mem_u16(rdram, weapon + mem::item_base::id));
     uint32_t model = abi::call(GetWeaponModelByIndex, rdram, ctx, index);
     if (model == no_held_model) {
         abi::ret(ctx, 0);
@@ -186,7 +186,7 @@ GAME_FUNC(GetHeldModelOffsets) {
     const HeldOffsets* offsets = &default_offsets;
     const uint32_t weapon = weapon_of(rdram, c);
     if (mode != mode_item && weapon != 0) {
-        const uint32_t index = lookup(rdram, ctx, mem_u16(rdram, weapon));
+        const uint32_t index = lookup(rdram, ctx, mem_u16(rdram, weapon + mem::item_base::id));
         for (const HeldOffsets& o : held_offsets)
             if (o.index == index) offsets = &o;
     }

@@ -93,7 +93,7 @@ GAME_FUNC(AttachEffectVisual) {
     const uint32_t entries = mem_u32(rdram, ch + mem::character::potions);
     for (uint32_t i = 0; i < effect_entry_count && entries != 0; i++) {
         const uint32_t e = mem_u32(rdram, entries + 4 * i);
-        if (e == 0 || mem_u8(rdram, e) != kind || mem_u32(rdram, e + mem::potion_effect::visual) != no_visual) continue;
+        if (e == 0 || mem_u8(rdram, e + mem::potion_effect::kind) != kind || mem_u32(rdram, e + mem::potion_effect::visual) != no_visual) continue;
         mem_u32(rdram, e + mem::potion_effect::visual) = handle;
         break;
     }

@@ -225,9 +225,9 @@ GAME_FUNC(TeardownCombat) {
     const uint32_t loot = mem_u32(rdram, record + mem::combat_state::loot);
     if (loot != 0) {
         // The container's deleting destructor: vtable entry 1, this-delta at +8, code at +0xC.
-        const uint32_t entry = mem_u32(rdram, loot) + 8u * container_destroy;
-        const uint32_t self = loot + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry)));
-        abi::call(recomp::get_function(mem_u32(rdram, entry + 4)), rdram, ctx, self, 3);
+        const uint32_t entry = mem_u32(rdram, loot + mem::item_container::vtable) + mem::virtual_entry::size * container_destroy;
+        const uint32_t self = loot + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry + mem::virtual_entry::delta)));
+        abi::call(recomp::get_function(mem_u32(rdram, entry + mem::virtual_entry::function)), rdram, ctx, self, 3);
         mem_u32(rdram, record + mem::combat_state::loot) = 0;
     }
     const uint32_t texts = mem_u32(rdram, record + mem::combat_state::texts);

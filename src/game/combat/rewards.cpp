@@ -20,9 +20,9 @@ uint32_t loot_container(uint8_t* rdram, uint32_t record) { return mem_u32(rdram,
 // The container's AddItem (virtual slot 6) with one id and a quantity.
 void add_to_loot(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t id, uint32_t quantity) {
     const uint32_t container = loot_container(rdram, record);
-    const uint32_t entry = mem_u32(rdram, container) + 8u * container_add_item;
-    const uint32_t self = container + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry)));
-    abi::call(recomp::get_function(mem_u32(rdram, entry + 4)), rdram, ctx, self, id & 0xFFFFu, quantity & 0xFFu);
+    const uint32_t entry = mem_u32(rdram, container + mem::item_container::vtable) + mem::virtual_entry::size * container_add_item;
+    const uint32_t self = container + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry + mem::virtual_entry::delta)));
+    abi::call(recomp::get_function(mem_u32(rdram, entry + mem::virtual_entry::function)), rdram, ctx, self, id & 0xFFFFu, quantity & 0xFFu);
 }
 
 void add_experience(uint8_t* rdram, uint32_t record, uint32_t amount) { mem_u32(rdram, record + mem::combat_state::experience) += amount; }

@@ -1,8 +1,8 @@
 // A spell cast on a target: whether the spell may be used here, the start of the readied action
 // (component, cost and the cast roll for a spell; a charge for an item), the target's
 // resistance, the spell's effect and its damage dice. The cast's success level travels in the
-// caster's character byte +0x3C into the power of the spell; 0xFE there means nothing is
-// pending, 0xFF a failed cast.
+// caster's mem::character::pending_level into the power of the spell; 0xFE there means nothing
+// is pending, 0xFF a failed cast.
 #include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
@@ -210,9 +210,9 @@ GAME_FUNC(CancelReadiedAction) {
 // The party inventory's virtual slots: this-delta first, then the function's address.
 uint32_t combat::inventory_call(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t x1, uint32_t x2) {
     const uint32_t object = party_inventory(rdram);
-    const uint32_t entry = mem_u32(rdram, object) + 8u * slot;
-    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry)));
-    return abi::call(recomp::get_function(mem_u32(rdram, entry + 4)), rdram, ctx, self, x1, x2);
+    const uint32_t entry = mem_u32(rdram, object + mem::item_container::vtable) + mem::virtual_entry::size * slot;
+    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry + mem::virtual_entry::delta)));
+    return abi::call(recomp::get_function(mem_u32(rdram, entry + mem::virtual_entry::function)), rdram, ctx, self, x1, x2);
 }
 
 }  // namespace game

@@ -20,7 +20,7 @@ uint32_t effective_rank(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_
     return abi::call_at(rdram, ctx, fn::GetEffectiveRank, {character_of(rdram, c), source});
 }
 uint32_t source_index(uint8_t* rdram, recomp_context* ctx, uint32_t source) {
-    return lookup(rdram, ctx, mem_u16(rdram, source));
+    return lookup(rdram, ctx, mem_u16(rdram, source + mem::item_base::id));
 }
 bool sides_match(uint8_t* rdram, uint32_t a, uint32_t b) {
     return (mem_u16(rdram, a + mem::combatant::flags) & mem::combatant::flag_hostile) == (mem_u16(rdram, b + mem::combatant::flags) & mem::combatant::flag_hostile);

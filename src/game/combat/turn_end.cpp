@@ -99,7 +99,7 @@ GAME_FUNC(CombatantFalls) {
         for (uint32_t i = 0; i < slot_entry_count; i++) {
             const uint32_t entry = mem_u32(rdram, table + 4 * i);
             if (entry == 0) continue;
-            if (abi::call_at(rdram, ctx, fn::IsActiveEffectIndex, {c, mem_u8(rdram, entry)}) != 0)
+            if (abi::call_at(rdram, ctx, fn::IsActiveEffectIndex, {c, mem_u8(rdram, entry + mem::status_effect::id)}) != 0)
                 abi::call_at(rdram, ctx, fn::func_800724B8, {ch, i, c});
         }
     }

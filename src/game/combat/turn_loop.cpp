@@ -48,9 +48,9 @@ void both_reach_maps(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint3
 void companion_item(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     const uint32_t party = mem_u32(rdram, mem::party_record);
     const uint32_t object = mem_u32(rdram, party + mem::party::inventory);
-    const uint32_t entry = mem_u32(rdram, object) + 8u * companion_item_slot;
-    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry)));
-    const uint32_t r = abi::call(recomp::get_function(mem_u32(rdram, entry + 4)), rdram, ctx, self,
+    const uint32_t entry = mem_u32(rdram, object + mem::item_container::vtable) + mem::virtual_entry::size * companion_item_slot;
+    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry + mem::virtual_entry::delta)));
+    const uint32_t r = abi::call(recomp::get_function(mem_u32(rdram, entry + mem::virtual_entry::function)), rdram, ctx, self,
                                  item_stock_type | mem_u8(rdram, c + mem::combatant::item_kind), object);
     if (r == 0xFFFFFFFFu) {
         mem_u8(rdram, c + mem::combatant::attack_mode) = mode_none;

@@ -35,7 +35,7 @@ uint8_t apply_slot_kinds(uint8_t* rdram, uint32_t character, uint8_t moves) {
     for (uint32_t i = 0; i < slot_entry_count; i++) {
         const uint32_t entry = mem_u32(rdram, table + 4 * i);
         if (entry == 0) continue;
-        const uint32_t kind = mem_u8(rdram, entry), value = mem_u8(rdram, entry + 1);
+        const uint32_t kind = mem_u8(rdram, entry + mem::status_effect::id), value = mem_u8(rdram, entry + mem::status_effect::rank);
         if (kind == slowing_kind)
             moves = value >= moves ? 1 : static_cast<uint8_t>(moves - value);
         else if (kind == hastening_kind)

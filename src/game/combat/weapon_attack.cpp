@@ -140,12 +140,12 @@ GAME_FUNC(CombatantArmourBase) {
     for (uint32_t i = 0; i < effect_entry_count && effects != 0; i++) {
         const uint32_t e = mem_u32(rdram, effects + 4 * i);
         if (e == 0) continue;
-        const uint32_t kind = mem_u8(rdram, e);
-        if (kind == 3) penalty = (penalty + mem_u8(rdram, e + 1)) & 0xFFu;
+        const uint32_t kind = mem_u8(rdram, e + mem::potion_effect::kind);
+        if (kind == 3) penalty = (penalty + mem_u8(rdram, e + mem::potion_effect::byte)) & 0xFFu;
         if (kind == 15) bonus = 15;
     }
     const uint32_t hands = mem_u32(rdram, ch + mem::character::armour);
-    const uint32_t body = hands == 0 ? 0u : mem_u32(rdram, hands);
+    const uint32_t body = hands == 0 ? 0u : mem_u32(rdram, hands + mem::armour_pair::armour);
     const uint32_t body_protection = body == 0 ? 0u : mem_u8(rdram, body + mem::armour_record::protection);
     const uint32_t level = abi::call(GetSkillLevel, rdram, ctx, fighter_skills(rdram, c), defence_skill);
     const uint32_t s10 = call_game(rdram, ctx, DivideRoundClamp, {level & 0xFFu, 5, 0, 0, 0}) & 0xFFu;
@@ -179,7 +179,7 @@ GAME_FUNC(HasActiveSlotEffect) {
     uint32_t active = 0;
     for (uint32_t i = 0; i < slot_entry_count && table != 0 && active == 0; i++) {
         const uint32_t e = mem_u32(rdram, table + 4 * i);
-        if (e != 0 && abi::call_at(rdram, ctx, fn::IsActiveEffectIndex, {c, mem_u8(rdram, e)}) != 0) active = 1;
+        if (e != 0 && abi::call_at(rdram, ctx, fn::IsActiveEffectIndex, {c, mem_u8(rdram, e + mem::status_effect::id)}) != 0) active = 1;
     }
     abi::ret(ctx, active);
 }
@@ -203,8 +203,8 @@ GAME_FUNC(CastWeaponSpell) {
     }
     StackFrame locals(ctx, 0x10 + mem::spell_record::size + 4);
     const uint32_t spell = locals.base() + 0x10;
-    const uint32_t id = spell_type | mem_u8(rdram, mem::spell_numbers + mem_u8(rdram, carried));
-    abi::call(InitSpell, rdram, ctx, spell, id, mem_u8(rdram, carried + 1));
+    const uint32_t id = spell_type | mem_u8(rdram, mem::spell_numbers + mem_u8(rdram, carried + mem::status_effect::id));
+    abi::call(InitSpell, rdram, ctx, spell, id, mem_u8(rdram, carried + mem::status_effect::rank));
     uint32_t r = 0;
     if (abi::call(SpellCanTarget, rdram, ctx, a, b, spell) != 0) {
         r = abi::call_at(rdram, ctx, fn::CastSpell, {a, b, spell, 1}) & 0xFFFFu;

@@ -58,9 +58,9 @@ GAME_FUNC(SpawnActorEffect) {
     abi::call(ModelSetFlag40, rdram, ctx, o);
     abi::call(ModelSetFlag4, rdram, ctx, o);
     call_game(rdram, ctx, ModelSetColour, {o, 255, 255, 255, 255});
-    mem_u32(rdram, o + 0x2A0) = mem::entry_effects;
-    mem_u32(rdram, o + 0x2A4) = object_of(rdram, mem_u32(rdram, actor + mem::actor::model));
-    mem_u32(rdram, o + 0x2A8) = 0;
+    mem_u32(rdram, o + mem::model_instance::effects) = mem::entry_effects;
+    mem_u32(rdram, o + mem::model_instance::sub1) = object_of(rdram, mem_u32(rdram, actor + mem::actor::model));
+    mem_u32(rdram, o + mem::model_instance::sub2) = 0;
     abi::call(SelectAnimation, rdram, ctx, instance, effect_animation);
     mem_u32(rdram, e + mem::actor_effect::flags) |= effect_live;
 }
@@ -89,7 +89,7 @@ GAME_FUNC(UpdateActorEffects) {
             call_game(rdram, ctx, ModelSetPosition,
                       {o, mem_u32(rdram, e + mem::actor_effect::position), mem_u32(rdram, e + mem::actor_effect::position + 4), mem_u32(rdram, e + mem::actor_effect::position + 8)});
             dl = abi::call(DrawModelInstanceAt, rdram, ctx, dl, instance);
-        } else if (abi::call(EmittersOwnedBy, rdram, ctx, mem_u32(rdram, o + 0x2A0), o) == 0) {
+        } else if (abi::call(EmittersOwnedBy, rdram, ctx, mem_u32(rdram, o + mem::model_instance::effects), o) == 0) {
             mem_u32(rdram, e + mem::actor_effect::flags) = flags | effect_finished;
         }
     }

@@ -39,10 +39,15 @@
 #include <cstdint>
 
 #include "memory/records/camera.h"
+#include "memory/records/characters.h"
 #include "memory/records/combat.h"
 #include "memory/records/combat_screens.h"
 #include "memory/records/controller.h"
+#include "memory/records/gfx.h"
+#include "memory/records/items.h"
+#include "memory/records/maps.h"
 #include "memory/records/models.h"
+#include "memory/records/widgets.h"
 #include "memory/records/world.h"
 #include "recomp/context.h"
 

@@ -47,8 +47,8 @@ GAME_FUNC(StickToFieldDirection) {
     }
     StackFrame frame(ctx, 8);
     const uint32_t n = frame.base(), view = mem_u32(rdram, mem::field_rig_pointer);
-    store_f32(rdram, n, f(rdram, view + 0x30));
-    store_f32(rdram, n + 4, f(rdram, view + 0x34));
+    store_f32(rdram, n, f(rdram, view + mem::camera::ground_forward));
+    store_f32(rdram, n + 4, f(rdram, view + mem::camera::ground_forward + 4));
     vec2_normalize(rdram, ctx, n);
     const float nx = f(rdram, n), ny = f(rdram, n + 4);
     store_f32(rdram, out, y * nx - x * ny);

@@ -72,9 +72,9 @@ KindModel model_of_kind(uint8_t* rdram, recomp_context* ctx, uint32_t id, uint8_
 
 // The frame count of the animation an animated model plays.
 int32_t animation_frames(uint8_t* rdram, uint32_t animated) {
-    const uint32_t state_record = mem_u32(rdram, animated + 0x1C);
-    const uint32_t playing = mem_u32(rdram, mem_u32(rdram, state_record + 0x4) + 0x20);
-    return mem_s32(rdram, playing + 0xC);
+    const uint32_t slot = mem_u32(rdram, animated + mem::animated_model::current);
+    const uint32_t header = mem_u32(rdram, mem_u32(rdram, slot + mem::animation_slot::animation) + mem::animation_record::header);
+    return mem_s32(rdram, header + mem::animation_header::length);
 }
 
 void set_model_colour(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint8_t grey, uint8_t alpha) {

@@ -23,7 +23,7 @@ uint32_t character_of_actor(uint8_t* rdram, recomp_context* ctx, uint32_t actor)
     return c != 0 ? mem_u32(rdram, c + mem::combatant::character) : 0;
 }
 
-uint32_t item_id(uint8_t* rdram, uint32_t item) { return item != 0 ? mem_u16(rdram, item) : 0; }
+uint32_t item_id(uint8_t* rdram, uint32_t item) { return item != 0 ? mem_u16(rdram, item + mem::item_base::id) : 0; }
 
 // The item in the word at `field` of the actor's character; for the armour pair, the word
 // at `pair_at` of the record it points to.
@@ -49,9 +49,9 @@ GAME_FUNC(ActorWeaponId) {
     abi::ret(ctx, character != 0 ? item_id(rdram, mem_u32(rdram, character + mem::character::weapon)) : 0);
 }
 
-GAME_FUNC(ActorArmourId) { abi::ret(ctx, armour_piece(rdram, ctx, abi::a0(ctx), 0)); }
+GAME_FUNC(ActorArmourId) { abi::ret(ctx, armour_piece(rdram, ctx, abi::a0(ctx), mem::armour_pair::armour)); }
 
-GAME_FUNC(ActorShieldId) { abi::ret(ctx, armour_piece(rdram, ctx, abi::a0(ctx), 4)); }
+GAME_FUNC(ActorShieldId) { abi::ret(ctx, armour_piece(rdram, ctx, abi::a0(ctx), mem::armour_pair::shield)); }
 
 GAME_FUNC(ActorWeaponSound) {
     const uint32_t id = abi::call(ActorWeaponId, rdram, ctx, abi::a0(ctx));

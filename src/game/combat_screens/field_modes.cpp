@@ -68,7 +68,7 @@ GAME_FUNC(ConfirmSpellTarget) {
         return;
     }
     focus_current(rdram, ctx, cur);
-    mem_u8(rdram, mem_u32(rdram, cur + mem::combatant::character) + 0x3C) = 0;
+    mem_u8(rdram, mem_u32(rdram, cur + mem::combatant::character) + mem::character::pending_level) = 0;
     hand_over(rdram, ctx, state, cur, chosen);
 }
 
@@ -79,16 +79,16 @@ GAME_FUNC(ConfirmAreaTarget) {
     const uint32_t chosen = take_last_mark(rdram, state, reach_b(state));
     const uint32_t character = mem_u32(rdram, cur + mem::combatant::character);
     const uint32_t source = at(rdram, ctx, fn::GetSourceRecord, {character});
-    if (source != 0 && mem_u16(rdram, source) == (0x300u | mem_u8(rdram, mem::placed_spell)) &&
+    if (source != 0 && mem_u16(rdram, source + mem::item_base::id) == (0x300u | mem_u8(rdram, mem::placed_spell)) &&
         call_game(rdram, ctx, IsPlaceFreeOfActors,
-                  {state, mem_u16(rdram, character), mem_u32(rdram, state + mem::combat_state::look_x),
+                  {state, mem_u16(rdram, character + mem::character::id), mem_u32(rdram, state + mem::combat_state::look_x),
                    mem_u32(rdram, state + mem::combat_state::look_x + 4)}) == 0)
         return;
     if (chosen == no_mark) {
         abi::call(EnterFreeMode, rdram, ctx);
         return;
     }
-    mem_u8(rdram, character + 0x3C) = 0;
+    mem_u8(rdram, character + mem::character::pending_level) = 0;
     hand_over(rdram, ctx, state, cur, chosen);
 }
 
@@ -181,7 +181,7 @@ GAME_FUNC(HandleAreaAimMode) {
     const uint32_t character = mem_u32(rdram, cur + mem::combatant::character);
     const uint32_t source = at(rdram, ctx, fn::GetSourceRecord, {character});
     const uint32_t rank = at(rdram, ctx, fn::GetEffectiveRank, {character, source});
-    const uint32_t radius = (mem_u8(rdram, source + 0x1C) * rank) & 0xFFu;
+    const uint32_t radius = (mem_u8(rdram, source + mem::spell_record::radius) * rank) & 0xFFu;
     if (abi::call(MoveCombatCursor, rdram, ctx, event, radius) != 0) at(rdram, ctx, fn::ComputeCombatantReach, {reach_b(state), cur});
 }
 

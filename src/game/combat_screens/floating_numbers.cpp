@@ -26,17 +26,17 @@ uint32_t number_entry(uint8_t* rdram, uint32_t slot) { return mem_u32(rdram, mem
 // The four colour quads of a record; their alphas too when `alpha` is given.
 void set_quads(uint8_t* rdram, uint32_t rec, uint8_t r, uint8_t g, uint8_t b, const uint8_t* alpha = nullptr) {
     for (uint32_t i = 0; i < 4; i++) {
-        mem_u8(rdram, rec + mem::floating_number::quads + 4 * i) = r;
-        mem_u8(rdram, rec + mem::floating_number::quads + 4 * i + 1) = g;
-        mem_u8(rdram, rec + mem::floating_number::quads + 4 * i + 2) = b;
-        if (alpha != nullptr) mem_u8(rdram, rec + mem::floating_number::quads + 4 * i + 3) = *alpha;
+        mem_u8(rdram, rec + mem::floating_number::quad + mem::marker_quad::corners + 4 * i) = r;
+        mem_u8(rdram, rec + mem::floating_number::quad + mem::marker_quad::corners + 4 * i + 1) = g;
+        mem_u8(rdram, rec + mem::floating_number::quad + mem::marker_quad::corners + 4 * i + 2) = b;
+        if (alpha != nullptr) mem_u8(rdram, rec + mem::floating_number::quad + mem::marker_quad::corners + 4 * i + 3) = *alpha;
     }
 }
 
 // Gives an entry's pixels back and clears the entry.
 void release_number(uint8_t* rdram, recomp_context* ctx, uint32_t e) {
     const uint32_t pixels = mem_u32(rdram, e + mem::floating_number::pixels);
-    zero(rdram, pixels, static_cast<uint32_t>(mem_u8(rdram, e + 0x258)) * mem_u8(rdram, e + 0x259));
+    zero(rdram, pixels, static_cast<uint32_t>(mem_u8(rdram, e + mem::floating_number::header + mem::texture_data::width)) * mem_u8(rdram, e + mem::floating_number::header + mem::texture_data::height));
     heap_free(rdram, ctx, pixels, mem::number_tag);
     zero(rdram, e, mem::floating_number::size);
 }
@@ -44,7 +44,7 @@ void release_number(uint8_t* rdram, recomp_context* ctx, uint32_t e) {
 }  // namespace
 
 GAME_FUNC(CreateFloatingNumbers) {
-    zero(rdram, mem::numbers, 52);
+    zero(rdram, mem::numbers, mem::number_state::size);
     for (uint32_t i = 0; i < 10; i++)
         mem_u32(rdram, mem::numbers + mem::number_state::digits + 4 * i) = abi::call(LoadBundleItem, rdram, ctx, digit_assets[i]);
     make_pool(rdram, ctx, mem::numbers + mem::number_state::pool, mem::numbers + mem::number_state::stack, number_pool_bytes, mem::floating_number::count, mem::number_tag);
@@ -78,19 +78,22 @@ GAME_FUNC(ShowFloatingNumber) {
     }
 
     mem_u16(rdram, e + mem::floating_number::header) = 3;
-    mem_u16(rdram, e + mem::floating_number::header + 2) = 0;
-    mem_u8(rdram, e + 0x258) = picture_width;
-    mem_u8(rdram, e + 0x259) = picture_height;
-    mem_u8(rdram, e + 0x25A) = 1;
-    mem_u32(rdram, e + 0x25C) = 0;
-    mem_u32(rdram, e + 0x264) = 0;
-    mem_u32(rdram, e + 0x250) = e + mem::floating_number::header;
-    mem_u32(rdram, e + 0x248) = 0;
-    mem_u32(rdram, e + 0x24C) = 0;
+    mem_u16(rdram, e + mem::floating_number::header + mem::texture_data::flags) = 0;
+    mem_u8(rdram, e + mem::floating_number::header + mem::texture_data::width) = picture_width;
+    mem_u8(rdram, e + mem::floating_number::header + mem::texture_data::height) = picture_height;
+    mem_u8(rdram, e + mem::floating_number::header + mem::texture_data::levels) = 1;
+    mem_u32(rdram, e + mem::floating_number::header + mem::texture_data::prebuilt) = 0;
+    mem_u32(rdram, e + mem::floating_number::header + mem::texture_data::palette) = 0;
+    mem_u32(rdram, e + mem::floating_number::texture + mem::texture_item::data) = e + mem::floating_number::header;
+    mem_u32(rdram, e + mem::floating_number::texture + mem::texture_item::buffer_a) = 0;
+    mem_u32(rdram, e + mem::floating_number::texture + mem::texture_item::buffer_b) = 0;
     const uint32_t pixels = alloc_zeroed(rdram, ctx, picture_bytes, mem::number_tag);
     mem_u32(rdram, e + mem::floating_number::pixels) = pixels;
     uint32_t sources[3];
-    for (uint32_t k = 0; k < count; k++) sources[k] = mem_u32(rdram, mem_u32(rdram, mem::numbers + mem::number_state::digits + 4 * digits[k]) + 0x10 + 0x0C);
+    // A digit's texels: the word read where the header's shown word would lie were the header
+    // kept at the item's data offset itself (the item holds the header's address there).
+    for (uint32_t k = 0; k < count; k++)
+        sources[k] = mem_u32(rdram, mem_u32(rdram, mem::numbers + mem::number_state::digits + 4 * digits[k]) + mem::texture_item::data + mem::texture_data::shown);
     const uint32_t left = picture_width / 2 - 8 * count;
     for (uint32_t row = 0; row < picture_height; row++)
         for (uint32_t k = 0; k < count; k++)
@@ -98,10 +101,10 @@ GAME_FUNC(ShowFloatingNumber) {
                       sources[k] + digit_width * row, digit_width);
     // The quad drawer spans its texture by the record's width and height bytes: without them
     // every corner would read the picture's first, empty texel and the number would not show.
-    mem_u8(rdram, e + mem::floating_number::record + 4) = picture_width;
-    mem_u8(rdram, e + mem::floating_number::record + 5) = picture_height;
-    mem_u32(rdram, e + mem::floating_number::picture) = e + mem::floating_number::record;
-    mem_u16(rdram, e + mem::floating_number::one) = 1;
+    mem_u8(rdram, e + mem::floating_number::quad_width) = picture_width;
+    mem_u8(rdram, e + mem::floating_number::quad_height) = picture_height;
+    mem_u32(rdram, e + mem::floating_number::quad + mem::marker_quad::texture) = e + mem::floating_number::texture;
+    mem_u16(rdram, e + mem::floating_number::quad + mem::marker_quad::width_factor) = 1;
 
     if (kind == 0 || kind == 1) {
         const bool rising = kind == 0;
@@ -144,7 +147,7 @@ GAME_FUNC(DrawFloatingNumbers) {
         const float o = dir * sin_of(rdram, ctx, f(rdram, mem::wave_factor) * static_cast<float>(age) / f(rdram, mem::wave_divisor));
         const int32_t v = recomp::trunc_w_s(f(rdram, mem::fade_factor) * o);
         const uint8_t alpha = static_cast<uint8_t>(static_cast<uint32_t>(mem_u8(rdram, e + mem::floating_number::alpha)) - static_cast<uint32_t>(v));
-        for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, e + mem::floating_number::quads + 4 * i + 3) = alpha;
+        for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, e + mem::floating_number::quad + mem::marker_quad::corners + 4 * i + 3) = alpha;
         const float scale = f(rdram, e + mem::floating_number::scale);
         const float x = f(rdram, e + mem::floating_number::position), y = f(rdram, e + mem::floating_number::position + 4), z = f(rdram, e + mem::floating_number::position + 8);
         store_f32(rdram, p, x);
@@ -168,7 +171,7 @@ GAME_FUNC(FreeFloatingNumbers) {
     }
     free_pool(rdram, ctx, mem::numbers + mem::number_state::pool, mem::numbers + mem::number_state::stack, number_pool_bytes, mem::floating_number::count, mem::number_tag);
     for (uint32_t i = 0; i < 10; i++) queue_free(rdram, ctx, mem::numbers + mem::number_state::digits + 4 * i, 3);
-    zero(rdram, mem::numbers, 52);
+    zero(rdram, mem::numbers, mem::number_state::size);
 }
 
 GAME_FUNC(SetQuadColours) {

@@ -112,7 +112,7 @@ GAME_FUNC(DrawCursorMarker) {
     const uint32_t top = frame.base(), bottom = top + 16, hit = top + 32, rotation = top + 48, scale = top + 64;
     call_game(rdram, ctx, Vec3Set, {top, cx, bits(marker_top), cy});
     call_game(rdram, ctx, Vec3Set, {bottom, cx, bits(marker_bottom), cy});
-    const uint32_t ground = mem_u32(rdram, mem::terrain_record) + 8;
+    const uint32_t ground = mem_u32(rdram, mem::terrain_record) + mem::terrain::collision;
     if ((call_game(rdram, ctx, RayCastCollision, {ground, top, bottom, bits(1.0f), hit, 0, 0}) & 0xFFFFu) == 0)
         call_game(rdram, ctx, Vec3Set, {hit, cx, mem_u32(rdram, mem::marker_height), cy});
     call_game(rdram, ctx, Vec3Set, {rotation, 0, 0, 0});

@@ -68,10 +68,10 @@ int32_t pool_take(uint8_t* rdram, const Pool& pool);
 // Zeroes the record and puts its index back on the stack.
 void pool_give(uint8_t* rdram, const Pool& pool, int32_t index);
 
-// The animated model's model instance (word +0x8), and an actor's (0 without a model).
-// The frame a model instance shows (u16 at +0x1F8).
+// The animated model's model instance, and an actor's (0 without a model). The frame a model
+// instance shows.
 inline int32_t instance_frame(uint8_t* rdram, uint32_t instance) { return mem_u16(rdram, instance + mem::model_instance::frame); }
-inline uint32_t instance_of(uint8_t* rdram, uint32_t animated) { return mem_u32(rdram, animated + 0x8); }
+inline uint32_t instance_of(uint8_t* rdram, uint32_t animated) { return mem_u32(rdram, animated + mem::animated_model::instance); }
 inline uint32_t actor_instance(uint8_t* rdram, uint32_t actor) {
     const uint32_t animated = mem_u32(rdram, actor + mem::actor::model);
     return animated == 0 ? 0 : instance_of(rdram, animated);

@@ -49,7 +49,7 @@ uint32_t new_block(uint8_t* rdram, recomp_context* ctx, uint32_t size) {
 // The width of a bundle picture, loaded for the look and released at once.
 uint32_t bundle_picture_width(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, id);
-    const uint32_t w = image == 0 ? 0 : mem_u16(rdram, image + 0x0A);
+    const uint32_t w = image == 0 ? 0 : mem_u16(rdram, image + mem::image_item::width);
     abi::call(FreeBundleImage, rdram, ctx, image);
     return w;
 }
@@ -211,8 +211,8 @@ GAME_FUNC(ItemMenuInit) {
     }
     const uint32_t pair = c == 0 ? 0 : mem_u32(rdram, c + mem::character::armour);
     if (w != 0) rows.add_item(mem_u32(rdram, c + mem::character::weapon), source_weapon, 0);
-    if (s != 0) rows.add_item(pair == 0 ? 0 : mem_u32(rdram, pair + 4), source_shield, 0);
-    if (a != 0) rows.add_item(pair == 0 ? 0 : mem_u32(rdram, pair), source_armour, 0);
+    if (s != 0) rows.add_item(pair == 0 ? 0 : mem_u32(rdram, pair + mem::armour_pair::shield), source_shield, 0);
+    if (a != 0) rows.add_item(pair == 0 ? 0 : mem_u32(rdram, pair + mem::armour_pair::armour), source_armour, 0);
     const uint32_t list = c == 0 ? 0 : mem_u32(rdram, c + mem::character::worn);
     const uint32_t array = list == 0 ? 0 : mem_u32(rdram, list + mem::item_list_record::array);
     for (uint32_t i = 0; i < worn_slots; i++)

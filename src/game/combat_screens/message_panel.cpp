@@ -88,8 +88,8 @@ GAME_FUNC(CombatPanelSetPicture) {
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
     mem_u32(rdram, portrait + mem::widget::image) = image;
     if (image == 0) return;
-    abi::call(WidgetSetWidth, rdram, ctx, portrait, mem_u16(rdram, image + 0x0A));
-    abi::call(WidgetSetHeight, rdram, ctx, portrait, mem_u16(rdram, image + 0x0C));
+    abi::call(WidgetSetWidth, rdram, ctx, portrait, mem_u16(rdram, image + mem::image_item::width));
+    abi::call(WidgetSetHeight, rdram, ctx, portrait, mem_u16(rdram, image + mem::image_item::height));
 }
 
 GAME_FUNC(CombatPanelLock) { mem_u32(rdram, abi::a0(ctx) + mem::combat_panel::lock) = 1; }
@@ -120,7 +120,7 @@ GAME_FUNC(CombatPanelDraw) {
     const uint32_t character = current != 0 ? mem_u32(rdram, current + mem::combatant::character) : 0;
     const bool drawn = p != 0 && character != 0;
     if (drawn) {
-        const uint16_t id = mem_u16(rdram, character);
+        const uint16_t id = mem_u16(rdram, character + mem::character::id);
         if (id != mem_u16(rdram, mem::hud_panel_last_id)) {
             mem_u16(rdram, mem::hud_panel_last_id) = id;
             abi::call(CombatPanelSetPicture, rdram, ctx, p, id_picture(rdram, ctx, id));

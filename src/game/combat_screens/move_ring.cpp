@@ -66,7 +66,7 @@ GAME_FUNC(CreateMoveRing) {
         mem_u32(rdram, e + mem::ring_entry::shown) = 0;
         mem_u8(rdram, e + mem::ring_entry::state) = state_hidden;
     }
-    mem_u32(rdram, mem::ring_ground) = mem_u32(rdram, mem::terrain_record) + 8;
+    mem_u32(rdram, mem::ring_ground) = mem_u32(rdram, mem::terrain_record) + mem::terrain::collision;
 }
 
 GAME_FUNC(FreeMoveRing) {

@@ -68,9 +68,9 @@ void menu_input(uint8_t* rdram, recomp_context* ctx, uint32_t button) {
 
 // Virtual slot `slot` of a game object (its table at +0), one argument after the object.
 uint32_t object_call(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t slot, uint32_t x1) {
-    const uint32_t entry = mem_u32(rdram, object) + 8u * slot;
-    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, entry)));
-    return abi::call(recomp::get_function(mem_u32(rdram, entry + 4)), rdram, ctx, self, x1);
+    const uint32_t entry = mem_u32(rdram, object + mem::item_container::vtable) + mem::virtual_entry::size * slot;
+    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, entry + mem::virtual_entry::delta)));
+    return abi::call(recomp::get_function(mem_u32(rdram, entry + mem::virtual_entry::function)), rdram, ctx, self, x1);
 }
 
 uint32_t has_charges(uint8_t* rdram, recomp_context* ctx, uint32_t item) {
@@ -209,8 +209,8 @@ GAME_FUNC(FindChargedItems) {
     if (c != 0) {
         const uint32_t pair = mem_u32(rdram, c + mem::character::armour);
         mem_u32(rdram, w) = has_charges(rdram, ctx, mem_u32(rdram, c + mem::character::weapon));
-        mem_u32(rdram, a) = has_charges(rdram, ctx, pair == 0 ? 0 : mem_u32(rdram, pair));
-        mem_u32(rdram, s) = has_charges(rdram, ctx, pair == 0 ? 0 : mem_u32(rdram, pair + 4));
+        mem_u32(rdram, a) = has_charges(rdram, ctx, pair == 0 ? 0 : mem_u32(rdram, pair + mem::armour_pair::armour));
+        mem_u32(rdram, s) = has_charges(rdram, ctx, pair == 0 ? 0 : mem_u32(rdram, pair + mem::armour_pair::shield));
         any = mem_u32(rdram, w) | mem_u32(rdram, a) | mem_u32(rdram, s);
         // Every slot of the array, whatever the list's count says.
         const uint32_t list = mem_u32(rdram, c + mem::character::worn);

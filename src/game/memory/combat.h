@@ -11,7 +11,7 @@ inline constexpr uint32_t slot_source_kind = 0x800E0B78;
 inline constexpr uint32_t enemy_count_step = 0x800D244C;  // f32 added to the enemy counter
 inline constexpr uint32_t wound_base = 0x800D2450;  // f32 K1, K2
 inline constexpr uint32_t wound_scale = 0x800D2454;
-inline constexpr uint32_t behaviour_table = 0x800E0B80;
+inline constexpr uint32_t behaviour_table = 0x800E0B80;  // behaviour_entry[11]
 
 // Game data of the paths: the two rounding doubles and the segment test's floats.
 inline constexpr uint32_t path_round_walk = 0x800D2470;

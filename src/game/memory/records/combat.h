@@ -194,4 +194,11 @@ inline constexpr uint32_t listed_least = 0x36, listed_most = 0x38;  // u8[2]
 inline constexpr uint32_t listed_count = 6, ranged_listed_count = 2;
 }  // namespace loot_record
 
+// A behaviour table entry (8 bytes, game data at mem::behaviour_table, indexed by the AI
+// record's behaviour code).
+namespace behaviour_entry {
+inline constexpr uint32_t size = 8;
+inline constexpr uint32_t routine = 0x04;           // word: the behaviour routine's console address
+}  // namespace behaviour_entry
+
 }  // namespace game::mem

@@ -96,22 +96,24 @@ inline constexpr uint32_t live = 0x08;              // u8: effects running
 
 // The floating numbers' state (at mem::numbers): the ten digit pictures' words, then the pool.
 namespace number_state {
-inline constexpr uint32_t digits = 0x00;            // word[10]: the digit pictures
+inline constexpr uint32_t size = 52;
+inline constexpr uint32_t digits = 0x00;            // word[10]: the digit pictures (texture items)
 inline constexpr uint32_t pool = 0x28;              // word: the floating_number pool
 inline constexpr uint32_t stack = 0x2C;             // word: the free stack (u8 slots)
 inline constexpr uint32_t live = 0x30;              // u8: numbers showing
 }  // namespace number_state
 
-// A floating number (656 bytes, 16 in the pool at number_state::pool): its picture, quads and
-// motion.
+// A floating number (656 bytes, 16 in the pool at number_state::pool): a marker quad (its
+// texture word points at the entry's own texture item, its corner colours, width factor 1), the
+// texture item and the header it shows, and its motion.
 namespace floating_number {
 inline constexpr uint32_t size = 656, count = 16;
-inline constexpr uint32_t picture = 0x000;          // word: the picture record (at record)
-inline constexpr uint32_t quads = 0x208;            // {u8 r, g, b, a}[4]: the corner colours
-inline constexpr uint32_t one = 0x238;              // u16: 1
-inline constexpr uint32_t record = 0x240;           // the picture record
-inline constexpr uint32_t header = 0x254;           // the picture's header
-inline constexpr uint32_t pixels = 0x260;           // word: the pixels on the heap
+inline constexpr uint32_t quad = 0x000;             // marker_quad (records/maps.h), up to its width factor
+inline constexpr uint32_t texture = 0x240;          // texture_item (records/gfx.h): the picture
+inline constexpr uint32_t quad_width = 0x244;       // u8: where the marker quad reads its texture's width
+inline constexpr uint32_t quad_height = 0x245;      // u8: and its height (the item's +4 and +5)
+inline constexpr uint32_t header = 0x254;           // texture_data (records/gfx.h): the item's header
+inline constexpr uint32_t pixels = 0x260;           // word: the pixels on the heap (the header's shown texels)
 inline constexpr uint32_t position = 0x26C;         // f32[3]
 inline constexpr uint32_t base_width = 0x278, base_height = 0x27C, scale = 0x280;  // f32
 inline constexpr uint32_t age = 0x284;              // s32: ticks shown
