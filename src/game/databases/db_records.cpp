@@ -89,7 +89,7 @@ GAME_FUNC(ReadEntityRecord) {
         r.u16(0x00, 41);
         r.name(0x02, 20);
         r.byte(0x17, 40);
-        mem_u8(r.rdram, r.out + 0x18) = static_cast<uint8_t>((r.f(45) != 0 ? 1 : 0) | (r.f(46) != 0 ? 2 : 0));
+        mem_u8(r.rdram, r.out + mem::character_row::flags) = static_cast<uint8_t>((r.f(45) != 0 ? 1 : 0) | (r.f(46) != 0 ? 2 : 0));
         r.byte(0x19, 43);
         r.byte(0x1A, 44);
         r.byte(0x1B, 76);
@@ -116,7 +116,7 @@ GAME_FUNC(ReadEntityRecord) {
         r.scaled(0x6C, 121, mem::entity_factor_scale);
         for (uint32_t j = 0; j < 4; j++) r.id(0x70 + 2 * j, 122 + 2 * j);
         r.bytes(0x78, 130, 4);
-        mem_u16(r.rdram, r.out + 0x7C) = static_cast<uint16_t>(r.f(134) * 50);
+        mem_u16(r.rdram, r.out + mem::character_row::experience) = static_cast<uint16_t>(r.f(134) * 50);
         r.byte(0x7E, 135);
     });
 }
@@ -149,7 +149,7 @@ GAME_FUNC(ReadWeaponRecord) {
         r.u16(0x1C, 27);
         r.byte(0x1E, 29);
         const uint32_t q = 5 * r.f(30) / 3;
-        mem_u8(r.rdram, r.out + 0x1F) = static_cast<uint8_t>(q >= 256 ? 255 : q);
+        mem_u8(r.rdram, r.out + mem::weapon_row::range) = static_cast<uint8_t>(q >= 256 ? 255 : q);
         r.bytes(0x20, 31, 6);
         item_tail(r, 0x26, 37, 0x30, mem::weapon_factor_scale);
     });
