@@ -186,4 +186,12 @@ inline constexpr uint32_t viewport = 0x28;  // word: the viewport (s16 scale x, 
 inline constexpr uint32_t fixed = 0x2C;     // word: two 64-byte fixed-point matrices, per buffer parity
 }  // namespace model_camera
 
+// A part's material (20 bytes, one entry of model_part_info::materials).
+namespace model_material {
+inline constexpr uint32_t size = 20;
+inline constexpr uint32_t flags = 0x00;         // word: bit 0 reflective
+inline constexpr uint32_t colour = 0x04;        // f32[3]: red, green, blue
+inline constexpr uint32_t transparency = 0x10;  // f32
+}  // namespace model_material
+
 }  // namespace game::mem
