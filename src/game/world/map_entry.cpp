@@ -23,8 +23,6 @@ using namespace world::field;
 namespace fr = mem::field_record;
 namespace vr = mem::view_record;
 
-constexpr uint32_t kFacingSaved = 0x20, kFacingSavedZ = 0x24, kFacingWanted = 0x28, kFacingWantedZ = 0x2C;
-
 uint16_t& fs_half(uint8_t* rdram, uint32_t off) { return mem_u16(rdram, mem::field_state + off); }
 
 }  // namespace
@@ -53,10 +51,10 @@ GAME_FUNC(EnterMap) {
 
     const uint32_t place = mem::entry_point;
     if (fs_half(rdram, fr::entered) != 0) {
-        mem_u32(rdram, a + kFacingSaved) = mem_u32(rdram, place + mem::map_point::facing);
-        mem_u32(rdram, a + kFacingWanted) = mem_u32(rdram, place + mem::map_point::facing);
-        mem_u32(rdram, a + kFacingSavedZ) = mem_u32(rdram, place + mem::map_point::facing + 4);
-        mem_u32(rdram, a + kFacingWantedZ) = mem_u32(rdram, place + mem::map_point::facing + 4);
+        mem_u32(rdram, a + mem::actor::facing) = mem_u32(rdram, place + mem::map_point::facing);
+        mem_u32(rdram, a + mem::actor::wanted_facing) = mem_u32(rdram, place + mem::map_point::facing);
+        mem_u32(rdram, a + mem::actor::facing + 4) = mem_u32(rdram, place + mem::map_point::facing + 4);
+        mem_u32(rdram, a + mem::actor::wanted_facing + 4) = mem_u32(rdram, place + mem::map_point::facing + 4);
         copy_words(rdram, place + mem::map_point::position, a + mem::actor::position, 12);
         abi::call(CameraSetEye, rdram, ctx, mem::camera_rig, place + mem::map_point::eye);
         abi::call(CameraSetLookAt, rdram, ctx, mem::camera_rig, a + mem::actor::position);
