@@ -264,11 +264,6 @@ inline constexpr int16_t keep_alive = 300, rain_drop_life = 240;
 inline constexpr int16_t slot_life = 60, splash_life = 120;
 inline constexpr uint16_t drop_image_rain = 4, splash_image_rain = 16;
 }  // namespace weather
-
-// The field's small effects on the particle system.
-namespace field_fx {
-inline constexpr uint32_t to_alive = 0x24, alive = 0x02;  // a temporary object's record word, its s16
-}  // namespace field_fx
 }  // namespace world
 
 // The flag table of the game in play (game_flags.cpp); flags by id are the flag area's.
