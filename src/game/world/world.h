@@ -150,8 +150,7 @@ inline constexpr uint8_t centre_code = 0x11, fully_shown = 255;
 inline constexpr uint32_t record_offset = 8;  // a loaded item's section record
 inline constexpr uint32_t part_size = 32;     // a SectionPart
 
-// The section table (game data): 22 rows of 30 entries {s16 ground, s16 record, s16 second}.
-inline constexpr uint32_t table_row = 180, table_entry = 6;
+// The section table (game data at mem::hud_section_grid): 22 rows of 30 mem::section_table_entry.
 inline constexpr int16_t first_x = 1, last_x = 21, first_z = 1, last_z = 29;
 // Eight {u16 x slot, u16 z slot} pairs: the neighbour bit k of the hidden mask names.
 inline constexpr uint32_t neighbours_size = 32;
