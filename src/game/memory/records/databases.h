@@ -95,6 +95,7 @@ inline constexpr uint32_t factor_value = 0x30;      // f32
 // id (the name follows it).
 namespace database_row {
 inline constexpr uint32_t id = 0x00;                // u16
+inline constexpr uint32_t name = 0x02;              // the name text
 }  // namespace database_row
 
 // An entity's visual record (28 bytes, game data): its key (table index + 1, 0 ends the
