@@ -71,8 +71,8 @@ Host& host() {
         recomp::mem_u16(rdram, kMap + game::mem::collision_grid::rows) = 1;
         recomp::mem_u32(rdram, kMap + game::mem::collision_grid::cells) = kCell;
         recomp::mem_u32(rdram, kMap + game::mem::section_record::objects) = kArray;
-        recomp::mem_u32(rdram, kCell + in::c_objects) = kList;
-        recomp::mem_u16(rdram, kCell + in::c_count) = kObjects;
+        recomp::mem_u32(rdram, kCell + game::mem::collision_cell::objects) = kList;
+        recomp::mem_u16(rdram, kCell + game::mem::collision_cell::object_count) = kObjects;
 
         s.px = 1.5f, s.py = 0.0f, s.pz = -2.0f, s.fx = 0.6f, s.fz = 0.8f;
         for (uint32_t a = kPlayer; a < kPlayer + 0x110; a += 4) recomp::mem_u32(rdram, a) = 0;

@@ -213,8 +213,8 @@ Scene& scene() {
         wf(game::mem::turn_sign_k, 1.0f);
         wf(game::mem::turn_sign_scale, 10.0f);
         for (uint32_t k = 0; k < 3; k++) {
-            wf(game::mem::camera_rig + ev::l_eye + 4 * k, (&kEye.x)[k]);
-            wf(game::mem::camera_rig + ev::l_target + 4 * k, (&kTarget.x)[k]);
+            wf(game::mem::camera_rig + game::mem::camera::eye + 4 * k, (&kEye.x)[k]);
+            wf(game::mem::camera_rig + game::mem::camera::look_at + 4 * k, (&kTarget.x)[k]);
         }
         // A sound item of no tracks.
         w32(kItem + 8, kItemData);
@@ -291,7 +291,7 @@ Scene& scene() {
 void BM_UpdateSoundSources(benchmark::State& state) {
     Scene& s = scene();
     for (auto _ : state) {
-        game::call_game(mem(), &s.ctx, game::UpdateSoundSources, {game::mem::sound_manager, game::mem::camera_rig + ev::l_target, 1});
+        game::call_game(mem(), &s.ctx, game::UpdateSoundSources, {game::mem::sound_manager, game::mem::camera_rig + game::mem::camera::look_at, 1});
         benchmark::ClobberMemory();
     }
 }
@@ -339,8 +339,8 @@ BENCHMARK(BM_HostKeyMatching);
 bool same_results() {
     Scene& s = scene();
     uint8_t* rdram = mem();
-    game::call_game(rdram, &s.ctx, game::UpdateSoundSources, {game::mem::sound_manager, game::mem::camera_rig + ev::l_target, 1});
-    game::call_game(rdram, &s.ctx, game::UpdateSoundSources, {game::mem::sound_manager, game::mem::camera_rig + ev::l_target, 1});
+    game::call_game(rdram, &s.ctx, game::UpdateSoundSources, {game::mem::sound_manager, game::mem::camera_rig + game::mem::camera::look_at, 1});
+    game::call_game(rdram, &s.ctx, game::UpdateSoundSources, {game::mem::sound_manager, game::mem::camera_rig + game::mem::camera::look_at, 1});
     std::vector<HostLevels> levels(s.sources.size());
     host_update(s.sources, levels);
     int playing = 0;

@@ -85,11 +85,11 @@ GAME_FUNC(RechargeItem) {
     const float f = abi::arg_float_word(abi::a1(ctx));
     if (item == 0) return;
     const uint32_t modifier = mem_u32(rdram, item + mem::item_base::modifier);
-    if (modifier == 0 || mem_u8(rdram, modifier) != stamina_store) return;
+    if (modifier == 0 || mem_u8(rdram, modifier + mem::item_modifier::code) != stamina_store) return;
     const int32_t most = static_cast<int32_t>(abi::call(func_80078A10, rdram, ctx, mem_u16(rdram, item + mem::item_base::id)) & 0xFFu);
     const int32_t add = static_cast<int8_t>(recomp::trunc_w_s(static_cast<float>(most) * f));
-    const int32_t amount = mem_s8(rdram, modifier + 1);
-    mem_u8(rdram, modifier + 1) = static_cast<uint8_t>(most < amount + add ? most : amount + add);
+    const int32_t amount = mem_s8(rdram, modifier + mem::item_modifier::amount);
+    mem_u8(rdram, modifier + mem::item_modifier::amount) = static_cast<uint8_t>(most < amount + add ? most : amount + add);
 }
 
 // The full amount of an item's Stamina store, from its database row.

@@ -22,8 +22,8 @@ uint32_t listed(uint8_t* rdram, uint32_t list, uint32_t j) {
 uint32_t source_item(uint8_t* rdram, uint32_t c, uint32_t kind) {
     const uint32_t pair = mem_u32(rdram, c + mem::character::armour);
     switch (kind) {
-    case source_armour: return pair == 0 ? 0 : mem_u32(rdram, pair);
-    case source_shield: return pair == 0 ? 0 : mem_u32(rdram, pair + 4);
+    case source_armour: return pair == 0 ? 0 : mem_u32(rdram, pair + mem::armour_pair::armour);
+    case source_shield: return pair == 0 ? 0 : mem_u32(rdram, pair + mem::armour_pair::shield);
     case source_weapon: return mem_u32(rdram, c + mem::character::weapon);
     case source_worn: return listed(rdram, mem_u32(rdram, c + mem::character::worn), mem_u8(rdram, c + mem::character::source_index));
     default: return 0;
@@ -56,15 +56,15 @@ int16_t draw_reserve(uint8_t* rdram, uint32_t item, int16_t cost, bool apply) {
     if (cost == 0) return 0;
     if (item == 0) return cost;
     const uint32_t m = mem_u32(rdram, item + mem::item_base::modifier);
-    if (m == 0 || mem_u8(rdram, m) != stamina) return cost;
-    const int8_t reserve = mem_s8(rdram, m + 1);
+    if (m == 0 || mem_u8(rdram, m + mem::item_modifier::code) != stamina) return cost;
+    const int8_t reserve = mem_s8(rdram, m + mem::item_modifier::amount);
     if (reserve == 0) return cost;
     const int16_t rest = s16(static_cast<uint32_t>(cost) - static_cast<uint32_t>(reserve));
     if (rest < 0) {
-        if (apply) mem_u8(rdram, m + 1) = static_cast<uint8_t>(reserve - cost);
+        if (apply) mem_u8(rdram, m + mem::item_modifier::amount) = static_cast<uint8_t>(reserve - cost);
         return 0;
     }
-    if (apply) mem_u8(rdram, m + 1) = 0;
+    if (apply) mem_u8(rdram, m + mem::item_modifier::amount) = 0;
     return rest;
 }
 
@@ -80,15 +80,15 @@ void collect_reserves(uint8_t* rdram, uint32_t c, Reserves& r) {
     const auto keep = [&](uint32_t item) {
         if (item == 0) return;
         const uint32_t m = mem_u32(rdram, item + mem::item_base::modifier);
-        if (m == 0 || mem_u8(rdram, m) != stamina) return;
-        r.amount[r.n] = mem_s8(rdram, m + 1);
+        if (m == 0 || mem_u8(rdram, m + mem::item_modifier::code) != stamina) return;
+        r.amount[r.n] = mem_s8(rdram, m + mem::item_modifier::amount);
         r.at[r.n++] = m;
     };
     const uint32_t pair = mem_u32(rdram, c + mem::character::armour);
     keep(mem_u32(rdram, c + mem::character::weapon));
     if (pair != 0) {
-        keep(mem_u32(rdram, pair));
-        keep(mem_u32(rdram, pair + 4));
+        keep(mem_u32(rdram, pair + mem::armour_pair::armour));
+        keep(mem_u32(rdram, pair + mem::armour_pair::shield));
     }
     const uint32_t worn = mem_u32(rdram, c + mem::character::worn);
     if (worn == 0) return;
@@ -102,14 +102,14 @@ int16_t draw_cost(uint8_t* rdram, recomp_context* ctx, uint32_t c, const Reserve
     for (uint32_t i = 0; i < r.n && cost != 0; i++) {
         // The payment reads each reserve again: two items may share a modifier block.
         const uint32_t m = r.at[i];
-        const int8_t reserve = apply ? mem_s8(rdram, m + 1) : r.amount[i];
+        const int8_t reserve = apply ? mem_s8(rdram, m + mem::item_modifier::amount) : r.amount[i];
         if (reserve == 0) continue;
         const int16_t rest = s16(static_cast<uint32_t>(cost) - static_cast<uint32_t>(reserve));
         if (rest < 0) {
-            if (apply) mem_u8(rdram, m + 1) = static_cast<uint8_t>(reserve - cost);
+            if (apply) mem_u8(rdram, m + mem::item_modifier::amount) = static_cast<uint8_t>(reserve - cost);
             cost = 0;
         } else {
-            if (apply) mem_u8(rdram, m + 1) = 0;
+            if (apply) mem_u8(rdram, m + mem::item_modifier::amount) = 0;
             cost = rest;
         }
     }

@@ -170,7 +170,6 @@ inline constexpr uint8_t no_turn_entry = 255;
 inline constexpr uint32_t potion_hours = 648000;  // ticks a drunk potion's effect lasts
 // Moving items between a member and the party inventory.
 inline constexpr uint8_t mode_pause = 14;
-inline constexpr uint32_t handler_row_size = 12;
 inline constexpr uint32_t refusal_pair_limit = 4;
 inline constexpr uint8_t any_school = 4;
 // The width of the notices that outcome texts (mem::main_texts, memory/records/text.h) give.

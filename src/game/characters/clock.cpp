@@ -81,13 +81,14 @@ GAME_FUNC(PopSkyOverride) {
 
 GAME_FUNC(SetClockFromDate) {
     const uint32_t clock = abi::a0(ctx), date = abi::a1(ctx);
-    const uint32_t t = mem_u8(rdram, date + 0) * t_period + mem_u8(rdram, date + 1) * t_week +
-                       mem_u8(rdram, date + 2) * t_day + mem_u8(rdram, date + 3) * t_hour +
-                       mem_u8(rdram, date + 4) * t_minute + mem_u8(rdram, date + 5) * t_second;
+    namespace cd = mem::clock_date;
+    const uint32_t t = mem_u8(rdram, date + cd::period) * t_period + mem_u8(rdram, date + cd::week) * t_week +
+                       mem_u8(rdram, date + cd::day) * t_day + mem_u8(rdram, date + cd::hour) * t_hour +
+                       mem_u8(rdram, date + cd::minute) * t_minute + mem_u8(rdram, date + cd::second) * t_second;
     mem_u32(rdram, clock + mem::world_clock::ticks) = t;
     abi::call(RefreshWorldClock, rdram, ctx, clock);
-    abi::call(WriteFlagGroups, rdram, ctx, mem_u8(rdram, clock + mem::world_clock::phase), mem_u8(rdram, date + 2),
-              mem_u8(rdram, date + 1), mem_u8(rdram, date + 0));
+    abi::call(WriteFlagGroups, rdram, ctx, mem_u8(rdram, clock + mem::world_clock::phase), mem_u8(rdram, date + mem::clock_date::day),
+              mem_u8(rdram, date + mem::clock_date::week), mem_u8(rdram, date + mem::clock_date::period));
 }
 
 GAME_FUNC(GetClockDate) {
@@ -112,8 +113,8 @@ GAME_FUNC(RefreshWorldClock) {
     if (abi::call(UpdateDayPhase, rdram, ctx, clock, date) == 1) abi::call(RollWeather, rdram, ctx, clock, date);
     const uint32_t p = mem_u32(rdram, mem::drift_chance);
     abi::call(DriftWindVector, rdram, ctx, clock, clock + mem::world_clock::drift, p, p);
-    abi::call(WriteFlagGroups, rdram, ctx, mem_u8(rdram, clock + mem::world_clock::phase), mem_u8(rdram, date + 2),
-              mem_u8(rdram, date + 1), mem_u8(rdram, date + 0));
+    abi::call(WriteFlagGroups, rdram, ctx, mem_u8(rdram, clock + mem::world_clock::phase), mem_u8(rdram, date + mem::clock_date::day),
+              mem_u8(rdram, date + mem::clock_date::week), mem_u8(rdram, date + mem::clock_date::period));
     abi::call(SetFlags2319To2320, rdram, ctx, mem_u8(rdram, clock + mem::world_clock::rain));
     abi::call(StepTimeOffset, rdram, ctx, clock);
 }
@@ -121,8 +122,8 @@ GAME_FUNC(RefreshWorldClock) {
 // The phase of a 28-day cycle: days 8 and 22 turn at noon.
 GAME_FUNC(UpdateCyclePhase) {
     const uint32_t clock = abi::a0(ctx), date = abi::a1(ctx);
-    const uint32_t d = ((mem_u8(rdram, date + 1) & 3u) * 7u + mem_u8(rdram, date + 2)) & 0xFFu;
-    const bool afternoon = mem_u8(rdram, date + 3) >= 12;
+    const uint32_t d = ((mem_u8(rdram, date + mem::clock_date::week) & 3u) * 7u + mem_u8(rdram, date + mem::clock_date::day)) & 0xFFu;
+    const bool afternoon = mem_u8(rdram, date + mem::clock_date::hour) >= 12;
     uint8_t phase;
     if (d <= 2)
         phase = 3;
@@ -146,7 +147,7 @@ GAME_FUNC(UpdateCyclePhase) {
 GAME_FUNC(UpdateDayPhase) {
     const uint32_t clock = abi::a0(ctx), date = abi::a1(ctx);
     if (mem_u8(rdram, clock + mem::world_clock::forced) != 0) return abi::ret(ctx, 0);
-    const uint32_t h = mem_u8(rdram, date + 3);
+    const uint32_t h = mem_u8(rdram, date + mem::clock_date::hour);
     uint8_t phase = night;
     if (h < 6)
         phase = night;

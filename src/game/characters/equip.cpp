@@ -81,10 +81,10 @@ GAME_FUNC(EquipFromInventory) {
     if (need != 0 && need != abi::call(GetHandsNeeded, rdram, ctx, mem_u32(rdram, c + mem::character::experience)))
         return abi::ret(ctx, 2);
     const uint32_t kind = mem_u16(rdram, stack + mem::item_base::id) >> 8;
-    for (uint32_t row = mem::equip_handlers; mem_u8(rdram, row) != list_end; row += handler_row_size) {
-        if (mem_u8(rdram, row) != kind) continue;
-        const uint32_t handler = mem_u32(rdram, row + 8);
-        return abi::ret(ctx, abi::call_at(rdram, ctx, handler, {party, slot, stack, c, out, 0, mem_u32(rdram, row + 4), handler}));
+    for (uint32_t row = mem::equip_handlers; mem_u8(rdram, row + mem::equip_handler_row::kind) != list_end; row += mem::equip_handler_row::size) {
+        if (mem_u8(rdram, row + mem::equip_handler_row::kind) != kind) continue;
+        const uint32_t handler = mem_u32(rdram, row + mem::equip_handler_row::handler);
+        return abi::ret(ctx, abi::call_at(rdram, ctx, handler, {party, slot, stack, c, out, 0, mem_u32(rdram, row + mem::equip_handler_row::word), handler}));
     }
     abi::ret(ctx, 1);
 }

@@ -26,9 +26,9 @@ uint32_t sext8(uint32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(s
 void apply_skill_modifier(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t item, int32_t sign) {
     const uint32_t m = mem_u32(rdram, item + mem::item_record::modifier2);
     if (m == 0) return;
-    const uint32_t skills = skills_of(rdram, c), skill = mem_u8(rdram, m);
+    const uint32_t skills = skills_of(rdram, c), skill = mem_u8(rdram, m + mem::item_modifier::code);
     if (static_cast<int8_t>(abi::call(GetSkillRank, rdram, ctx, skills, skill)) == 0) return;
-    const int32_t amount = mem_s8(rdram, m + 1);
+    const int32_t amount = mem_s8(rdram, m + mem::item_modifier::amount);
     abi::call(AdjustSkillLevel, rdram, ctx, skills, skill, static_cast<uint32_t>(sign * amount));
 }
 
@@ -38,8 +38,8 @@ void worn_experience(uint8_t* rdram, uint32_t c, uint32_t item, int32_t sign) {
     const auto add = [&](uint32_t at, uint32_t v) {
         mem_u8(rdram, at) = static_cast<uint8_t>(mem_u8(rdram, at) + static_cast<uint32_t>(sign) * v);
     };
-    add(x + 2, mem_u8(rdram, item + mem::item_record::exp2));
-    add(x + 3, mem_u8(rdram, item + mem::item_record::exp3));
+    add(x + mem::experience_record::protection, mem_u8(rdram, item + mem::item_record::exp2));
+    add(x + mem::experience_record::byte3, mem_u8(rdram, item + mem::item_record::exp3));
 }
 
 }  // namespace
@@ -52,9 +52,9 @@ GAME_FUNC(LacksShieldSkill) {
 GAME_FUNC(CheckWeaponUse) {
     const uint32_t c = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
     const uint32_t row = equip_weapon_row(rdram, ctx, id);
-    if (base_stat(rdram, ctx, stats_of(rdram, c), strength) < static_cast<int32_t>(mem_u8(rdram, row + 0x19)))
+    if (base_stat(rdram, ctx, stats_of(rdram, c), strength) < static_cast<int32_t>(mem_u8(rdram, row + mem::weapon_row::strength)))
         return abi::ret(ctx, 3);
-    if (abi::call(GetSkillLevelB, rdram, ctx, skills_of(rdram, c), mem_u8(rdram, row + 0x18)) == 0)
+    if (abi::call(GetSkillLevelB, rdram, ctx, skills_of(rdram, c), mem_u8(rdram, row + mem::weapon_row::skill)) == 0)
         return abi::ret(ctx, 1);
     if (mem_u16(rdram, c + mem::character::id) == (0x200u | mem_u8(rdram, mem::lone_character)))
         return abi::ret(ctx, id == (0x700u | mem_u8(rdram, mem::lone_weapon)) ? 0u : 1u);
@@ -65,9 +65,9 @@ GAME_FUNC(CheckWornItemUse) {
     const uint32_t c = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
     if (abi::call(ItemListHasRoom, rdram, ctx, mem_u32(rdram, c + mem::character::worn)) == 0) return abi::ret(ctx, 1);
     const uint32_t row = equip_general_row(rdram, ctx, id), stats = stats_of(rdram, c);
-    if (base_stat(rdram, ctx, stats, strength) < static_cast<int32_t>(mem_u8(rdram, row + 0x1C)))
+    if (base_stat(rdram, ctx, stats, strength) < static_cast<int32_t>(mem_u8(rdram, row + mem::general_item_row::strength)))
         return abi::ret(ctx, 3);
-    if (base_stat(rdram, ctx, stats, intelligence) < static_cast<int32_t>(mem_u8(rdram, row + 0x1D)))
+    if (base_stat(rdram, ctx, stats, intelligence) < static_cast<int32_t>(mem_u8(rdram, row + mem::general_item_row::intelligence)))
         return abi::ret(ctx, 2);
     abi::ret(ctx, 0);
 }
@@ -130,9 +130,9 @@ GAME_FUNC(ApplyItemBonuses) {
         mem_u32(rdram, item + mem::item_base::modifier) = o;
         s = o;
     }
-    if (s != 0 && mem_u8(rdram, s) != stamina) {
-        const uint32_t i = mem_u8(rdram, s);
-        const uint32_t v = sext8(abi::call_at(rdram, ctx, fn::ClampRaiseDelta, {c, i, sext8(mem_u8(rdram, s + 1))}));
+    if (s != 0 && mem_u8(rdram, s + mem::item_modifier::code) != stamina) {
+        const uint32_t i = mem_u8(rdram, s + mem::item_modifier::code);
+        const uint32_t v = sext8(abi::call_at(rdram, ctx, fn::ClampRaiseDelta, {c, i, sext8(mem_u8(rdram, s + mem::item_modifier::amount))}));
         abi::call(i == endurance ? AddStatBonus : AddCurrentStatBonus, rdram, ctx, stats_of(rdram, c), i, v);
     }
     mem_u8(rdram, c + mem::character::spell_source) = 0;
@@ -144,9 +144,9 @@ GAME_FUNC(RemoveItemBonuses) {
     const uint32_t c = abi::a0(ctx), item = abi::a1(ctx), worn = abi::a2(ctx);
     apply_skill_modifier(rdram, ctx, c, item, -1);
     const uint32_t s = mem_u32(rdram, item + mem::item_base::modifier);
-    if (s != 0 && mem_u8(rdram, s) != stamina) {
-        const uint32_t i = mem_u8(rdram, s);
-        const uint32_t v = sext8(abi::call_at(rdram, ctx, fn::ClampLowerDelta, {c, i, sext8(mem_u8(rdram, s + 1))}));
+    if (s != 0 && mem_u8(rdram, s + mem::item_modifier::code) != stamina) {
+        const uint32_t i = mem_u8(rdram, s + mem::item_modifier::code);
+        const uint32_t v = sext8(abi::call_at(rdram, ctx, fn::ClampLowerDelta, {c, i, sext8(mem_u8(rdram, s + mem::item_modifier::amount))}));
         abi::call(i == endurance ? RemoveStatBonus : RemoveCurrentStatBonus, rdram, ctx, stats_of(rdram, c), i, v);
     }
     mem_u8(rdram, c + mem::character::spell_source) = 0;

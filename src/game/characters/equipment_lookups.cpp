@@ -23,8 +23,13 @@ uint32_t id_matches(uint8_t* rdram, uint32_t item, uint32_t id) {
 }
 
 // Weapon record byte <- weapon row byte.
-constexpr std::pair<uint32_t, uint32_t> kWeaponBytes[] = {{0x17, 0x19}, {0x24, 0x18}, {0x25, 0x1A}, {0x26, 0x1B},
-                                                          {0x27, 0x1F}, {0x28, 0x20}, {0x29, 0x22}};
+namespace wrec = mem::weapon_record;
+namespace wrow = mem::weapon_row;
+constexpr std::pair<uint32_t, uint32_t> kWeaponBytes[] = {
+    {wrec::strength, wrow::strength}, {wrec::skill, wrow::skill},
+    {wrec::hit_bonus, wrow::hit_bonus}, {wrec::dice, wrow::dice},
+    {wrec::range, wrow::range}, {wrec::weapon_class, wrow::weapon_class},
+    {wrec::damage_kind, wrow::damage_kind}};
 constexpr uint32_t kSpecialWeaponIndex = 100;
 
 }  // namespace
@@ -50,7 +55,7 @@ GAME_FUNC(GetShieldValueWith) {
     const uint32_t shield = held_piece(rdram, c, 1);
     const uint32_t v = shield != 0 ? mem_u8(rdram, shield + mem::armour_record::shield_value) : 0;
     if (id == 0 || (id >> 8) != kind_shield || abi::call(LacksShieldSkill, rdram, ctx, c) != 0) return abi::ret(ctx, v);
-    abi::ret(ctx, mem_u8(rdram, armour_row_of(rdram, ctx, id) + 0x1B));
+    abi::ret(ctx, mem_u8(rdram, armour_row_of(rdram, ctx, id) + mem::armour_row::shield_value));
 }
 
 // The candidate's protection in place of the piece it would replace.
@@ -68,7 +73,7 @@ GAME_FUNC(GetArmourTotalWith) {
     else
         return abi::ret(ctx, s);
     if (const uint32_t piece = held_piece(rdram, c, n); piece != 0) s -= mem_u8(rdram, piece + mem::armour_record::protection);
-    abi::ret(ctx, s + mem_u8(rdram, armour_row_of(rdram, ctx, id) + 0x1C));
+    abi::ret(ctx, s + mem_u8(rdram, armour_row_of(rdram, ctx, id) + mem::armour_row::protection));
 }
 
 GAME_FUNC(NewItemFromDatabase) {
@@ -92,7 +97,7 @@ GAME_FUNC(IsIdInRowRange) {
     const uint32_t id = abi::a0(ctx), offset = abi::a1(ctx) & 0xFFu;
     const uint32_t index = lookup(rdram, ctx, id);
     const uint32_t h = mem_u32(rdram, mem::weapon_table) + offset;
-    const uint32_t first = mem_u8(rdram, h + 0x0C), n = mem_u8(rdram, h + 0x01);
+    const uint32_t first = mem_u8(rdram, h + mem::weapon_header::firsts), n = mem_u8(rdram, h + mem::weapon_header::counts);
     abi::ret(ctx, first <= index && index <= ((first + n - 1) & 0xFFu) ? 1u : 0u);
 }
 

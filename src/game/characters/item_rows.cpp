@@ -4,6 +4,7 @@
 #include "characters/characters.h"
 #include "databases/databases.h"
 #include "memory/records/combat.h"
+#include "memory/records/databases.h"
 #include "memory/memory.h"
 
 namespace game {
@@ -13,11 +14,11 @@ GAME_FUNC(InitArmourItem) {
     const uint32_t item = abi::a0(ctx), id = abi::a1(ctx) & 0xFFFFu;
     abi::call(InitItem, rdram, ctx, item, id);
     const uint32_t row = databases::record_at(rdram, databases::armour, databases::lookup(rdram, ctx, id));
-    mem_u8(rdram, item + 0x17) = mem_u8(rdram, row + 0x1E);
-    mem_u8(rdram, item + 0x24) = mem_u8(rdram, row + 0x1B);
-    mem_u8(rdram, item + 0x25) = mem_u8(rdram, row + 0x1C);
-    mem_u8(rdram, item + 0x26) = mem_u8(rdram, row + 0x1D);
-    mem_u8(rdram, item + 0x27) = mem_u8(rdram, row + 0x1F);
+    mem_u8(rdram, item + mem::item_record::strength) = mem_u8(rdram, row + mem::armour_row::strength);
+    mem_u8(rdram, item + mem::armour_record::shield_value) = mem_u8(rdram, row + mem::armour_row::shield_value);
+    mem_u8(rdram, item + mem::armour_record::protection) = mem_u8(rdram, row + mem::armour_row::protection);
+    mem_u8(rdram, item + mem::armour_record::dexterity) = mem_u8(rdram, row + mem::armour_row::dexterity);
+    mem_u8(rdram, item + mem::armour_record::stealth) = mem_u8(rdram, row + mem::armour_row::stealth);
 }
 
 GAME_FUNC(ReleaseItem) { abi::call(DestroyItem, rdram, ctx, abi::a0(ctx)); }
@@ -39,9 +40,9 @@ GAME_FUNC(AddLootEntry) {
         return;
     }
     const uint32_t count = ranged != 0 ? abi::call_at(rdram, ctx, fn::RandomInRange, {least, most}) : 1;
-    const uint32_t entry = container + mem::container_record::entries + 4 * slot;
-    mem_u16(rdram, entry) = static_cast<uint16_t>(item);
-    mem_u16(rdram, entry + 2) = static_cast<uint16_t>(count);
+    const uint32_t entry = container + mem::container_record::entries + mem::container_record::entry_size * slot;
+    mem_u16(rdram, entry + mem::container_record::entry_item) = static_cast<uint16_t>(item);
+    mem_u16(rdram, entry + mem::container_record::entry_count) = static_cast<uint16_t>(count);
     abi::ret(ctx, (slot + 1) & 0xFFu);
 }
 

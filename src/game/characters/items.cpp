@@ -20,15 +20,21 @@ struct Columns {
     uint32_t price, requirement, modifier, modifier2, spell, charges, spell_rank, effect, effect_rank, factor,
         factor_value;
 };
-constexpr Columns kArmour{mem::armour_table, mem::armour_header::rows, databases::armour_size, false, 0x20, 0x23, 0x24, 0x26,
-                          0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x30};
+namespace ar = mem::armour_row;
+namespace wr = mem::weapon_row;
+namespace gr = mem::general_item_row;
+constexpr Columns kArmour{mem::armour_table, mem::armour_header::rows, databases::armour_size, false,
+    ar::price, ar::requirement, ar::modifier, ar::modifier2, ar::spell, ar::charges, ar::spell_rank, ar::effect,
+    ar::effect_rank, ar::factor, ar::factor_value};
 // A weapon row keeps its spell's rank in the byte after its price.
-constexpr Columns kWeapon{mem::weapon_table, mem::weapon_header::rows, databases::weapon_size, false, 0x1C, 0x23, 0x24, 0x26,
-                          0x28, 0x29, 0x1E, 0x2B, 0x2C, 0x2D, 0x30};
-constexpr Columns kGeneral{mem::misc_item_table, mem::general_item_header::rows, databases::misc_item_size, true, 0x1E, 0x20, 0x21, 0x23,
-                           0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2C};
-// The general row's four bytes, in the order of the record's +0x14..+0x17.
-constexpr uint32_t kGeneralBytes[4] = {0x1A, 0x1B, 0x1D, 0x1C};
+constexpr Columns kWeapon{mem::weapon_table, mem::weapon_header::rows, databases::weapon_size, false,
+    wr::price, wr::requirement, wr::modifier, wr::modifier2, wr::spell, wr::charges, wr::spell_rank, wr::effect,
+    wr::effect_rank, wr::factor, wr::factor_value};
+constexpr Columns kGeneral{mem::misc_item_table, mem::general_item_header::rows, databases::misc_item_size, true,
+    gr::price, gr::requirement, gr::modifier, gr::modifier2, gr::spell, gr::charges, gr::spell_rank, gr::effect,
+    gr::effect_rank, gr::factor, gr::factor_value};
+// The general row's four bytes, in the order of the record's item_record::bytes.
+constexpr uint32_t kGeneralBytes[4] = {gr::exp3, gr::exp2, gr::intelligence, gr::strength};
 
 uint32_t kind_of(uint32_t id) { return (id >> 8) & 0xFFu; }
 
@@ -99,10 +105,10 @@ GAME_FUNC(InitExperienceRecord) {
     const uint32_t x = abi::a0(ctx);
     const uint32_t index = lookup(rdram, ctx, abi::a1(ctx));
     const uint32_t row = mem_u32(rdram, mem_u32(rdram, mem::entity_table) + mem::character_header::rows) + index * mem::character_row::size;
-    mem_u8(rdram, x + 0) = mem_u8(rdram, row + 0x19);
-    mem_u8(rdram, x + 1) = mem_u8(rdram, row + 0x1E);
-    mem_u8(rdram, x + 2) = mem_u8(rdram, row + 0x1F);
-    mem_u8(rdram, x + 3) = mem_u8(rdram, row + 0x1D);
+    mem_u8(rdram, x + mem::experience_record::byte0) = mem_u8(rdram, row + mem::character_row::experience_byte0);
+    mem_u8(rdram, x + mem::experience_record::school) = mem_u8(rdram, row + mem::character_row::school);
+    mem_u8(rdram, x + mem::experience_record::protection) = mem_u8(rdram, row + mem::character_row::protection);
+    mem_u8(rdram, x + mem::experience_record::byte3) = mem_u8(rdram, row + mem::character_row::experience_byte3);
     mem_u32(rdram, x + mem::experience_record::total) = 0;
     mem_u32(rdram, x + mem::experience_record::spendable) = 0;
     uint8_t flags = mem_u8(rdram, row + mem::character_row::flags);
@@ -206,8 +212,8 @@ GAME_FUNC(CloneItemModifier) {
         return;
     }
     const uint32_t copy = alloc(rdram, ctx, mem::item_modifier::size, mem::modifier_copy_tag);
-    mem_u8(rdram, copy) = mem_u8(rdram, m);
-    mem_u8(rdram, copy + 1) = mem_u8(rdram, m + 1);
+    mem_u8(rdram, copy + mem::item_modifier::code) = mem_u8(rdram, m + mem::item_modifier::code);
+    mem_u8(rdram, copy + mem::item_modifier::amount) = mem_u8(rdram, m + mem::item_modifier::amount);
     abi::ret(ctx, copy);
 }
 

@@ -13,6 +13,7 @@
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
+#include "memory/records/widgets.h"
 
 namespace game::characters {
 
@@ -47,12 +48,12 @@ inline bool has_potion_slots(uint8_t* rdram, uint32_t c) { return mem_u32(rdram,
 // object, the function through the game's function table. Gives back v0.
 inline uint32_t vcall(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t slot,
                       std::initializer_list<uint32_t> args = {}) {
-    const uint32_t entry = mem_u32(rdram, object) + 8u * slot;
-    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry)));
+    const uint32_t entry = mem_u32(rdram, object) + mem::virtual_entry::size * slot;
+    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry + mem::virtual_entry::delta)));
     recomp::set_gpr32(ctx, reg::a0, self);
     int r = reg::a1;
     for (uint32_t a : args) recomp::set_gpr32(ctx, r++, a);
-    recomp::get_function(mem_u32(rdram, entry + 4))(rdram, ctx);
+    recomp::get_function(mem_u32(rdram, entry + mem::virtual_entry::function))(rdram, ctx);
     return abi::v0(ctx);
 }
 

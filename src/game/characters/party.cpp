@@ -62,11 +62,11 @@ GAME_FUNC(FreeParty) {
 GAME_FUNC(SetMemberFlags) {
     const uint32_t id = abi::a1(ctx) & 0xFFFFu, joined = abi::a2(ctx) & 0xFFu, value = abi::a3(ctx) & 0xFFu;
     const uint32_t index = lookup(rdram, ctx, id);
-    const uint32_t table = joined != 0 ? mem::joined_table : mem::dead_table, step = joined != 0 ? 6 : 4;
-    for (uint32_t e = table; mem_u16(rdram, e) != table_end; e += step) {
-        if (mem_u16(rdram, e) != index) continue;
-        abi::call(SetGameFlag, rdram, ctx, mem_u16(rdram, e + 2), value);
-        if (joined != 0) abi::call(SetGameFlag, rdram, ctx, mem_u16(rdram, e + 4), value ^ 1u);
+    const uint32_t table = joined != 0 ? mem::joined_table : mem::dead_table, step = joined != 0 ? mem::member_flag_entry::joined_size : mem::member_flag_entry::dead_size;
+    for (uint32_t e = table; mem_u16(rdram, e + mem::member_flag_entry::index) != table_end; e += step) {
+        if (mem_u16(rdram, e + mem::member_flag_entry::index) != index) continue;
+        abi::call(SetGameFlag, rdram, ctx, mem_u16(rdram, e + mem::member_flag_entry::flag), value);
+        if (joined != 0) abi::call(SetGameFlag, rdram, ctx, mem_u16(rdram, e + mem::member_flag_entry::other_flag), value ^ 1u);
         return;
     }
 }

@@ -85,9 +85,9 @@ GAME_FUNC(NewCharacter) {
         const uint32_t spell = row_word(rdram, row, mem::character_row::spells + 2 * i);
         if (spell == no_id) continue;
         const uint32_t e = alloc(rdram, ctx, mem::spell_record::size, mem::characters_tag);
-        mem_u32(rdram, mem_u32(rdram, spells) + 4 * i) = e;
+        mem_u32(rdram, mem_u32(rdram, spells + mem::spell_list::array) + 4 * i) = e;
         abi::call_at(rdram, ctx, fn::InitSpell, {e, spell, mem_u8(rdram, row + mem::character_row::spell_ranks + i)});
-        mem_u8(rdram, spells + 4) = static_cast<uint8_t>(i + 1);
+        mem_u8(rdram, spells + mem::spell_list::count) = static_cast<uint8_t>(i + 1);
     }
     new_zeroed(rdram, ctx, c, mem::character::effects, 4 * effect_slots);
 

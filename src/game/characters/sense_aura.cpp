@@ -62,7 +62,7 @@ GAME_FUNC(AppendResistanceLine) {
     const uint32_t entry = abi::a0(ctx), text = abi::a1(ctx), line = abi::a2(ctx), width = abi::a3(ctx) & 0xFFu;
     const uint32_t element = mem_u8(rdram, entry);
     if (element == 0) return abi::ret(ctx, width);
-    const float factor = ld(rdram, entry + 4);
+    const float factor = ld(rdram, entry + (mem::combatant::factor_a - mem::combatant::kind_a));
     uint32_t format = factor > 0.0f ? mem::resist_format : mem::resist_weak_format;
     if (factor >= ld(rdram, mem::resist_threshold)) format = mem::resist_immune_format;
     const uint32_t name = mem_u32(rdram, mem_u32(rdram, mem::element_names) + 4 * element);

@@ -19,7 +19,7 @@ uint32_t spell_row(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
 constexpr uint64_t kAttachedVisualRows = 0x0379C3FFEFCB743Bull;
 constexpr uint32_t kLastFlaggedRow = 57;
 
-uint32_t spell_count(uint8_t* rdram, uint32_t list) { return mem_u8(rdram, list + 4); }
+uint32_t spell_count(uint8_t* rdram, uint32_t list) { return mem_u8(rdram, list + mem::spell_list::count); }
 
 // A fresh record for (id, rank) in slot `slot` of the list's array.
 void new_spell_in(uint8_t* rdram, recomp_context* ctx, uint32_t array, uint32_t slot, uint32_t id, uint32_t rank) {
@@ -37,10 +37,10 @@ GAME_FUNC(InitSpell) {
     mem_u8(rdram, r + mem::spell_record::rank) = static_cast<uint8_t>(rank);
     mem_u16(rdram, r + mem::item_base::id) = static_cast<uint16_t>(id);
     mem_u32(rdram, r + mem::item_base::name) = row + mem::character_row::name;
-    for (uint32_t i = 0; i < 5; i++) mem_u8(rdram, r + mem::spell_record::school + i) = mem_u8(rdram, row + 0x1A + i);
-    for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, r + 0x1A + i) = mem_u8(rdram, row + 0x20 + i);
-    mem_u16(rdram, r + mem::spell_record::price) = static_cast<uint16_t>(mem_u8(rdram, row + 0x24) * 50u);
-    mem_u8(rdram, r + 0x20) = mem_u8(rdram, row + 0x1F);
+    for (uint32_t i = 0; i < 5; i++) mem_u8(rdram, r + mem::spell_record::school + i) = mem_u8(rdram, row + mem::spell_row::school + i);
+    for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, r + mem::spell_record::min_rank + i) = mem_u8(rdram, row + mem::spell_row::min_rank + i);
+    mem_u16(rdram, r + mem::spell_record::price) = static_cast<uint16_t>(mem_u8(rdram, row + mem::spell_row::price) * 50u);
+    mem_u8(rdram, r + mem::spell_record::flags) = mem_u8(rdram, row + mem::spell_row::flags);
     mem_u32(rdram, r + mem::item_base::modifier) = 0;
     mem_u32(rdram, r + mem::item_base::charge) = 0;
 }
@@ -77,8 +77,8 @@ GAME_FUNC(func_8007AB0C) {
 // The slot number is not kept: the count says how many are in use.
 GAME_FUNC(AllocSpellList) {
     const uint32_t list = abi::a0(ctx), n = abi::a1(ctx) & 0xFFu;
-    mem_u8(rdram, list + 4) = 0;
-    mem_u32(rdram, list) = 0;
+    mem_u8(rdram, list + mem::spell_list::count) = 0;
+    mem_u32(rdram, list + mem::spell_list::array) = 0;
     if (n == 0) return;
     const uint32_t array = alloc(rdram, ctx, 4 * n, mem::spell_tag);
     clear_words(rdram, array, 4 * n);
@@ -103,7 +103,7 @@ GAME_FUNC(AppendSpell) {
     const uint32_t n = (count + 1) & 0xFFu;
     abi::call(FreeSpellEntries, rdram, ctx, list);
     abi::call(AllocSpellList, rdram, ctx, list, n);
-    mem_u8(rdram, list + 4) = static_cast<uint8_t>(n);
+    mem_u8(rdram, list + mem::spell_list::count) = static_cast<uint8_t>(n);
     const uint32_t array = mem_u32(rdram, list);
     for (uint32_t j = 0; j + 1 < n; j++) {
         const uint32_t kept = mem_u16(rdram, pairs.base() + 4 * j);
@@ -167,7 +167,7 @@ GAME_FUNC(InitStatusEffect) {
     mem_u32(rdram, e + mem::status_effect::word) = abi::arg(rdram, ctx, 5);
     mem_u32(rdram, e + mem::status_effect::visual) = no_visual;
     mem_u8(rdram, e + mem::status_effect::school) =
-        mem_u8(rdram, table_row(rdram, mem::spell_table, mem::spell_header::rows, mem::spell_row::size, id) + 0x1A);
+        mem_u8(rdram, table_row(rdram, mem::spell_table, mem::spell_header::rows, mem::spell_row::size, id) + mem::spell_row::school);
 }
 
 // An effect is reported expired one call after its duration reaches 0; a call without

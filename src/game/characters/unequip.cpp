@@ -154,7 +154,7 @@ GAME_FUNC(UnequipWeapon) {
     if (mem_u8(rdram, mem::fight_state) == mode_pause && fight != 0) {
         const uint32_t k = mem_u32(rdram, fight + mem::combat_state::combatants + 4 * n);
         if (k != 0) {
-            mem_u8(rdram, k + 0x25) = 0;
+            mem_u8(rdram, k + mem::combatant::attack_mode) = 0;
             abi::call_at(rdram, ctx, fn::RefreshCombatantHeldModels, {k});
         }
     }

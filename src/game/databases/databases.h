@@ -19,6 +19,8 @@
 #include "memory/memory.h"
 #include "memory/records/characters.h"
 #include "memory/records/databases.h"
+#include "memory/records/events.h"
+#include "memory/records/items.h"
 
 namespace game {
 
@@ -100,8 +102,9 @@ GAME_FUNC(GetSpellPictureKey);    // (spell header, u16 spell id) -> u8 picture 
 namespace databases {
 
 // Record sizes in memory.
-inline constexpr uint32_t entity_size = 128, spell_size = 38, armour_size = 52, weapon_size = 52;
-inline constexpr uint32_t misc_item_size = 48, loot_size = 58, shop_size = 108, figure_size = 26;
+inline constexpr uint32_t entity_size = mem::character_row::size, spell_size = mem::spell_row::size;
+inline constexpr uint32_t armour_size = mem::armour_row::size, weapon_size = mem::weapon_row::size;
+inline constexpr uint32_t misc_item_size = mem::general_item_row::size, loot_size = 58, shop_size = mem::shop_row::size, figure_size = 26;
 
 // The weapon and armour tables' headers, the rows' id, the visual records and the container a
 // loot row fills are the map's (memory/records/databases.h).

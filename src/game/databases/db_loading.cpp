@@ -70,10 +70,10 @@ void load_armour(uint8_t* rdram, recomp_context* ctx, bool read) {
     StackFrame locals(ctx, frame_size);
     const Load l{rdram, ctx, armour, abi::a0(ctx), locals.base() + offset_slot};
     mem_u32(rdram, l.offset_at) = 0;
-    const uint32_t total = l.count(2);
+    const uint32_t total = l.count(mem::armour_header::count);
     l.allocate(total);
-    const uint32_t k = l.records(0, l.count(0), total, read);
-    l.records(k, l.count(1), total, read);
+    const uint32_t k = l.records(0, l.count(mem::armour_header::first_count), total, read);
+    l.records(k, l.count(mem::armour_header::second_count), total, read);
 }
 
 void load_plain(uint8_t* rdram, recomp_context* ctx, const Table& t, bool read) {
@@ -140,11 +140,11 @@ GAME_FUNC(IndexFigureTable) { load_plain(rdram, ctx, figure, false); }
 // further into the file.
 GAME_FUNC(ReloadArmourRecord) {
     const uint32_t header = abi::a0(ctx), number = abi::a1(ctx) & 0xFFu;
-    const uint32_t total = mem_u8(rdram, header + 2);
+    const uint32_t total = mem_u8(rdram, header + mem::armour_header::count);
     if (total == 0) return;
     const uint32_t k = abi::call(FindIdNumber, rdram, ctx, mem::armour_numbers, total, number);
     if (k == 0xFFFFFFFFu) return;
-    const uint32_t offset = 8 + armour.file_size * k + (k >= mem_u8(rdram, header) ? 4 : 0);
+    const uint32_t offset = 8 + armour.file_size * k + (k >= mem_u8(rdram, header + mem::armour_header::first_count) ? 4 : 0);
     reread(rdram, ctx, armour, header, k, offset);
 }
 

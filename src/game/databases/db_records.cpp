@@ -86,84 +86,88 @@ GAME_FUNC(ReturnMinusOne) { abi::ret(ctx, 0xFFFFFFFFu); }
 
 GAME_FUNC(ReadEntityRecord) {
     read_record(rdram, ctx, entity, [](const Moves& r) {
-        r.u16(0x00, 41);
-        r.name(0x02, 20);
-        r.byte(0x17, 40);
-        mem_u8(r.rdram, r.out + 0x18) = static_cast<uint8_t>((r.f(45) != 0 ? 1 : 0) | (r.f(46) != 0 ? 2 : 0));
-        r.byte(0x19, 43);
-        r.byte(0x1A, 44);
-        r.byte(0x1B, 76);
-        r.byte(0x1C, 77);
-        r.byte(0x1D, 78);
-        r.byte(0x1E, 97);
-        r.byte(0x1F, 114);
+        namespace cr = mem::character_row;
+        r.u16(cr::id, 41);
+        r.name(cr::name, 20);
+        r.byte(cr::category, 40);
+        mem_u8(r.rdram, r.out + cr::flags) = static_cast<uint8_t>((r.f(45) != 0 ? 1 : 0) | (r.f(46) != 0 ? 2 : 0));
+        r.byte(cr::experience_byte0, 43);
+        r.byte(cr::hands, 44);
+        r.byte(cr::morale, 76);
+        r.byte(cr::level, 77);
+        r.byte(cr::experience_byte3, 78);
+        r.byte(cr::school, 97);
+        r.byte(cr::protection, 114);
         r.byte(0x20, 85);
         r.byte(0x21, 86);
-        r.bytes(0x22, 47, 12);
-        r.bytes(0x2E, 59, 11);
-        r.bytes(0x39, 70, 6);
-        for (uint32_t j = 0; j < 3; j++) r.id(0x40 + 2 * j, 79 + 2 * j);
-        for (uint32_t j = 0; j < 5; j++) r.id(0x46 + 2 * j, 87 + 2 * j);
-        r.bytes(0x50, 98, 5);
+        r.bytes(cr::skill_ranks, 47, 12);
+        r.bytes(cr::weapon_ranks, 59, 11);
+        r.bytes(cr::stats, 70, 6);
+        for (uint32_t j = 0; j < 3; j++) r.id(cr::weapons + 2 * j, 79 + 2 * j);
+        for (uint32_t j = 0; j < 5; j++) r.id(cr::spells + 2 * j, 87 + 2 * j);
+        r.bytes(cr::spell_ranks, 98, 5);
         r.bytes(0x55, 103, 5);
         r.bytes(0x5A, 108, 4);
-        r.id(0x5E, 112);
-        r.id(0x60, 115);
-        r.byte(0x62, 117);
-        r.byte(0x63, 118);
-        r.byte(0x64, 120);
-        r.scaled(0x68, 119, mem::entity_factor_scale);
-        r.scaled(0x6C, 121, mem::entity_factor_scale);
+        r.id(cr::armour, 112);
+        r.id(cr::shield, 115);
+        r.byte(cr::shield_rank, 117);
+        r.byte(cr::kind_a, 118);
+        r.byte(cr::kind_b, 120);
+        r.scaled(cr::factor_a, 119, mem::entity_factor_scale);
+        r.scaled(cr::factor_b, 121, mem::entity_factor_scale);
         for (uint32_t j = 0; j < 4; j++) r.id(0x70 + 2 * j, 122 + 2 * j);
         r.bytes(0x78, 130, 4);
-        mem_u16(r.rdram, r.out + 0x7C) = static_cast<uint16_t>(r.f(134) * 50);
-        r.byte(0x7E, 135);
+        mem_u16(r.rdram, r.out + cr::experience) = static_cast<uint16_t>(r.f(134) * 50);
+        r.byte(cr::loot, 135);
     });
 }
 
 GAME_FUNC(ReadSpellRecord) {
     read_record(rdram, ctx, spell, [](const Moves& r) {
-        r.u16(0x00, 23);
-        r.name(0x02, 23);
-        r.bytes(0x1A, 25, 11);
+        r.u16(mem::database_row::id, 23);
+        r.name(mem::database_row::name, 23);
+        r.bytes(mem::spell_row::school, 25, 11);
     });
 }
 
 GAME_FUNC(ReadArmourRecord) {
     read_record(rdram, ctx, armour, [](const Moves& r) {
-        r.u16(0x00, 23);
-        r.name(0x02, 23);
+        namespace ar = mem::armour_row;
+        r.u16(mem::database_row::id, 23);
+        r.name(mem::database_row::name, 23);
         r.byte(0x1A, 25);
-        r.bytes(0x1B, 26, 5);
-        r.u16(0x20, 31);
-        r.bytes(0x22, 33, 4);
-        item_tail(r, 0x26, 37, 0x30, mem::armour_factor_scale);
+        r.bytes(ar::shield_value, 26, 5);  // to the Stealth byte
+        r.u16(ar::price, 31);
+        r.bytes(ar::value, 33, 4);         // to the statistic modifier's amount
+        item_tail(r, ar::modifier2, 37, ar::factor_value, mem::armour_factor_scale);
     });
 }
 
 GAME_FUNC(ReadWeaponRecord) {
     read_record(rdram, ctx, weapon, [](const Moves& r) {
-        r.u16(0x00, 21);
-        r.name(0x02, 21);
-        r.bytes(0x18, 23, 4);
-        r.u16(0x1C, 27);
-        r.byte(0x1E, 29);
+        namespace wr = mem::weapon_row;
+        r.u16(mem::database_row::id, 21);
+        r.name(mem::database_row::name, 21);
+        r.bytes(wr::skill, 23, 4);         // to the dice
+        r.u16(wr::price, 27);
+        r.byte(wr::spell_rank, 29);
         const uint32_t q = 5 * r.f(30) / 3;
-        mem_u8(r.rdram, r.out + 0x1F) = static_cast<uint8_t>(q >= 256 ? 255 : q);
-        r.bytes(0x20, 31, 6);
-        item_tail(r, 0x26, 37, 0x30, mem::weapon_factor_scale);
+        mem_u8(r.rdram, r.out + wr::range) = static_cast<uint8_t>(q >= 256 ? 255 : q);
+        r.bytes(wr::weapon_class, 31, 6);  // to the statistic modifier's amount
+        item_tail(r, wr::modifier2, 37, wr::factor_value, mem::weapon_factor_scale);
     });
 }
 
 GAME_FUNC(ReadMiscItemRecord) {
     read_record(rdram, ctx, misc_item, [](const Moves& r) {
-        r.u16(0x00, 20);
-        r.name(0x02, 20);
-        r.u16(0x18, 22);
-        r.bytes(0x1A, 24, 4);
-        r.u16(0x1E, 28);
-        r.bytes(0x20, 30, 3);
-        item_tail(r, 0x23, 33, 0x2C, mem::misc_item_factor_scale);
+        namespace gr = mem::general_item_row;
+        r.u16(mem::database_row::id, 20);
+        r.name(mem::database_row::name, 20);
+        r.u16(gr::value, 22);
+        r.bytes(gr::exp3, 24, 4);          // to the Intelligence needed
+        r.u16(gr::price, 28);
+        r.bytes(gr::requirement, 30, 3);   // to the statistic modifier's amount
+        item_tail(r, gr::modifier2, 33, gr::factor_value, mem::misc_item_factor_scale);
     });
 }
 

@@ -37,7 +37,7 @@ uint32_t scaled_volume(uint8_t* rdram, uint32_t volume, uint32_t bound) {
 void play_effect(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t key, uint32_t kind, uint32_t number,
                  uint32_t volume, uint32_t pan) {
     const uint32_t slot = abi::call_at(rdram, ctx, fn::ActorLoadSound, {actor, key, kind, number});
-    const uint32_t data = mem_u32(rdram, mem_u32(rdram, slot + mem::actor_sound::item) + 0x08) + 8;
+    const uint32_t data = mem_u32(rdram, mem_u32(rdram, slot + mem::actor_sound::item) + mem::sound_item::data) + sound_data_skip;
     call_game(rdram, ctx, DcmAddSound, {slot + mem::actor_sound::voice, slot + mem::actor_sound::handle, data, volume, pan, 0, unlimited_length, 0});
 }
 

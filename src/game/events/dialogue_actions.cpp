@@ -69,9 +69,9 @@ void play_dialogue_sound(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
 }
 
 uint32_t call_method(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t slot, uint32_t x1, uint32_t x2) {
-    const uint32_t entry = mem_u32(rdram, object) + 8 * slot;
-    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, entry)));
-    return abi::call_at(rdram, ctx, mem_u32(rdram, entry + 4), {self, x1, x2});
+    const uint32_t entry = mem_u32(rdram, object) + mem::virtual_entry::size * slot;
+    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, entry + mem::virtual_entry::delta)));
+    return abi::call_at(rdram, ctx, mem_u32(rdram, entry + mem::virtual_entry::function), {self, x1, x2});
 }
 }  // namespace events
 

@@ -155,11 +155,11 @@ GAME_FUNC(StartSpeakerCameraShot) {
     const uint32_t height = abi::arg(rdram, ctx, 4);
     const uint32_t shot = abi::call_at(rdram, ctx, fn::StartCameraShot,
                                   {mem::camera_director, static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(mode)))});
-    mem_u32(rdram, shot + cs_target) = actor + mem::actor::camera_target;
-    mem_u16(rdram, shot + cs_point) = static_cast<uint16_t>(point);
-    mem_u16(rdram, shot + cs_state) = shot_aimed;
-    mem_u16(rdram, shot + cs_flags) |= flags;
-    mem_u32(rdram, shot + cs_height) = height;
+    mem_u32(rdram, shot + mem::camera_shot::followed) = actor + mem::actor::camera_target;
+    mem_u16(rdram, shot + mem::camera_shot::object + mem::map_object::data + mem::map_object_camera::ref) = static_cast<uint16_t>(point);
+    mem_u16(rdram, shot + mem::camera_shot::flags) = shot_aimed;
+    mem_u16(rdram, shot + mem::camera_shot::object + mem::map_object::data + mem::map_object_camera::flags) |= flags;
+    mem_u32(rdram, shot + mem::camera_shot::height) = height;
     mem_u16(rdram, mem::shots_running) = static_cast<uint16_t>(mem_u16(rdram, mem::shots_running) + 1);
     mem_u16(rdram, mem::camera_busy) = static_cast<uint16_t>(mem_u16(rdram, mem::camera_busy) + 1);
     if (actor == 0) crash_from(rdram, ctx, fn::StartSpeakerCameraShot);

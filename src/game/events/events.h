@@ -48,7 +48,9 @@
 // as a 108-byte map object: a sound object of a map block or the emitter inside a voice.
 #include <cstdint>
 
+#include "memory/records/camera.h"
 #include "memory/records/characters.h"
+#include "memory/records/combat.h"
 #include "memory/records/controller.h"
 #include "memory/records/dialog.h"
 #include "memory/records/events.h"
@@ -86,7 +88,6 @@ inline constexpr uint32_t detached_key = 0xFFFFFFFEu;
 inline constexpr uint8_t centre_area = 0x11;
 
 // Game state read here.
-inline constexpr uint32_t l_eye = 0x00, l_target = 0x0C;
 inline constexpr uint16_t free_kind_sound = 8;
 
 // Engine values the manager passes.
@@ -208,7 +209,6 @@ inline constexpr uint32_t free_kind_text = 5;
 inline constexpr uint32_t image_mode_full = 6;
 
 // Camera shots: the pool and its counters.
-inline constexpr uint32_t cs_state = 0x06, cs_target = 0x08, cs_height = 0x0C, cs_point = 0x38, cs_flags = 0x3A;
 inline constexpr uint16_t shot_aimed = 2;
 
 // Actors (mem::actor): the flags the staging sets.
@@ -227,9 +227,7 @@ inline constexpr uint32_t shop_goods = 20, shop_extras = 3;
 // Spell trainer: the character row's five spell ids and ranks (mem::character_row); the
 // trainer's skills are a mem::skill_record, its spells a mem::spell_list.
 inline constexpr uint32_t trainer_spell_count = 5;
-// Encounter request (the combat state record at 0x800D9454).
-inline constexpr uint32_t en_request = 0x02, en_ids = 0x04, en_flag_a = 0x2A, en_flag_b = 0x2B, en_flag_c = 0x2C,
-                          en_not_staged = 0x2D;
+// Encounter request: mem::fight_pending and the enemy ids of mem::fight_setup (mem::fight_setup_record).
 inline constexpr uint32_t encounter_size = 24;
 inline constexpr uint8_t flag_b_limit = 27;
 
@@ -247,11 +245,8 @@ void prepare_texts(uint8_t* rdram, recomp_context* ctx, uint32_t record);
 // ---- Scene kinds ----
 namespace events {
 // The world's field-view record and words the scene kinds use.
-inline constexpr uint32_t place_hold = 0x80;           // u16 of the place record
 inline constexpr uint16_t place_hold_after_talk = 5;
 inline constexpr uint16_t map_settle_frames = 5;
-// Flags of an actor in a talk (u16 +0x1E).
-inline constexpr uint16_t actor_held = 0x0800, actor_partner = 0x0840;
 inline constexpr uint16_t gesture_idle = 0, gesture_talk = 4;
 // Trigger objects: map objects of kind 9 (mem::map_object_trigger) with flag 0x2000.
 inline constexpr uint16_t trigger_flag = 0x2000;

@@ -1,5 +1,6 @@
 #include "events/hooks.h"
 #include "memory/memory.h"
+#include "memory/records/world.h"
 
 #include <cstdio>
 
@@ -26,7 +27,7 @@ void own_refpoint_fallback(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t actor = recomp::mem_u32(rdram, mem::field_state);
     if (actor != 0)
         for (uint32_t k = 0; k < 12; k += 4)
-            recomp::mem_u32(rdram, mem::refpoint_substitute + k) = recomp::mem_u32(rdram, actor + 0x68 + k);
+            recomp::mem_u32(rdram, mem::refpoint_substitute + k) = recomp::mem_u32(rdram, actor + mem::actor::position + k);
     recomp::set_gpr32(ctx, reg::v0, mem::refpoint_substitute);
     log_fallback(written, "Dialogue: a point the map doesn't have is looked up: the party's own place stands in\n");
 }
@@ -38,7 +39,7 @@ uint32_t own_dialogue_walk_fallback(uint8_t*, recomp_context* ctx) {
     log_fallback(written, actor != 0 ? "Dialogue: a walk to a point the map doesn't have (the actor stays where it is)\n"
                                      : "Dialogue: a walk to a point the map doesn't have (no actor either: skipped)\n");
     if (actor == 0) return 1;
-    recomp::set_gpr32(ctx, reg::s3, actor + 0x68);
+    recomp::set_gpr32(ctx, reg::s3, actor + mem::actor::position);
     return 0;
 }
 

@@ -16,6 +16,10 @@ using namespace events;
 
 namespace {
 
+// In a talk the party's figure is framed by the camera; the person talked to is framed too and
+// keeps facing its point.
+constexpr uint16_t talk_partner = mem::actor::flag_framed | mem::actor::flag_faced;
+
 uint32_t record_of(uint8_t* rdram, uint32_t s) { return mem_u32(rdram, s + mem::scene_record::record); }
 uint32_t actor_of_object(uint8_t* rdram, uint32_t object) { return object == 0 ? 0 : mem_u32(rdram, object); }
 void set_gesture(uint8_t* rdram, uint32_t actor, uint16_t gesture) {
@@ -82,7 +86,7 @@ GAME_FUNC(StartNpcTalk) {
     const uint32_t s = scene_of(rdram), actor = mem_u32(rdram, mem::field_state);
     if (s == 0) return;
     set_gesture(rdram, actor, gesture_idle);
-    set_flags(rdram, ctx, actor, actor_held);
+    set_flags(rdram, ctx, actor, mem::actor::flag_framed);
     build_box(rdram, ctx, s, 0, 0);
     abi::call_at(rdram, ctx, fn::ClearCurrentActor, {});
     if (actor != 0) abi::call(PlaceSetPosition, rdram, ctx, mem_u32(rdram, mem::field_rig_pointer), actor + mem::actor::position);
@@ -94,8 +98,8 @@ GAME_FUNC(HoldNpcTalk) {
     if (object == 0) return;
     const uint32_t partner = actor_of_object(rdram, object), actor = mem_u32(rdram, mem::field_state);
     abi::call_at(rdram, ctx, fn::SetObjectFlag0, {object});
-    set_flags(rdram, ctx, partner, actor_partner);
-    set_flags(rdram, ctx, actor, actor_held);
+    set_flags(rdram, ctx, partner, talk_partner);
+    set_flags(rdram, ctx, actor, mem::actor::flag_framed);
     set_gesture(rdram, partner, gesture_idle);
     set_gesture(rdram, actor, gesture_idle);
 }
@@ -123,18 +127,18 @@ GAME_FUNC(EndNpcTalk) {
     const uint32_t actor = mem_u32(rdram, mem::field_state), place = mem_u32(rdram, mem::field_rig_pointer);
     if (actor != 0 && place != 0) {
         abi::call(PlaceSetPosition, rdram, ctx, place, actor + mem::actor::position);
-        mem_u16(rdram, place + place_hold) = place_hold_after_talk;
+        mem_u16(rdram, place + mem::camera::settle) = place_hold_after_talk;
     }
     if (object != 0) {
         if (joined) {
             abi::call_at(rdram, ctx, fn::ReleaseRoamingGroup, {mem::map_object_groups, object});
         } else {
-            clear_flags(rdram, ctx, actor_of_object(rdram, object), actor_partner);
+            clear_flags(rdram, ctx, actor_of_object(rdram, object), talk_partner);
             abi::call_at(rdram, ctx, fn::GoToRoutePoint, {object});
         }
     }
     if (actor != 0) {
-        clear_flags(rdram, ctx, actor, actor_held);
+        clear_flags(rdram, ctx, actor, mem::actor::flag_framed);
         abi::call_at(rdram, ctx, fn::ClearCurrentActor, {});
         abi::call_at(rdram, ctx, fn::SetCurrentActor, {actor});
     }
@@ -148,7 +152,7 @@ GAME_FUNC(FaceConversationPartners) {
     if (s != 0) mem_u32(rdram, s + mem::scene_record::object) = object;
     abi::call_at(rdram, ctx, fn::SetObjectFlag0, {object});
     const uint32_t partner = actor_of_object(rdram, object), actor = mem_u32(rdram, mem::field_state);
-    set_flags(rdram, ctx, partner, actor_partner);
+    set_flags(rdram, ctx, partner, talk_partner);
     set_gesture(rdram, partner, gesture_idle);
     set_gesture(rdram, actor, gesture_idle);
     if (partner == 0 || actor == 0) return;

@@ -47,10 +47,10 @@ bool event_value(uint8_t* rdram, recomp_context* ctx, uint32_t id, uint16_t& val
 // id it is, before the -1 end.
 uint16_t after_action_of(uint8_t* rdram, uint32_t id) {
     for (uint32_t k = 0; k < after_action_count; k++) {
-        const uint32_t e = mem::after_actions + 8 * k;
-        const uint32_t key = mem_u32(rdram, e);
+        const uint32_t e = mem::after_actions + mem::after_action_entry::size * k;
+        const uint32_t key = mem_u32(rdram, e + mem::after_action_entry::text);
         if (key == 0xFFFFFFFFu) break;
-        if (key == id) return mem_u16(rdram, e + 6);
+        if (key == id) return mem_u16(rdram, e + mem::after_action_entry::value);
     }
     return 0;
 }

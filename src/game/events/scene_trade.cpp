@@ -105,15 +105,16 @@ GAME_FUNC(OpenSceneShop) {
 GAME_FUNC(PrepareSceneEncounter) {
     const uint32_t s = scene_of(rdram);
     if (s == 0) return;
-    const uint32_t state = state_of_scene(s), e = mem::fight_state;
-    abi::call(bzero, rdram, ctx, e + en_ids, encounter_size);
-    for (uint32_t i = 0; i < id_list_length; i++) mem_u16(rdram, e + en_ids + 2 * i) = mem_u16(rdram, state + mem::dialog_state::list + 2 * i);
-    mem_u8(rdram, e + en_request) = 1;
-    mem_u8(rdram, e + en_flag_a) = mem_u8(rdram, state + mem::dialog_state::flag_a);
+    const uint32_t state = state_of_scene(s), e = mem::fight_setup;
+    abi::call(bzero, rdram, ctx, e + mem::fight_setup_record::enemies, encounter_size);
+    for (uint32_t i = 0; i < id_list_length; i++)
+        mem_u16(rdram, e + mem::fight_setup_record::enemies + 2 * i) = mem_u16(rdram, state + mem::dialog_state::list + 2 * i);
+    mem_u8(rdram, mem::fight_pending) = 1;
+    mem_u8(rdram, e + mem::fight_setup_record::kind) = mem_u8(rdram, state + mem::dialog_state::flag_a);
     const uint8_t b = mem_u8(rdram, state + mem::dialog_state::flag_b);
-    mem_u8(rdram, e + en_flag_b) = b > flag_b_limit ? 0 : b;
-    mem_u8(rdram, e + en_flag_c) = mem_u8(rdram, state + mem::dialog_state::flag_c);
-    mem_u8(rdram, e + en_not_staged) = mem_u8(rdram, s + mem::scene_record::kind) != 1 ? 1 : 0;
+    mem_u8(rdram, e + mem::fight_setup_record::battleground) = b > flag_b_limit ? 0 : b;
+    mem_u8(rdram, e + mem::fight_setup_record::formation) = mem_u8(rdram, state + mem::dialog_state::flag_c);
+    mem_u8(rdram, e + mem::fight_setup_record::placed) = mem_u8(rdram, s + mem::scene_record::kind) != 1 ? 1 : 0;
 }
 
 }  // namespace game

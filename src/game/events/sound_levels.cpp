@@ -21,7 +21,7 @@ void ground(uint8_t* rdram, uint32_t to, uint32_t from) {
 GAME_FUNC(SoundDistanceGain) {
     const uint32_t point = abi::a0(ctx), l = abi::a2(ctx);
     const float range = word_float(abi::a1(ctx));
-    const float d = call_f(rdram, ctx, Vec3Distance, {point, l + l_target});
+    const float d = call_f(rdram, ctx, Vec3Distance, {point, l + mem::camera::look_at});
     abi::ret_float(ctx, ld(rdram, mem::gain_base) - d / range);
 }
 
@@ -32,8 +32,8 @@ GAME_FUNC(SoundPanFromListener) {
     const float gain = word_float(abi::a1(ctx));
     StackFrame frame(ctx, 24);
     const uint32_t eye = frame.base(), target = eye + 8, at = eye + 16;
-    ground(rdram, eye, l + l_eye);
-    ground(rdram, target, l + l_target);
+    ground(rdram, eye, l + mem::camera::eye);
+    ground(rdram, target, l + mem::camera::look_at);
     ground(rdram, at, point);
     const float side = call_f(rdram, ctx, Vec2ComputeB, {eye, target, at});
     abi::ret_float(ctx, -side * (ld(rdram, mem::pan_gain_base) - gain));

@@ -137,7 +137,7 @@ GAME_FUNC(UpdateSourceVoice) {
     }
     mem_u16(rdram, s + mem::sound_source::flags) = source_flags;
     call_game(rdram, ctx, DcmAddSound,
-              {b + mem::sound_play_block::slot, b + mem::sound_play_block::handle, mem_u32(rdram, item + 0x08) + 8, volume, pan, loop, engine_length, 0});
+              {b + mem::sound_play_block::slot, b + mem::sound_play_block::handle, mem_u32(rdram, item + mem::sound_item::data) + sound_data_skip, volume, pan, loop, engine_length, 0});
 }
 
 GAME_FUNC(UpdateSoundSourcePosition) {

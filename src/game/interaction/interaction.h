@@ -5,6 +5,7 @@
 //                    IsIdInList over the event code's id list
 #include <cstdint>
 
+#include "memory/records/collision.h"
 #include "memory/records/map_objects.h"
 #include "memory/records/world.h"
 #include "recomp/context.h"
@@ -21,8 +22,6 @@ namespace interaction {
 // placement, mem::map_object_placement::group_flags with its bit that says it is not linked);
 // the flag bits read here.
 inline constexpr uint16_t interactive = 0x8000, disabled = 0x2000, unlinked = 0x0004;
-// Grid cell: a list of u16 object indexes.
-inline constexpr uint32_t c_objects = 0x08, c_count = 0x10;
 
 inline constexpr uint32_t max_candidates = 16;
 inline constexpr uint32_t fallback_asset = 6236, relocating_flag = 4240;

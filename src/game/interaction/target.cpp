@@ -84,7 +84,7 @@ GAME_FUNC(SelectInteractionTarget) {
     uint32_t n = 0, index = 0;
     if (linked_candidate(rdram, ctx, player_record, objects, linked, index)) candidates[n++] = index;
 
-    const uint32_t list = mem_u32(rdram, cell + c_objects), count = mem_u16(rdram, cell + c_count);
+    const uint32_t list = mem_u32(rdram, cell + mem::collision_cell::objects), count = mem_u16(rdram, cell + mem::collision_cell::object_count);
     const uint32_t open_gate = mem_u32(rdram, mem::frame_counter);
     GameFunction may_interact = nullptr;
     for (uint32_t i = 0; i < count && n < max_candidates; i++) {

@@ -150,10 +150,10 @@ GAME_FUNC(ModelSetPartMaterialColour) {
     const uint32_t i = abi::arg(rdram, ctx, 0), part = abi::arg(rdram, ctx, 1), material = abi::arg(rdram, ctx, 2),
                    rgba = abi::arg(rdram, ctx, 3);
     const uint32_t info = mem_u32(rdram, part_at(rdram, i, part) + mem::model_part::info);
-    const uint32_t record = mem_u32(rdram, info + mem::model_part_info::materials) + 20u * material;
-    for (uint32_t c = 0; c < 3; c++) mem_u32(rdram, record + 4 + 4 * c) = mem_u32(rdram, rgba + 4 * c);
+    const uint32_t record = mem_u32(rdram, info + mem::model_part_info::materials) + mem::model_material::size * material;
+    for (uint32_t c = 0; c < 3; c++) mem_u32(rdram, record + mem::model_material::colour + 4 * c) = mem_u32(rdram, rgba + 4 * c);
     const float alpha = ld(rdram, rgba + 12);
-    st(rdram, record + 0x10,
+    st(rdram, record + mem::model_material::transparency,
        alpha == 0.0f ? ld(rdram, mem::material_clear)
                      : static_cast<float>(ld64(rdram, mem::material_opaque) - static_cast<double>(alpha)));
 }

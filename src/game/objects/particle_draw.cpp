@@ -8,6 +8,7 @@
 #include "objects/objects.h"
 #include "recomp/float_conv.h"
 #include "memory/memory.h"
+#include "memory/records/gfx.h"
 
 namespace game {
 
@@ -113,8 +114,9 @@ GAME_FUNC(ParticleDraw) {
     call_game(rdram, ctx, guTranslate, {translate_mtx, float_word(pos.x * k), float_word(pos.y * k), float_word(pos.z * k)});
 
     if (item == 0) crash_from(rdram, ctx, fn::ParticleDraw);
-    const uint32_t header = mem_u32(rdram, item + 0x10);
-    const uint32_t w = recomp::mem_u8(rdram, header + 4) * 32u, h = recomp::mem_u8(rdram, header + 5) * 32u;
+    const uint32_t header = mem_u32(rdram, item + mem::texture_item::data);
+    const uint32_t w = recomp::mem_u8(rdram, header + mem::texture_data::width) * 32u,
+                   h = recomp::mem_u8(rdram, header + mem::texture_data::height) * 32u;
     const uint32_t orient = (half_u(rdram, p + mem::particle::flags) & mem::particle::oriented) != 0 ? p + mem::particle::orient_mtx
                                                                             : s + mem::particle_system::billboard + 64 * frame_index;
     uint32_t out = dl;

@@ -7,6 +7,7 @@
 #include "objects/objects.h"
 #include "world/local.h"
 #include "memory/memory.h"
+#include "memory/records/models.h"
 
 namespace game {
 namespace {
@@ -140,7 +141,7 @@ GAME_FUNC(ControlActor) {
         walk_step(rdram, ctx, a, rig, input, x, y, m);
     }
     const uint32_t model = mem_u32(rdram, a + mem::actor::model);
-    if (state != st_idle && model != 0 && mem_u16(rdram, model + 0x0C) == 0) {
+    if (state != st_idle && model != 0 && mem_u16(rdram, model + mem::animated_model::request) == 0) {
         StackFrame frame(ctx, 16);
         const uint32_t p = frame.base();
         copy_words(rdram, a + mem::actor::position, p, 12);

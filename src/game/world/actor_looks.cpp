@@ -10,6 +10,7 @@
 #include "random/random.h"
 #include "world/local.h"
 #include "memory/memory.h"
+#include "memory/records/events.h"
 
 namespace game {
 namespace {
@@ -115,10 +116,10 @@ GAME_FUNC(ActorReleaseSlotInstances) {
 GAME_FUNC(ActorLoadSound) {
     const uint32_t a = abi::a0(ctx), key = abi::a1(ctx), kind = abi::a2(ctx), index = abi::a3(ctx);
     uint32_t r = 0;
-    if (index == 0 && key != 0) r = abi::call(RandomBelowSigned, rdram, ctx, mem::random_state, mem_u8(rdram, key + 3));
+    if (index == 0 && key != 0) r = abi::call(RandomBelowSigned, rdram, ctx, mem::random_state, mem_u8(rdram, key + mem::sound_key::choices));
     uint32_t id = 0;
     switch (kind) {
-        case 0: id = mem_u32(rdram, mem::actor_key_sounds + 4 * mem_u8(rdram, key + 4 + r)); break;
+        case 0: id = mem_u32(rdram, mem::actor_key_sounds + 4 * mem_u8(rdram, key + mem::sound_key::sounds + r)); break;
         case 1: id = mem_u32(rdram, mem::actor_sounds_b + 4 * index); break;
         case 2: id = mem_u32(rdram, mem::actor_sounds_c + 4 * index); break;
         default: crash_from(rdram, ctx, fn::ActorLoadSound);

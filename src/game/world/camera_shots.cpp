@@ -20,8 +20,6 @@ namespace dr = mem::director_record;
 namespace cs = mem::camera_shot;
 namespace co = mem::map_object_camera;
 
-constexpr uint32_t kLeaderLift = 0x34;
-
 uint32_t frame_now(uint8_t* rdram) { return mem_u32(rdram, mem::frame_counter); }
 uint32_t slot_of(uint8_t* rdram, uint32_t d, uint32_t i) { return mem_u32(rdram, d + dr::slots) + cs::size * i; }
 
@@ -46,7 +44,7 @@ void move_end(uint8_t* rdram, recomp_context* ctx, uint32_t p, uint32_t rig, uin
     const uint32_t leader = mem_u32(rdram, mem::field_state);
     float y = ld(rdram, end + 4);
     if (leader != 0)
-        y = y - ld(rdram, leader + kLeaderLift);
+        y = y - ld(rdram, leader + mem::actor::effective_size);
     else
         y = static_cast<float>(static_cast<double>(y) - ld64(rdram, mem::camera_no_leader_drop));
     if (abi::call(IsDialogueMode, rdram, ctx) != 0)

@@ -124,10 +124,10 @@ uint32_t draw_levels(uint8_t* rdram, recomp_context* ctx, const PropPass& p, uin
         if (alpha < 255 || (flags & pm::always_deferred) != 0) {
             if (hooks::world::morva_translucent_list_full(rdram, ctx) == 0) {
                 uint16_t& count = mem_u16(rdram, mem::drawing_deferred_count);
-                entry = mem::drawing_deferred + 8u * count;
+                entry = mem::drawing_deferred + mem::deferred_draw_entry::size * count;
                 count = static_cast<uint16_t>(count + 1);
-                mem_u32(rdram, entry) = 0;
-                mem_u16(rdram, entry + 4) = 0;
+                mem_u32(rdram, entry + mem::deferred_draw_entry::model) = 0;
+                mem_u16(rdram, entry + mem::deferred_draw_entry::flags) = 0;
             }
         }
         const uint32_t slot = level_at(levels, animated ? 0 : uv) + pl::instance;
@@ -149,7 +149,7 @@ uint32_t draw_levels(uint8_t* rdram, recomp_context* ctx, const PropPass& p, uin
             call_game(rdram, ctx, SetupModelFog,
                       {instance, alpha, 1, (flags & pm::light_word) != 0 ? mem_u32(rdram, object + pm::light) : 0});
             if (entry != 0)
-                mem_u32(rdram, entry) = model;
+                mem_u32(rdram, entry + mem::deferred_draw_entry::model) = model;
             else
                 cursor = abi::call(DrawModelInstance, rdram, ctx, cursor, model);
             continue;
@@ -161,8 +161,8 @@ uint32_t draw_levels(uint8_t* rdram, recomp_context* ctx, const PropPass& p, uin
         abi::call_at(rdram, ctx, fn::ApplyWorldLights, {mem::entry_map_lights, instance, object, t});
         abi::call_at(rdram, ctx, fn::func_8004D9B0, {instance, p.record, object, t});
         if (entry != 0) {
-            mem_u32(rdram, entry) = model;
-            mem_u16(rdram, entry + 4) = static_cast<uint16_t>(mem_u16(rdram, entry + 4) | deferred_placed);
+            mem_u32(rdram, entry + mem::deferred_draw_entry::model) = model;
+            mem_u16(rdram, entry + mem::deferred_draw_entry::flags) = static_cast<uint16_t>(mem_u16(rdram, entry + mem::deferred_draw_entry::flags) | deferred_placed);
         } else {
             cursor = abi::call(DrawModelInstanceAt, rdram, ctx, cursor, model);
         }
@@ -279,9 +279,9 @@ GAME_FUNC(DrawDeferredProps) {
     uint32_t cursor = mem_u32(rdram, cursor_word);
     const uint32_t n = mem_u16(rdram, mem::drawing_deferred_count);
     for (uint32_t k = 0; k < n; k++) {
-        const uint32_t entry = mem::drawing_deferred + 8 * k, model = mem_u32(rdram, entry);
+        const uint32_t entry = mem::drawing_deferred + mem::deferred_draw_entry::size * k, model = mem_u32(rdram, entry + mem::deferred_draw_entry::model);
         if (model == 0) continue;  // its model could not be made this frame
-        cursor = abi::call((mem_u16(rdram, entry + 4) & deferred_placed) != 0 ? DrawModelInstanceAt : DrawModelInstance, rdram,
+        cursor = abi::call((mem_u16(rdram, entry + mem::deferred_draw_entry::flags) & deferred_placed) != 0 ? DrawModelInstanceAt : DrawModelInstance, rdram,
                            ctx, cursor, model);
     }
     mem_u32(rdram, cursor_word) = cursor;

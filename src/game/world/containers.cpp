@@ -2,6 +2,7 @@
 // picked, and the special container of type 7 whose model is simply hidden. Their presence
 // after a section load, the may-open test, opening with the item-taking screen or the gold
 // message, picking, and breaking by other game code.
+#include "characters/characters.h"
 #include "databases/databases.h"
 #include "heap/heap.h"
 #include "world/hooks.h"
@@ -9,7 +10,10 @@
 #include "random/random.h"
 #include "world/map_objects_local.h"
 #include "memory/memory.h"
+#include "memory/records/databases.h"
+#include "memory/records/items.h"
 #include "memory/records/text.h"
+#include "memory/records/widgets.h"
 
 namespace game {
 namespace {
@@ -36,11 +40,11 @@ uint32_t new_item_list(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t block = abi::call(operator_new, rdram, ctx, mem::item_container::bag_size);
     return abi::call_at(rdram, ctx, fn::NewGameObject, {block});
 }
-// Adds an entry through the list's virtual slot at vtable +0x30 (this adjustment, function).
+// Adds an entry through the list's virtual slot `add` (this adjustment, function).
 void add_to_list(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t item, uint32_t count) {
-    const uint32_t vtable = mem_u32(rdram, list);
-    const int16_t adjustment = mem_s16(rdram, vtable + 0x30);
-    abi::call_at(rdram, ctx, mem_u32(rdram, vtable + 0x34), {list + static_cast<uint32_t>(static_cast<int32_t>(adjustment)), item, count});
+    const uint32_t entry = mem_u32(rdram, list + mem::item_container::vtable) + mem::virtual_entry::size * characters::slot::add;
+    const int16_t adjustment = mem_s16(rdram, entry + mem::virtual_entry::delta);
+    abi::call_at(rdram, ctx, mem_u32(rdram, entry + mem::virtual_entry::function), {list + static_cast<uint32_t>(static_cast<int32_t>(adjustment)), item, count});
 }
 
 void play_sound(uint8_t* rdram, recomp_context* ctx, uint32_t sound, uint32_t a, uint32_t b) {
@@ -186,7 +190,7 @@ GAME_FUNC(PickPlant) {
     if (abi::call(ContainerPresenceHandler, rdram, ctx, object, section) != 0) record_in_chart(rdram, ctx, section, object);
     const uint32_t list = new_item_list(rdram, ctx);
     const uint32_t crop = mem_u16(rdram, mem::map_object_crops + 2 * type_of(rdram, object));
-    const uint32_t records = mem_u32(rdram, mem_u32(rdram, mem::misc_item_table) + 0x18);
+    const uint32_t records = mem_u32(rdram, mem_u32(rdram, mem::misc_item_table) + mem::general_item_header::rows);
     add_to_list(rdram, ctx, list, mem_u16(rdram, records + databases::misc_item_size * crop), count);
     abi::call_at(rdram, ctx, fn::OpenLootState, {list, 0, 0xFFFF});
     mem_u8(rdram, mem::field_action) = 7;

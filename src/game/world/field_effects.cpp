@@ -6,12 +6,12 @@
 #include "random/random.h"
 #include "world/local.h"
 #include "memory/memory.h"
+#include "memory/records/lights.h"
 
 namespace game {
 namespace {
 
 using namespace world;
-using namespace world::field_fx;
 namespace ob = objects;
 
 // The game data these effects read, in one table: the camera code reads some of the same
@@ -173,10 +173,11 @@ GAME_FUNC(SpawnRisingParticle) {
     abi::call(ParticleSetSize, rdram, ctx, p, size, size);
     const uint32_t base = (mem_u16(rdram, slot + mem::particle_emitter::flags) & mem::particle_emitter::moves_body) != 0 ? slot + mem::particle_emitter::sphere_body + mem::collision_body::position : slot + mem::particle_emitter::base;
 
-    // The map object that follows the emitter, while it lives.
+    // The map object that follows the emitter, while it lives: a temporary object of the light
+    // table, alive while its handle is active.
     const uint32_t object = mem_u32(rdram, slot + mem::particle_emitter::user);
     if (object != 0) {
-        if (mem_s16(rdram, mem_u32(rdram, object + to_alive) + alive) != 0)
+        if (mem_s16(rdram, mem_u32(rdram, object + mem::light_slot::handle) + mem::light_handle::active) != 0)
             copy_words(rdram, base, object + mem::map_object::position, 12);
         else
             mem_u32(rdram, slot + mem::particle_emitter::user) = 0;

@@ -5,6 +5,7 @@
 #include "video/video.h"
 #include "world/local.h"
 #include "memory/memory.h"
+#include "memory/records/screens.h"
 #include "memory/records/hud.h"
 
 namespace game {
@@ -46,7 +47,7 @@ GAME_FUNC(FieldStep) {
 GAME_FUNC(DrawFieldHud) {
     uint32_t cursor = abi::a0(ctx);
     const uint32_t message = mem_u32(rdram, mem::message_box_word);
-    if (message != 0 && mem_u32(rdram, message + 4) != 0) {
+    if (message != 0 && mem_u32(rdram, message + mem::menu_builder::window) != 0) {
         abi::ret(ctx, cursor);
         return;
     }

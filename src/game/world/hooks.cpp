@@ -1,6 +1,7 @@
 #include "world/hooks.h"
 #include "memory/memory.h"
 #include "memory/records/camera.h"
+#include "memory/records/world.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,11 +30,11 @@ uint32_t own_translucent_list_full(uint8_t* rdram, recomp_context*) {
 // Within the last tenth of the draw distance (at least 2 units) the actor fades out toward the
 // edge; elsewhere the default. Never above the actor's own alpha.
 uint32_t own_actor_fade(uint8_t* rdram, uint32_t table, uint32_t actor, float distance, uint32_t alpha) {
-    const float far = recomp::load_f32(rdram, table + 0x64);
+    const float far = recomp::load_f32(rdram, table + mem::actor_table::draw_distance);
     const float band = std::max(0.1f * far, 2.0f);
     uint32_t a = alpha & 0xFFu;
     if (distance > far - band) a = static_cast<uint32_t>(std::clamp((far - distance) / band * 255.0f, 0.0f, 255.0f));
-    return std::min<uint32_t>(a, recomp::mem_u8(rdram, actor + 0x70C));
+    return std::min<uint32_t>(a, recomp::mem_u8(rdram, actor + mem::actor::alpha));
 }
 
 }  // namespace game::hooks::world

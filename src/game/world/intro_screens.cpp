@@ -12,6 +12,7 @@
 #include "widgets/widgets.h"
 #include "world/world.h"
 #include "memory/memory.h"
+#include "memory/records/widgets.h"
 
 namespace game {
 namespace {
@@ -24,8 +25,6 @@ using recomp::mem_u8;
 using recomp::store_f32;
 using namespace world;
 namespace in = world::intro;
-
-constexpr uint32_t kFontLineHeight = 0x0E, kFontColour = 0x1C;
 
 uint32_t screen_width(uint8_t* rdram, recomp_context* ctx) { return abi::call(GetScreenWidth, rdram, ctx); }
 uint32_t screen_height(uint8_t* rdram, recomp_context* ctx) { return abi::call(GetScreenHeight, rdram, ctx); }
@@ -127,7 +126,7 @@ GAME_FUNC(IntroDrawTextLine) {
     const int32_t x = (320 - width) / 2;
     const int32_t y = recomp::mem_s16(rdram, y_slot);
     call_game(rdram, ctx, FontDrawTextDefault, {f, cursor_slot, text, static_cast<uint32_t>(x), static_cast<uint32_t>(y)});
-    recomp::mem_s16(rdram, y_slot) = static_cast<int16_t>(y + mem_u16(rdram, f + kFontLineHeight));
+    recomp::mem_s16(rdram, y_slot) = static_cast<int16_t>(y + mem_u16(rdram, f + mem::font::cell_height));
 }
 
 GAME_FUNC(IntroImageScreen5) {
@@ -148,14 +147,14 @@ GAME_FUNC(IntroTextScreen) {
     StackFrame locals(ctx, 8);
     const uint32_t y = locals.base();
     recomp::mem_s16(rdram, y) = static_cast<int16_t>(static_cast<int32_t>(height / 2) -
-                                                     6 * static_cast<int32_t>(mem_u16(rdram, f + kFontLineHeight)) - 7);
+                                                     6 * static_cast<int32_t>(mem_u16(rdram, f + mem::font::cell_height)) - 7);
     const uint32_t copy = step_fade(rdram, ctx, mem::intro_fade_4, in::hold_long, 1, [] {});
     uint32_t cursor = abi::call(BeginImageDrawing, rdram, ctx, mem_u32(rdram, cursor_slot), 6, width, height);
     cursor = call_game(rdram, ctx, DrawTintedRect, {cursor, 0, 0, width, height, 0, 0, 0, 0});
     mem_u32(rdram, cursor_slot) = cursor;
     abi::call(FontSelectSheet, rdram, ctx, f, in::intro_sheet);
     const uint8_t alpha = mem_u8(rdram, mem::intro_fade_4 + in::alpha_of);
-    for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, f + kFontColour + i) = alpha;
+    for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, f + mem::font::red + i) = alpha;
     const uint32_t texts = mem_u32(rdram, mem::intro_texts);
     for (uint32_t line = 0; line < in::text_lines; line++) {
         abi::call(IntroDrawTextLine, rdram, ctx, cursor_slot, y, mem_u32(rdram, texts + 4 * line));

@@ -23,8 +23,6 @@ using namespace world::field;
 namespace fr = mem::field_record;
 namespace vr = mem::view_record;
 
-constexpr uint32_t kFacingSaved = 0x20, kFacingSavedZ = 0x24, kFacingWanted = 0x28, kFacingWantedZ = 0x2C;
-
 uint16_t& fs_half(uint8_t* rdram, uint32_t off) { return mem_u16(rdram, mem::field_state + off); }
 
 }  // namespace
@@ -53,10 +51,10 @@ GAME_FUNC(EnterMap) {
 
     const uint32_t place = mem::entry_point;
     if (fs_half(rdram, fr::entered) != 0) {
-        mem_u32(rdram, a + kFacingSaved) = mem_u32(rdram, place + mem::map_point::facing);
-        mem_u32(rdram, a + kFacingWanted) = mem_u32(rdram, place + mem::map_point::facing);
-        mem_u32(rdram, a + kFacingSavedZ) = mem_u32(rdram, place + mem::map_point::facing + 4);
-        mem_u32(rdram, a + kFacingWantedZ) = mem_u32(rdram, place + mem::map_point::facing + 4);
+        mem_u32(rdram, a + mem::actor::facing) = mem_u32(rdram, place + mem::map_point::facing);
+        mem_u32(rdram, a + mem::actor::wanted_facing) = mem_u32(rdram, place + mem::map_point::facing);
+        mem_u32(rdram, a + mem::actor::facing + 4) = mem_u32(rdram, place + mem::map_point::facing + 4);
+        mem_u32(rdram, a + mem::actor::wanted_facing + 4) = mem_u32(rdram, place + mem::map_point::facing + 4);
         copy_words(rdram, place + mem::map_point::position, a + mem::actor::position, 12);
         abi::call(CameraSetEye, rdram, ctx, mem::camera_rig, place + mem::map_point::eye);
         abi::call(CameraSetLookAt, rdram, ctx, mem::camera_rig, a + mem::actor::position);
@@ -138,14 +136,15 @@ GAME_FUNC(SendPartyToMapMarker) {
     uint32_t marker = 0;
     for (uint32_t i = 0; i < count && marker == 0; i++) {
         const uint32_t o = objects + mem::map_object::size * i;
-        if (mem_u16(rdram, o + mem::map_object::kind) == mem::map_object::kind_trigger && mem_u16(rdram, o + mem::map_object_ref_point::number) == key) marker = o;
+        if (mem_u16(rdram, o + mem::map_object::kind) == mem::map_object::kind_trigger && mem_u16(rdram, o + mem::map_object_trigger::target) == key) marker = o;
     }
     heal_fully(rdram, ctx, mem_u32(rdram, mem_u32(rdram, mem::party_record)));
     if (mem_u8(rdram, mem::game_mode) == mode_fight) mem_u8(rdram, mem::fight_state) = 21;
     if (marker != 0) {
         const auto s16 = [&](uint32_t off) { return s16_word(mem_s16(rdram, marker + off)); };
         call_game(rdram, ctx, StartMapEvent,
-                  {mem_u16(rdram, marker + 0x28), mem_u16(rdram, marker + 0x30), s16(0x2A), s16(0x2C), s16(0x2E), 0x7FFF});
+                  {mem_u16(rdram, marker + mem::map_object_trigger::target), mem_u16(rdram, marker + mem::map_object_trigger::entry),
+                   s16(mem::map_object_trigger::map), s16(mem::map_object_trigger::section_x), s16(mem::map_object_trigger::section_z), 0x7FFF});
     }
     abi::call(FreeBundleResource, rdram, ctx, item);
 }

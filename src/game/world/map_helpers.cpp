@@ -14,6 +14,7 @@
 #include "world/map_objects.h"
 #include "world/world.h"
 #include "memory/memory.h"
+#include "memory/records/lights.h"
 
 namespace game {
 
@@ -26,14 +27,15 @@ using recomp::mem_u8;
 namespace world_map_helpers {
 namespace {
 
-// Light table: 16 records of 108 bytes, then 16 handles of 8 bytes, then 16 free indices.
-constexpr uint32_t kRecords = 16, kRecordSize = 108, kHandles = 0x6C0, kHandleSize = 8, kStack = 0x740,
-                   kInUse = 0x760, kSetUp = 0x762, kTableSize = 1892;
-constexpr uint32_t kRecordHandle = 0x24, kRecordState = 0x14, kRecordKind = 0x16;
+// The light table (mem::light_table): its slots, then a handle per slot, then the free indexes.
+namespace lt = mem::light_table;
+namespace ls = mem::light_slot;
+namespace lh = mem::light_handle;
+// Map objects of this kind light an actor in their cell.
 constexpr uint16_t kContactKind = 2;
-// Actor fields.
-constexpr uint32_t kPosition = 0x68, kNearest = 0x10C, kNearestAt = 0x110, kTracks = 0x70B, kTakesPart = 0x70A,
-                   kSectionCode = 0x70D;
+// The walk-on scan keeps the nearest point of interest's distance and position in the actor's
+// companion parameter and reference point.
+constexpr uint32_t kNearest = mem::actor::companion_parameter, kNearestAt = mem::actor::companion_reference;
 // Game data and words.
 constexpr uint32_t kChainMost = 51;
 
@@ -46,13 +48,13 @@ using namespace world_map_helpers;
 
 GAME_FUNC(func_8004DA20) {
     const uint32_t table = abi::a0(ctx);
-    call_game(rdram, ctx, memset, {table, 0, kTableSize});
-    mem_u16(rdram, table + kSetUp) = 1;
-    for (uint32_t i = 0; i < kRecords; i++) {
-        const uint32_t handle = table + kHandles + kHandleSize * i;
-        mem_u32(rdram, table + kRecordSize * i + kRecordHandle) = handle;
-        mem_u16(rdram, handle) = static_cast<uint16_t>(i);
-        mem_u16(rdram, table + kStack + 2 * i) = static_cast<uint16_t>(i);
+    call_game(rdram, ctx, memset, {table, 0, lt::size});
+    mem_u16(rdram, table + lt::cleared) = 1;
+    for (uint32_t i = 0; i < lt::slot_count; i++) {
+        const uint32_t handle = table + lt::handles + lh::size * i;
+        mem_u32(rdram, table + lt::slots + ls::size * i + ls::handle) = handle;
+        mem_u16(rdram, handle + lh::index) = static_cast<uint16_t>(i);
+        mem_u16(rdram, table + lt::free_stack + 2 * i) = static_cast<uint16_t>(i);
     }
 }
 
@@ -60,38 +62,38 @@ GAME_FUNC(func_8004DBE0) {
     const uint32_t table = abi::a0(ctx);
     const uint16_t index = static_cast<uint16_t>(abi::a1(ctx));
     // The game gives a record back without checking it was in use; only an empty table stops.
-    if (mem_s16(rdram, table + kInUse) <= 0) crash_from(rdram, ctx, fn::func_8004DBE0);
-    const uint32_t handle = table + kHandles + kHandleSize * index;
-    mem_u16(rdram, handle + 4) = 0;
-    mem_u16(rdram, handle + 2) = 0;
-    mem_u16(rdram, table + kRecordSize * index + kRecordState) = 0;
-    const int16_t n = static_cast<int16_t>(mem_s16(rdram, table + kInUse) - 1);
-    mem_s16(rdram, table + kInUse) = n;
-    mem_u16(rdram, table + kStack + 2 * static_cast<uint32_t>(static_cast<uint16_t>(n))) = index;
+    if (mem_s16(rdram, table + lt::used) <= 0) crash_from(rdram, ctx, fn::func_8004DBE0);
+    const uint32_t handle = table + lt::handles + lh::size * index;
+    mem_u16(rdram, handle + lh::lifetime) = 0;
+    mem_u16(rdram, handle + lh::active) = 0;
+    mem_u16(rdram, table + lt::slots + ls::size * index + ls::flags) = 0;
+    const int16_t n = static_cast<int16_t>(mem_s16(rdram, table + lt::used) - 1);
+    mem_s16(rdram, table + lt::used) = n;
+    mem_u16(rdram, table + lt::free_stack + 2 * static_cast<uint32_t>(static_cast<uint16_t>(n))) = index;
 }
 
 // The lights of the actor's grid cell: every map object of kind 2 there lights the actor
 // through ApplyLights.
 GAME_FUNC(func_8004D878) {
     const uint32_t actor = abi::a0(ctx), contact = abi::a1(ctx), extra = abi::a2(ctx) & 0xFFFFu;
-    const uint32_t section = abi::call(GetMapTableEntry, rdram, ctx, mem_u8(rdram, actor + kSectionCode));
+    const uint32_t section = abi::call(GetMapTableEntry, rdram, ctx, mem_u8(rdram, actor + mem::actor::code));
     if (section == 0) return;
     StackFrame frame(ctx, 8);
-    call_game(rdram, ctx, GridCellAt, {section, actor + kPosition, frame.base(), frame.base() + 2});
+    call_game(rdram, ctx, GridCellAt, {section, actor + mem::actor::position, frame.base(), frame.base() + 2});
     const uint32_t cell = abi::call(GridGetCell, rdram, ctx, section, cell_word(mem_s16(rdram, frame.base())),
                                     cell_word(mem_s16(rdram, frame.base() + 2)));
-    if (mem_u8(rdram, actor + kTakesPart) == 0) return;
+    if (mem_u8(rdram, actor + mem::actor::keep_code) == 0) return;
     const uint32_t objects = mem_u32(rdram, cell + mem::collision_cell::objects);
     for (uint32_t i = 0, n = mem_u16(rdram, cell + mem::collision_cell::object_count); i < n; i++) {
         const uint32_t o = mem_u32(rdram, section + mem::section_record::objects) + mem::map_object::size * mem_u16(rdram, objects + 2 * i);
-        if (mem_u16(rdram, o + kRecordKind) == kContactKind)
-            abi::call_at(rdram, ctx, fn::ApplyLights, {contact, section, actor + kPosition, o, 1, extra});
+        if (mem_u16(rdram, o + mem::map_object::kind) == kContactKind)
+            abi::call_at(rdram, ctx, fn::ApplyLights, {contact, section, actor + mem::actor::position, o, 1, extra});
     }
 }
 
 GAME_FUNC(func_8004D36C) {
     const uint32_t record = abi::a0(ctx);
-    uint16_t& state = mem_u16(rdram, record + kRecordState);
+    uint16_t& state = mem_u16(rdram, record + ls::flags);
     state = static_cast<uint16_t>(state & ~abi::a1(ctx));
     abi::ret(ctx, state);
 }
@@ -142,7 +144,7 @@ GAME_FUNC(FindMapObjectOfKind) {
 }
 
 GAME_FUNC(func_80083838) {
-    const uint32_t actor = abi::a0(ctx), position = actor + kPosition;
+    const uint32_t actor = abi::a0(ctx), position = actor + mem::actor::position;
     const uint32_t map = mem_u32(rdram, mem::current_map);
     mem_u32(rdram, actor + kNearest) = mem_u32(rdram, mem::nearest_start);
     StackFrame frame(ctx, 8);
@@ -154,7 +156,7 @@ GAME_FUNC(func_80083838) {
         const uint32_t o = mem_u32(rdram, map + mem::section_record::objects) + mem::map_object::size * mem_u16(rdram, objects + 2 * i);
         const uint16_t flags = mem_u16(rdram, o + mem::map_object::flags), kind = mem_u16(rdram, o + mem::map_object::kind);
         const float reach = load_f32(rdram, o + mem::map_object::radius);
-        if (mem_u8(rdram, actor + kTracks) != 0 && (flags & mem::map_object::interest) != 0) {
+        if (mem_u8(rdram, actor + mem::actor::no_fall_check) != 0 && (flags & mem::map_object::interest) != 0) {
             abi::call(Vec3Distance, rdram, ctx, position, o);
             const float d = abi::f0(ctx);
             if (reach > d && d < load_f32(rdram, actor + kNearest)) {

@@ -109,10 +109,11 @@ GAME_FUNC(SetSectionGrid) {
             abi::call(ResetSectionSlot, rdram, ctx, slot, i, j);
             const int32_t row = x + static_cast<int32_t>(i) - 1, column = z + static_cast<int32_t>(j) - 1;
             if (row < first_x || row > last_x || column < first_z || column > last_z) continue;
-            const uint32_t entry = mem::hud_section_grid + table_row * static_cast<uint32_t>(row) + table_entry * static_cast<uint32_t>(column);
-            mem_u32(rdram, slot + mem::map_section_slot::ground_id) = s16_word(mem_s16(rdram, entry));
-            mem_u32(rdram, slot + mem::map_section_slot::record_id) = s16_word(mem_s16(rdram, entry + 2));
-            mem_u32(rdram, slot + mem::map_section_slot::second_id) = s16_word(mem_s16(rdram, entry + 4));
+            namespace te = mem::section_table_entry;
+            const uint32_t entry = mem::hud_section_grid + te::row_size * static_cast<uint32_t>(row) + te::size * static_cast<uint32_t>(column);
+            mem_u32(rdram, slot + mem::map_section_slot::ground_id) = s16_word(mem_s16(rdram, entry + te::ground_id));
+            mem_u32(rdram, slot + mem::map_section_slot::record_id) = s16_word(mem_s16(rdram, entry + te::record_id));
+            mem_u32(rdram, slot + mem::map_section_slot::second_id) = s16_word(mem_s16(rdram, entry + te::second_id));
             abi::call(ApplySectionModelSwaps, rdram, ctx, slot);
         }
 }

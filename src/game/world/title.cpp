@@ -16,6 +16,7 @@
 #include "widgets/widgets.h"
 #include "world/world.h"
 #include "memory/memory.h"
+#include "memory/records/events.h"
 
 namespace game {
 namespace {
@@ -76,7 +77,7 @@ GAME_FUNC(StartTitleTheme) {
     StackFrame results(ctx, 8);
     const uint32_t slot = results.base(), handle = results.base() + 4;
     const uint32_t started = call_game(rdram, ctx, DcmAddSound,
-                                       {slot, handle, mem_u32(rdram, item + 8) + 8, in::theme_volume, in::theme_pan, 1,
+                                       {slot, handle, mem_u32(rdram, item + mem::sound_item::data) + 8, in::theme_volume, in::theme_pan, 1,
                                         0xFFFFFFFFu, 0});
     mem_u32(rdram, mem::title_sound_slot) = mem_u8(rdram, slot);
     mem_u32(rdram, mem::title_sound_handle) = started;

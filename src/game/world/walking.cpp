@@ -13,6 +13,7 @@
 #include "widgets/widgets.h"
 #include "world/local.h"
 #include "memory/memory.h"
+#include "memory/records/screens.h"
 
 namespace game {
 namespace {
@@ -26,7 +27,7 @@ bool fade_running(uint8_t* rdram) { return mem_u16(rdram, mem::fade_state) != fa
 bool action_requested(uint8_t* rdram) { return mem_u16(rdram, mem::field_request) != no_request; }
 bool message_shown(uint8_t* rdram) {
     const uint32_t record = mem_u32(rdram, mem::message_box_word);
-    return record != 0 && mem_u32(rdram, record + 4) != 0;
+    return record != 0 && mem_u32(rdram, record + mem::menu_builder::window) != 0;
 }
 void stop_party(uint8_t* rdram) {
     const uint32_t leader = mem_u32(rdram, mem::field_state);

@@ -12,6 +12,7 @@
 #include "util/util.h"
 #include "world/local.h"
 #include "memory/memory.h"
+#include "memory/records/events.h"
 
 namespace game {
 namespace {
@@ -144,7 +145,7 @@ GAME_FUNC(UpdateWeather) {
             const uint32_t item = abi::call(LoadBundleItemPlain, rdram, ctx, rain_sound);
             mem_u32(rdram, w + ws::sound_item) = item;
             call_game(rdram, ctx, DcmAddSound,
-                      {w + ws::sound_slot, w + ws::sound_handle, mem_u32(rdram, item + 8) + 8, 0, 128, 1, 0xFFFFFFFFu, 0});
+                      {w + ws::sound_slot, w + ws::sound_handle, mem_u32(rdram, item + mem::sound_item::data) + 8, 0, 128, 1, 0xFFFFFFFFu, 0});
         }
         if (mem_u32(rdram, w + ws::sound_item) != 0) {
             uint32_t v = to_unsigned(ld64(rdram, mem::weather_volume_scale) * (ld64(rdram, mem::weather_volume_k) * intensity)) & 0xFFFF;

@@ -150,8 +150,7 @@ inline constexpr uint8_t centre_code = 0x11, fully_shown = 255;
 inline constexpr uint32_t record_offset = 8;  // a loaded item's section record
 inline constexpr uint32_t part_size = 32;     // a SectionPart
 
-// The section table (game data): 22 rows of 30 entries {s16 ground, s16 record, s16 second}.
-inline constexpr uint32_t table_row = 180, table_entry = 6;
+// The section table (game data at mem::hud_section_grid): 22 rows of 30 mem::section_table_entry.
 inline constexpr int16_t first_x = 1, last_x = 21, first_z = 1, last_z = 29;
 // Eight {u16 x slot, u16 z slot} pairs: the neighbour bit k of the hidden mask names.
 inline constexpr uint32_t neighbours_size = 32;
@@ -264,11 +263,6 @@ inline constexpr int16_t keep_alive = 300, rain_drop_life = 240;
 inline constexpr int16_t slot_life = 60, splash_life = 120;
 inline constexpr uint16_t drop_image_rain = 4, splash_image_rain = 16;
 }  // namespace weather
-
-// The field's small effects on the particle system.
-namespace field_fx {
-inline constexpr uint32_t to_alive = 0x24, alive = 0x02;  // a temporary object's record word, its s16
-}  // namespace field_fx
 }  // namespace world
 
 // The flag table of the game in play (game_flags.cpp); flags by id are the flag area's.

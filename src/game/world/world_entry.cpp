@@ -9,6 +9,7 @@
 #include "queues/queues.h"
 #include "world/local.h"
 #include "memory/memory.h"
+#include "memory/records/events.h"
 #include "memory/records/hud.h"
 
 namespace game {
@@ -211,7 +212,7 @@ GAME_FUNC(UpdateAmbientSound) {
                 const uint32_t volume = to_unsigned(ld(rdram, mem::entry_start_volume) * ld(rdram, mem::ambient_volume)) & 0xFF;
                 // A loop without end that takes no other sound's slot.
                 call_game(rdram, ctx, DcmAddSound,
-                          {mem::entry_ambient + am::slot, mem::entry_ambient + am::handle, mem_u32(rdram, item + 8) + 8, volume, ambient_pan, 1,
+                          {mem::entry_ambient + am::slot, mem::entry_ambient + am::handle, mem_u32(rdram, item + mem::sound_item::data) + 8, volume, ambient_pan, 1,
                            0xFFFFFFFFu, 0});
             }
         }

@@ -233,13 +233,14 @@ TEST_F(ActionTest, TheFightRequestTakesTheGatheredIdsAndParameters) {
         kit::w8(state() + game::mem::dialog_state::flag_b, c.flag_b);
         kind(c.kind);
         act(45);
-        const uint32_t e = game::mem::fight_state;
-        EXPECT_EQ(kit::r8(e + ev::en_request), 1);
-        for (uint32_t i = 0; i < 12; i++) EXPECT_EQ(kit::r16(e + ev::en_ids + 2 * i), i < ids.size() ? ids[i] : 0) << i;
-        EXPECT_EQ(kit::r8(e + ev::en_flag_a), 4);
-        EXPECT_EQ(kit::r8(e + ev::en_flag_b), c.want_b) << int(c.flag_b);
-        EXPECT_EQ(kit::r8(e + ev::en_flag_c), 6);
-        EXPECT_EQ(kit::r8(e + ev::en_not_staged), c.want_not_staged) << int(c.kind);
+        const uint32_t e = game::mem::fight_state, f = game::mem::fight_setup;
+        namespace fs = game::mem::fight_setup_record;
+        EXPECT_EQ(kit::r8(game::mem::fight_pending), 1);
+        for (uint32_t i = 0; i < 12; i++) EXPECT_EQ(kit::r16(f + fs::enemies + 2 * i), i < ids.size() ? ids[i] : 0) << i;
+        EXPECT_EQ(kit::r8(f + fs::kind), 4);
+        EXPECT_EQ(kit::r8(f + fs::battleground), c.want_b) << int(c.flag_b);
+        EXPECT_EQ(kit::r8(f + fs::formation), 6);
+        EXPECT_EQ(kit::r8(f + fs::placed), c.want_not_staged) << int(c.kind);
         EXPECT_EQ(kit::r8(e), 0xEE);  // the state byte and the turn phase are the world's
         EXPECT_EQ(kit::r8(e + 0x2E), 0xEE);
         for (uint32_t a = e + 0x1C; a < e + 0x2A; a++) EXPECT_EQ(kit::r8(a), 0xEE) << a - e;  // past the 24 bytes

@@ -49,7 +49,7 @@ TEST_F(ConversationTest, AScriptReachesTheThreeCallbacksInTheOrderOfItsSteps) {
     // The figure stands at 0x51 and faces away from 0x52, three units along z.
     EXPECT_EQ(spawn_floats_.second, 4.0f);
     EXPECT_EQ(args_of("ActorSetFacing")[0], (std::vector<uint32_t>{figure, bits(0.0f), bits(-1.0f)}));
-    EXPECT_EQ(kit::r32(shots_.at(0) + ev::cs_target), figure + game::mem::actor::camera_target);
+    EXPECT_EQ(kit::r32(shots_.at(0) + game::mem::camera_shot::followed), figure + game::mem::actor::camera_target);
     EXPECT_EQ(flags_[200], 1u);
     EXPECT_EQ(flags_[100], 1u);
     EXPECT_EQ(kit::r32(scene() + game::mem::scene_record::outcome), 1u);

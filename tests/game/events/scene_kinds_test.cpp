@@ -170,7 +170,7 @@ TEST_F(SceneKindsTest, ATalkOnTheMapSetsAndClearsItsFlags) {
     EXPECT_EQ(kit::r32(game::mem::text_item), 0u);
     EXPECT_EQ(kit::r16(party_actor_ + game::mem::actor::flags), 0x0001);
     EXPECT_EQ(kit::r16(partner_ + game::mem::actor::flags), 0x0002);
-    EXPECT_EQ(kit::r16(place_ + ev::place_hold), 5);
+    EXPECT_EQ(kit::r16(place_ + game::mem::camera::settle), 5);
     EXPECT_EQ(args_of("RestoreObject"), (std::vector<std::vector<uint32_t>>{{talk_}}));
     EXPECT_EQ(count_of("TakeObjectOff"), 0u);
     EXPECT_EQ(args_of("SetCurrentActor"), (std::vector<std::vector<uint32_t>>{{party_actor_}}));

@@ -152,8 +152,8 @@ protected:
     }
 
     static void listen_from(V3 eye, V3 target) {
-        put3(game::mem::camera_rig + ev::l_eye, eye);
-        put3(game::mem::camera_rig + ev::l_target, target);
+        put3(game::mem::camera_rig + game::mem::camera::eye, eye);
+        put3(game::mem::camera_rig + game::mem::camera::look_at, target);
     }
     static void put3(uint32_t a, V3 v) {
         kit::wf32(a, v.x);
@@ -225,7 +225,7 @@ protected:
         return kit::call(game::PlaySoundEffect, m(), id, pan, volume, lifetime, delay).u32();
     }
     static void update(int32_t elapsed) {
-        kit::call(game::UpdateSoundSources, m(), game::mem::camera_rig + ev::l_target, elapsed);
+        kit::call(game::UpdateSoundSources, m(), game::mem::camera_rig + game::mem::camera::look_at, elapsed);
     }
 
     // A map block of sound objects (room for 64).

@@ -52,11 +52,11 @@ TEST_F(StagingTest, CodesFourToFourteenTakeTheirCameraShots) {
         const uint32_t a = c.behind ? near_ : far_;
         ASSERT_EQ(args_of("TakeCameraShot"), (std::vector<std::vector<uint32_t>>{{game::mem::camera_director, c.mode}}));
         const uint32_t shot = shots_.back();
-        EXPECT_EQ(kit::r16(shot + ev::cs_state), 2);
-        EXPECT_EQ(kit::r32(shot + ev::cs_target), a + game::mem::actor::camera_target);
-        EXPECT_EQ(kit::rf32(shot + ev::cs_height), c.behind ? h : 0.0f);
-        EXPECT_EQ(kit::r16(shot + ev::cs_point), c.point);
-        EXPECT_EQ(kit::r16(shot + ev::cs_flags), c.flags);
+        EXPECT_EQ(kit::r16(shot + game::mem::camera_shot::flags), 2);
+        EXPECT_EQ(kit::r32(shot + game::mem::camera_shot::followed), a + game::mem::actor::camera_target);
+        EXPECT_EQ(kit::rf32(shot + game::mem::camera_shot::height), c.behind ? h : 0.0f);
+        EXPECT_EQ(kit::r16(shot + game::mem::camera_shot::object + game::mem::map_object::data + game::mem::map_object_camera::ref), c.point);
+        EXPECT_EQ(kit::r16(shot + game::mem::camera_shot::object + game::mem::map_object::data + game::mem::map_object_camera::flags), c.flags);
         shots++;
         EXPECT_EQ(kit::r16(game::mem::camera_busy), shots);
         EXPECT_EQ(kit::r16(game::mem::shots_running), shots);
@@ -189,14 +189,14 @@ TEST_F(StagingTest, AShotWithoutASpeakerStopsInTheShotsCheck) {
         const auto caller = kit::crashed([&] { stage(code, 0x33); });
         ASSERT_TRUE(caller.has_value()) << code;
         EXPECT_EQ(*caller, 0x8004EFE0u) << code;
-        EXPECT_EQ(kit::r32(shots_.back() + ev::cs_target), static_cast<uint32_t>(game::mem::actor::camera_target));
+        EXPECT_EQ(kit::r32(shots_.back() + game::mem::camera_shot::followed), static_cast<uint32_t>(game::mem::actor::camera_target));
         EXPECT_EQ(count_of("SetCurrentActor"), 0u);
     }
     // A LISTB code naming no slot: actor 0, height 0, the same check.
     const auto caller = kit::crashed([&] { stage(5, 0x0300); });
     ASSERT_TRUE(caller.has_value());
     EXPECT_EQ(*caller, 0x8004EFE0u);
-    EXPECT_EQ(kit::rf32(shots_.back() + ev::cs_height), 0.0f);
+    EXPECT_EQ(kit::rf32(shots_.back() + game::mem::camera_shot::height), 0.0f);
 }
 
 // A record naming more speakers than the state's sixteen slots: the search and the despawn keep

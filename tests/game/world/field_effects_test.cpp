@@ -166,7 +166,7 @@ TEST_F(FieldEffectsTest, TheBrokenContainersEmitterLeadsItsMapObjectUntilItRunsO
     kit::wf32(e + game::mem::particle_emitter::sphere_body + game::mem::collision_body::position, 7.0f);  // the emitter has moved
     kit::call(game::SpawnRisingParticle, system_, e);
     EXPECT_EQ(fvs(object, 3), (std::vector<float>{7.0f, 0.5f, 4.0f}));
-    kit::w16(kit::r32(object + fx::to_alive) + fx::alive, 0);
+    kit::w16(kit::r32(object + game::mem::light_slot::handle) + game::mem::light_handle::active, 0);
     kit::wf32(e + game::mem::particle_emitter::sphere_body + game::mem::collision_body::position, 9.0f);
     kit::call(game::SpawnRisingParticle, system_, e);
     EXPECT_EQ(kit::r32(e + game::mem::particle_emitter::user), 0u) << "forgotten once it runs out";

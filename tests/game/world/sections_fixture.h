@@ -187,7 +187,8 @@ protected:
         return id;
     }
     static void set_table(int x, int z, int32_t ground, int32_t record, int32_t second) {
-        const uint32_t e = game::mem::hud_section_grid + gr::table_row * static_cast<uint32_t>(x) + gr::table_entry * static_cast<uint32_t>(z);
+        namespace te = game::mem::section_table_entry;
+        const uint32_t e = game::mem::hud_section_grid + te::row_size * static_cast<uint32_t>(x) + te::size * static_cast<uint32_t>(z);
         kit::w16(e, static_cast<uint16_t>(ground));
         kit::w16(e + 2, static_cast<uint16_t>(record));
         kit::w16(e + 4, static_cast<uint16_t>(second));

@@ -9,13 +9,13 @@
 #include "game/objects/particles_fixture.h"
 #include "sky_fixture.h"
 #include "memory/memory.h"
+#include "memory/records/lights.h"
 
 namespace weathertest {
 
 namespace wd = game::world;
 namespace sk = game::world::sky;
 namespace we = game::world::weather;
-namespace fx = game::world::field_fx;
 namespace o = game::objects;
 using skytest::bits;
 
@@ -77,8 +77,8 @@ protected:
         });
         rec_.at(game::fn::LightAdd, "temp object", 8, [](uint8_t*, recomp_context*) {
             const uint32_t object = kit::alloc(108), life = kit::alloc(8);
-            kit::w32(object + fx::to_alive, life);
-            kit::w16(life + fx::alive, 1);
+            kit::w32(object + game::mem::light_slot::handle, life);
+            kit::w16(life + game::mem::light_handle::active, 1);
             return object;
         });
     }

@@ -30,8 +30,10 @@ inline constexpr uint32_t portrait = 0x44;
 // character's row, the experience counts and the flags.
 namespace experience_record {
 inline constexpr uint32_t size = 16;
+inline constexpr uint32_t byte0 = 0x00;             // u8: from the row; its meaning is the code's that applies it
 inline constexpr uint32_t school = 0x01;            // u8: the school of magic
 inline constexpr uint32_t protection = 0x02;        // u8: the base protection of the armour total
+inline constexpr uint32_t byte3 = 0x03;             // u8: from the row; worn items add item_record::exp3 to it
 inline constexpr uint32_t total = 0x04;             // word: the total experience
 inline constexpr uint32_t spendable = 0x08;         // word: the experience still to spend
 inline constexpr uint32_t flags = 0x0C;             // u8: bit 2 two hands needed
@@ -132,9 +134,13 @@ inline constexpr uint32_t id = 0x00;                // u16
 inline constexpr uint32_t name = 0x02;              // the name text
 inline constexpr uint32_t category = 0x17;
 inline constexpr uint32_t flags = 0x18;             // the experience record's first flags
+inline constexpr uint32_t experience_byte0 = 0x19;  // experience_record::byte0
 inline constexpr uint32_t hands = 0x1A;             // 2: two hands needed, and the second sky-state kind in a fight
 inline constexpr uint32_t morale = 0x1B;            // s8: 12 or more never tests; the AI record keeps it
 inline constexpr uint32_t level = 0x1C;
+inline constexpr uint32_t experience_byte3 = 0x1D;  // experience_record::byte3
+inline constexpr uint32_t school = 0x1E;            // experience_record::school
+inline constexpr uint32_t protection = 0x1F;        // experience_record::protection
 inline constexpr uint32_t skill_ranks = 0x22;       // s8[12]: first-group ranks, negative not available
 inline constexpr uint32_t weapon_ranks = 0x2E;      // s8[11]: second-group ranks
 inline constexpr uint32_t stats = 0x39;             // u8[6]: statistics 0-5
@@ -161,10 +167,12 @@ inline constexpr uint32_t rows = 0x10;              // word: the spell rows
 namespace spell_row {
 inline constexpr uint32_t size = 38;
 inline constexpr uint32_t name = 0x02;              // the name text
-inline constexpr uint32_t school = 0x1A;            // u8
-inline constexpr uint32_t min_rank = 0x20;          // u8: the least rank to learn it
+inline constexpr uint32_t school = 0x1A;            // u8: then dice, cost, target mode and side as spell_record's
+inline constexpr uint32_t flags = 0x1F;             // u8: spell_record::flags
+inline constexpr uint32_t min_rank = 0x20;          // u8: the least rank to learn it, then three bytes as spell_record's
 inline constexpr uint32_t target_kind = 0x21;       // u8: 3 and 4 have target pictures of their own
 inline constexpr uint32_t ingredient = 0x23;        // u8: the component it needs, 0 none (spell_record::ingredient)
+inline constexpr uint32_t price = 0x24;             // u8: spell_record::price in fifties
 }  // namespace spell_row
 
 // A potion effect (12 bytes), in one of the 7 slots the word character::potions points to.
@@ -185,5 +193,23 @@ inline constexpr uint32_t supplies = 0x01;          // u8[3]: the spice, herb an
 inline constexpr uint32_t least_level = 0x04;       // u8: the least level of skill 0
 inline constexpr uint32_t least_success = 0x06;     // u8: the least success level
 }  // namespace skill_level_entry
+
+// A row of the equip handlers' table (12 bytes, game data at mem::equip_handlers; a kind of
+// 0xFF ends it).
+namespace equip_handler_row {
+inline constexpr uint32_t size = 12;
+inline constexpr uint32_t kind = 0x00;              // u8: the item kind
+inline constexpr uint32_t word = 0x04;              // word: passed on to the handler
+inline constexpr uint32_t handler = 0x08;           // word: the handler's console address
+}  // namespace equip_handler_row
+
+// An entry of the member flag tables (game data: mem::joined_table's entries are 6 bytes,
+// mem::dead_table's 4; an index of 0xFFFF ends them).
+namespace member_flag_entry {
+inline constexpr uint32_t joined_size = 6, dead_size = 4;
+inline constexpr uint32_t index = 0x00;             // u16: the character's database index
+inline constexpr uint32_t flag = 0x02;              // u16: set while in the party (joined) or dead
+inline constexpr uint32_t other_flag = 0x04;        // u16: joined table only, set while not in the party
+}  // namespace member_flag_entry
 
 }  // namespace game::mem

@@ -217,4 +217,12 @@ inline constexpr uint32_t words = 0x08;  // word: one word per dialog_tree::tabl
 inline constexpr uint32_t data = 0x10;  // word: the dialogue tree (mem::dialog_tree) or text list
 }  // namespace text_item_record
 
+// An after-scene action entry (8 bytes, one of the six at mem::after_actions; a text id of -1
+// ends them).
+namespace after_action_entry {
+inline constexpr uint32_t size = 8;
+inline constexpr uint32_t text = 0x00;   // u32: the event's text id
+inline constexpr uint32_t value = 0x06;  // u16: the action
+}  // namespace after_action_entry
+
 }  // namespace game::mem

@@ -84,11 +84,26 @@ inline constexpr uint32_t capacity = 0x05;          // u8
 
 // A row of the general items' table (48 bytes; every kind but armour, shields, weapons and
 // potions).
+// Its four bytes for item_record::bytes come in the order exp3, exp2, intelligence, strength. A
+// field marked signed is -1 for none.
 namespace general_item_row {
 inline constexpr uint32_t size = 48;
 inline constexpr uint32_t id = 0x00;                // u16
 inline constexpr uint32_t value = 0x18;             // u16: the item's worth
+inline constexpr uint32_t exp3 = 0x1A, exp2 = 0x1B;  // u8: item_record::exp3, exp2
+inline constexpr uint32_t strength = 0x1C;          // u8: the Strength needed (item_record::strength)
+inline constexpr uint32_t intelligence = 0x1D;      // u8: the Intelligence needed (item_record::bytes + 2)
+inline constexpr uint32_t price = 0x1E;             // u16
+inline constexpr uint32_t requirement = 0x20;       // u8: item_base::requirement
+inline constexpr uint32_t modifier = 0x21;          // s8 code, s8 amount: the statistic modifier
+inline constexpr uint32_t modifier2 = 0x23;         // s8 code, s8 amount: the skill modifier
 inline constexpr uint32_t spell = 0x25;             // s8: the spell's table position, -1 none
+inline constexpr uint32_t charges = 0x26;           // u8
+inline constexpr uint32_t spell_rank = 0x27;        // u8
+inline constexpr uint32_t effect = 0x28;            // s8: the worn effect's kind
+inline constexpr uint32_t effect_rank = 0x29;       // u8
+inline constexpr uint32_t factor = 0x2A;            // u8: the factor's code, 0 none
+inline constexpr uint32_t factor_value = 0x2C;      // f32
 }  // namespace general_item_row
 
 // An item stack (24 bytes), one entry of an item container: an item_base and the quantity.

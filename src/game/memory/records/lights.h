@@ -11,6 +11,8 @@ namespace light_table {
 inline constexpr uint32_t size = 0x764;
 inline constexpr uint32_t slots = 0x000;  // slot_count light_slot records, filled in order
 inline constexpr uint32_t slot_count = 16;
+inline constexpr uint32_t handles = 0x6C0;     // light_handle[slot_count]: slot i's handle
+inline constexpr uint32_t free_stack = 0x740;  // u16[slot_count]: the free slot indexes, from [used] on
 inline constexpr uint32_t used = 0x760;     // s16: slots in use
 inline constexpr uint32_t cleared = 0x762;  // u16: cleared with every light
 }  // namespace light_table
@@ -39,6 +41,7 @@ inline constexpr uint16_t from_camera = 0x0001;  // the direction is taken from 
 
 // A light's handle (8 bytes, kept by the light's owner).
 namespace light_handle {
+inline constexpr uint32_t size = 8;
 inline constexpr uint32_t index = 0;     // s16
 inline constexpr uint32_t active = 2;    // u16
 inline constexpr uint32_t lifetime = 4;  // s16: ticks, 0 or less no end

@@ -213,4 +213,12 @@ inline constexpr uint32_t sound_handle = 0x1C;      // word
 inline constexpr uint32_t sound_slot = 0x20;        // u8
 }  // namespace weather_state
 
+// An entry of the deferred-draw list (8 bytes, at mem::drawing_deferred; its count the u16 at
+// mem::drawing_deferred_count).
+namespace deferred_draw_entry {
+inline constexpr uint32_t size = 8;
+inline constexpr uint32_t model = 0x00;  // word: the model instance
+inline constexpr uint32_t flags = 0x04;  // u16: 2 draws it with its placement
+}  // namespace deferred_draw_entry
+
 }  // namespace game::mem

@@ -103,8 +103,8 @@ protected:
     void cell_lists(const std::vector<uint16_t>& indexes) {
         const uint32_t list = kit::alloc(2 * static_cast<uint32_t>(indexes.size()) + 2);
         for (std::size_t k = 0; k < indexes.size(); k++) kit::w16(list + 2 * static_cast<uint32_t>(k), indexes[k]);
-        kit::w32(cell_ + in::c_objects, list);
-        kit::w16(cell_ + in::c_count, static_cast<uint16_t>(indexes.size()));
+        kit::w32(cell_ + game::mem::collision_cell::objects, list);
+        kit::w16(cell_ + game::mem::collision_cell::object_count, static_cast<uint16_t>(indexes.size()));
     }
     // The handler calls: the chosen object indexes.
     std::vector<uint32_t> chosen() const {
