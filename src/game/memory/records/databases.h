@@ -44,12 +44,14 @@ inline constexpr uint32_t rows = 0x04;              // word
 namespace armour_row {
 inline constexpr uint32_t size = 52;
 inline constexpr uint32_t value = 0x22;             // u8: the item's worth
+inline constexpr uint32_t protection = 0x1C;        // u8: copied to armour_record::protection
 }  // namespace armour_row
 
 // A weapon row (52 bytes, at weapon_header::rows).
 namespace weapon_row {
 inline constexpr uint32_t category = 0x18;          // u8: the loot category (the category filter's index)
 inline constexpr uint32_t value = 0x21;             // u8: the item's worth
+inline constexpr uint32_t dice = 0x1B;              // u8: copied to weapon_record::dice
 }  // namespace weapon_row
 
 // A database row: entity, spell, armour, weapon, other-item and figure rows begin with their
