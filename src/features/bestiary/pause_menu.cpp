@@ -7,12 +7,16 @@
 #include "memory/bounds.h"
 #include "recomp/memory.h"
 #include "memory/memory.h"
+#include "memory/records/screens.h"
+#include "memory/records/widgets.h"
 
 namespace morva {
 
 namespace {
 
-constexpr uint32_t menu_list = 0x40, list_current = 0x00, list_last = 0x04;
+// The pause menu is the calendar page: its choice record is its class data.
+constexpr uint32_t menu_list = game::mem::widget::class_data, list_current = game::mem::calendar::choice::selected,
+                   list_last = game::mem::calendar::choice::second;
 constexpr uint32_t sound_step = 1851, sound_open = 1856;
 
 uint32_t g_remembered_entry = 0;

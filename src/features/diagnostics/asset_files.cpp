@@ -21,6 +21,7 @@
 #include "platform/env.h"
 #include "memory/memory.h"
 #include "memory/records/engine.h"
+#include "memory/records/gfx.h"
 #include "memory/records/models.h"
 
 namespace morva {
@@ -127,22 +128,22 @@ void fix_mesh_coordinates(uint8_t* rdram, uint32_t item) {
         mem_u32(rdram, r + game::mem::model_part_info::vertex_count) != 33)
         return;
     const uint32_t v = mem_u32(rdram, r + game::mem::model_part_info::vertices);
-    if (!game::mem::valid_game_pointer(v) || v + 33u * 16u > game::mem::game_end) return;
-    if (mem_s16(rdram, v) != -98 || mem_s16(rdram, v + 2) != 0) return;
+    if (!game::mem::valid_game_pointer(v) || v + 33u * game::mem::vertex::size > game::mem::game_end) return;
+    if (mem_s16(rdram, v + game::mem::vertex::x) != -98 || mem_s16(rdram, v + game::mem::vertex::y) != 0) return;
     int32_t min_x = INT32_MAX, max_x = INT32_MIN, min_y = INT32_MAX, max_y = INT32_MIN;
     for (uint32_t i = 0; i < 33; i++) {
-        const int32_t x = mem_s16(rdram, v + 16 * i), y = mem_s16(rdram, v + 16 * i + 2);
+        const int32_t x = mem_s16(rdram, v + game::mem::vertex::size * i + game::mem::vertex::x), y = mem_s16(rdram, v + game::mem::vertex::size * i + game::mem::vertex::y);
         min_x = std::min(min_x, x), max_x = std::max(max_x, x);
         min_y = std::min(min_y, y), max_y = std::max(max_y, y);
     }
     if (max_x == min_x || max_y == min_y) return;
     for (uint32_t i = 0; i < 33; i++) {
-        const uint32_t at = v + 16 * i;
-        const double x = mem_s16(rdram, at), y = mem_s16(rdram, at + 2);
+        const uint32_t at = v + game::mem::vertex::size * i;
+        const double x = mem_s16(rdram, at + game::mem::vertex::x), y = mem_s16(rdram, at + game::mem::vertex::y);
         const double s = std::round((x - min_x) / (max_x - min_x) * 32 * 64);
         const double t = std::round((max_y - y) / (max_y - min_y) * 32 * 64);
-        mem_u16(rdram, at + 8) = static_cast<uint16_t>(static_cast<int16_t>(s));
-        mem_u16(rdram, at + 10) = static_cast<uint16_t>(static_cast<int16_t>(t));
+        mem_u16(rdram, at + game::mem::vertex::s) = static_cast<uint16_t>(static_cast<int16_t>(s));
+        mem_u16(rdram, at + game::mem::vertex::t) = static_cast<uint16_t>(static_cast<int16_t>(t));
     }
 }
 

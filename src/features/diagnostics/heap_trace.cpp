@@ -16,6 +16,7 @@
 #include "sound/sound.h"
 #include "memory/memory.h"
 #include "memory/records/events.h"
+#include "memory/records/gfx.h"
 #include "memory/records/map_objects.h"
 
 namespace morva {
@@ -192,8 +193,8 @@ void morva_heap_trace_call(uint8_t*, recomp_context* ctx, int mode) {
 bool morva_mesh_texture_check(uint8_t* rdram, uint32_t, uint32_t mesh) {
     uint32_t tex = 0;
     if (game::mem::valid_game_pointer(mesh)) {
-        tex = mem_u32(rdram, mesh + 0x10);
-        if (game::mem::valid_game_pointer(tex) && mem_u16(rdram, tex) < 9) return true;
+        tex = mem_u32(rdram, mesh + game::mem::texture_item::data);
+        if (game::mem::valid_game_pointer(tex) && mem_u16(rdram, tex + game::mem::texture_data::format) < 9) return true;
     }
     TraceState& t = trace();
     if (t.seen_textures.insert(tex).second) {

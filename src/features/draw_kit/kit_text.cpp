@@ -11,13 +11,14 @@
 #include "draw_kit/draw_kit.h"
 #include "memory/bounds.h"
 #include "memory/memory.h"
+#include "memory/records/widgets.h"
 #include "recomp/sections.h"
 
 namespace morva::front_end {
 
 namespace {
 
-constexpr uint32_t font_state_offset = 0x04, font_state_size = 0x20, font_colour = 0x1C;
+constexpr uint32_t font_state_offset = game::mem::font::kept, font_state_size = game::mem::font::kept_size, font_colour = game::mem::font::colour;
 
 // The widths (at scale 1) of the characters seen for one font record in one state.
 struct AdvanceMemo {

@@ -113,7 +113,7 @@ void morva_camera_limits(uint8_t* rdram, recomp_context* ctx) {
 void morva_camera_position(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t camera = recomp::gpr32(ctx, reg::a0), out = recomp::gpr32(ctx, reg::a1), vector = recomp::gpr32(ctx, reg::a2);
     // The point is the caller's stack slot: any console memory will do, as for the game's own.
-    if (!words_at(camera, 0x60) || !words_at(out, 12)) return;
+    if (!words_at(camera, game::mem::camera::distance + 4) || !words_at(out, 12)) return;
     const float d = game::ld(rdram, camera + game::mem::camera::distance), factor = game::ld(rdram, game::mem::eye_goal_angle_factor);
     float gx, gz;
     if (camera_turned() && fixes_settings().right_stick_camera) {

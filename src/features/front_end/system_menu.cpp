@@ -165,7 +165,7 @@ uint32_t morva_menu_choose(uint8_t* rdram, recomp_context* ctx) {
     s.page = id == entry_display ? 1 : 0;
     s.menu_s2 = static_cast<uint32_t>(ctx->gpr[reg::s2]);
     s.menu_s0 = static_cast<uint32_t>(ctx->gpr[reg::s0]);
-    s.menu_word = game::mem::valid_game_pointer(s.menu_s0) ? recomp::mem_u32(rdram, s.menu_s0 + mem::widget::first_button_callback + 8) : 0;
+    s.menu_word = game::mem::valid_game_pointer(s.menu_s0) ? recomp::mem_u32(rdram, s.menu_s0 + mem::widget::left_callback) : 0;
     s.fade = 0;
     s.previous = -1;
     block_game_input(true);

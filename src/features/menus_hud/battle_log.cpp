@@ -15,7 +15,7 @@ namespace morva::menus_hud {
 namespace {
 
 constexpr std::size_t kMessageLimit = 200, kNameLimit = 40, kLineLimit = 64, kMaxNames = 32;
-constexpr uint32_t kTextSheet = 28, kFontStateOffset = 0x04, kFontStateSize = 32;
+constexpr uint32_t kTextSheet = 28, kFontStateOffset = game::mem::font::kept, kFontStateSize = game::mem::font::kept_size;
 constexpr float kLogScale = 0.62f, kStartWrapWidth = 140.0f;
 
 std::deque<BattleLogLine> g_lines;

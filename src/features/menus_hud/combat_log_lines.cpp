@@ -17,6 +17,7 @@
 #include "recomp/memory.h"
 #include "memory/memory.h"
 #include "memory/records/combat.h"
+#include "memory/records/widgets.h"
 #include "memory/records/world.h"
 
 namespace morva {
@@ -28,7 +29,7 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-constexpr uint32_t kFontState = 0x04, kFontStateSize = 0x20, kFontColour = 0x1C;
+constexpr uint32_t kFontState = game::mem::font::kept, kFontStateSize = game::mem::font::kept_size, kFontColour = game::mem::font::colour;
 constexpr float kTextScale = 0.62f;
 
 CombatLogServices g_combat_services;

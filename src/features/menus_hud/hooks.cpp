@@ -15,8 +15,6 @@ namespace morva::menus_hud {
 
 namespace {
 
-constexpr uint32_t kLastDistance = 0x258;
-
 void combat_move(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t way, double& least) {
     const recomp_context saved = *ctx;
     const float x = recomp::load_f32(rdram, way), y = recomp::load_f32(rdram, way + 4);
@@ -24,7 +22,7 @@ void combat_move(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t w
     recomp::set_gpr32(ctx, reg::s0, actor);
     recomp::set_gpr32(ctx, reg::sp, way - 0x10);
     ctx->fpr[0].d = least;
-    ctx->fpr[2].d = static_cast<double>(recomp::load_f32(rdram, actor + kLastDistance)) - static_cast<double>(remaining);
+    ctx->fpr[2].d = static_cast<double>(recomp::load_f32(rdram, actor + game::mem::actor::last_distance)) - static_cast<double>(remaining);
     game::morva_combat_steer(rdram, ctx);
     least = ctx->fpr[0].d;
     *ctx = saved;

@@ -14,7 +14,7 @@ namespace fe = morva::front_end;
 
 namespace {
 
-constexpr uint32_t kHpFontState = 0x04, kHpFontStateSize = 0x20, kFontColourWord = 0x1C;
+constexpr uint32_t kHpFontState = game::mem::font::kept, kHpFontStateSize = game::mem::font::kept_size, kFontColourWord = game::mem::font::colour;
 constexpr float kHpRowScale = 0.75f;
 
 struct Remembered {

@@ -24,8 +24,9 @@ namespace morva::menus_hud {
 
 namespace mem = game::mem;
 
-// Game words, and fields of the game's list entries and number widgets.
-inline constexpr uint32_t e_record = 0x7C, e_skill = 0x5E, e_value = 0x84, e_change = 0x88;
+// The record word of a list entry: item, spell and skill rows all hold it there
+// (mem::spells_panel::record, mem::skills_panel::record).
+inline constexpr uint32_t e_record = mem::item_row::item;
 
 inline bool in_game_range(uint32_t p) { return p >= game::mem::game_code_start && p < game::mem::game_end; }
 inline uint32_t word_at(uint8_t* rdram, uint32_t p, uint32_t offset) {

@@ -290,11 +290,11 @@ uint32_t draw_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const M
             const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);
             float width = 0;
             if (game::mem::valid_game_pointer(font)) {
-                uint8_t kept[32];
-                for (uint32_t k = 0; k < 32; k++) kept[k] = recomp::mem_u8(rdram, font + 4 + k);
+                uint8_t kept[game::mem::font::kept_size];
+                for (uint32_t k = 0; k < game::mem::font::kept_size; k++) kept[k] = recomp::mem_u8(rdram, font + game::mem::font::kept + k);
                 fe::game_call_at(rdram, ctx, game::fn::FontSelectSheet, {font, fe::text_sheet});
                 width = fe::measure_game_text(rdram, ctx, font, r.name, 0.58f) * p.rx / p.place.scale_x;
-                for (uint32_t k = 0; k < 32; k++) recomp::mem_u8(rdram, font + 4 + k) = kept[k];
+                for (uint32_t k = 0; k < game::mem::font::kept_size; k++) recomp::mem_u8(rdram, font + game::mem::font::kept + k) = kept[k];
             }
             sprites(p);
             pic(p, "mk_use", 192 + width + 2, v + 0.4f, 192 + width + 10, v + 8.4f);
@@ -306,7 +306,7 @@ uint32_t draw_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, const M
             const uint32_t entry = static_cast<uint32_t>(r.entry);
             std::optional<uint32_t> cost;
             if (game::mem::valid_game_pointer(entry))
-                cost = call_game_virtual(rdram, ctx, m.list_widget, 30, {recomp::mem_u16(rdram, entry + e_skill)});
+                cost = call_game_virtual(rdram, ctx, m.list_widget, 30, {recomp::mem_u16(rdram, entry + mem::widget::half_5e)});
             const int32_t c = cost ? static_cast<int32_t>(*cost) : -2;
             if (cost && c >= 0) {
                 text(p, number(c), 285.5f, v + 1.2f, 0.58f, lit ? c_current : c_dim, true);

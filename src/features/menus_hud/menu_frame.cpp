@@ -190,7 +190,7 @@ uint32_t draw_attribute_card(uint8_t* rdram, recomp_context* ctx, uint32_t curso
     if (ok(m.screen) && ok(panel) && ok(list) && ok(data) && ok(entries) && row >= 0 &&
         static_cast<uint32_t>(row) < recomp::mem_u16(rdram, data + game::mem::list_data::count)) {
         const uint32_t entry = u32(rdram, entries + 4u * static_cast<uint32_t>(row));
-        const uint32_t vw = word_at(rdram, entry, e_value), cw = word_at(rdram, entry, e_change);
+        const uint32_t vw = word_at(rdram, entry, mem::attributes_panel::value), cw = word_at(rdram, entry, mem::attributes_panel::difference);
         if (ok(entry) && ok(vw)) value = recomp::mem_s16(rdram, vw + game::mem::widget::half_5e);
         if (ok(entry) && ok(cw)) change = recomp::mem_s16(rdram, cw + game::mem::widget::half_5e);
     }
@@ -339,7 +339,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
             const MenuRow& r = all.rows[static_cast<std::size_t>(f)];
             icons[static_cast<std::size_t>(i)] =
                 mode == mode_items ? item_picture(rdram, ctx, static_cast<uint16_t>(r.item_id))
-                                   : word_at(rdram, word_at(rdram, static_cast<uint32_t>(r.entry), e_change), mem::widget::image);
+                                   : word_at(rdram, word_at(rdram, static_cast<uint32_t>(r.entry), mem::spells_panel::picture2), mem::widget::image);
         }
     const int sort = choose_sort(has_shop || has_trainer, skills_list, sort_setting);
     std::vector<MenuRow> rows = take_visible_rows(st.tab, has_trainer || st.tab == 0, mode, sort);
@@ -525,7 +525,7 @@ uint32_t draw_game_menu(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, in
             std::vector<DetailLine>& lines = menu_detail_lines();
             if (has_trainer && selected >= 0) {
                 const uint32_t entry = static_cast<uint32_t>(rows[static_cast<std::size_t>(selected)].entry);
-                const uint32_t skill = ok(entry) ? recomp::mem_u16(rdram, entry + e_skill) : 0;
+                const uint32_t skill = ok(entry) ? recomp::mem_u16(rdram, entry + mem::widget::half_5e) : 0;
                 const auto xp = call_game_virtual(rdram, ctx, list, 30, {skill});
                 const auto gold = call_game_virtual(rdram, ctx, list, 29, {skill});
                 const int32_t xp_cost = xp ? static_cast<int32_t>(*xp) : -2, gold_cost = gold ? static_cast<int32_t>(*gold) : -2;

@@ -157,7 +157,6 @@ public:
 private:
     std::vector<std::pair<uint16_t, uint32_t>> by_id_;
 };
-inline constexpr uint32_t weapon_damage = 0x1B, armour_protection = 0x1C;
 
 // ---- Rows ----
 

@@ -4,7 +4,6 @@
 namespace morva::menus_hud {
 
 namespace {
-constexpr uint32_t s_min_rank = 0x1A, s_ingredient = 0x1D;
 constexpr const char* school_names[6] = {"Chaos", "Elemental", "Naming", "Necromancy", "", "Star"};
 constexpr const char* ingredient_names[4] = {"", "Spice", "Herb", "Gemstone"};
 constexpr uint8_t weapon_skill_description[10] = {0, 0, 0, 12, 13, 14, 0, 0, 15, 16};
@@ -30,7 +29,7 @@ uint32_t draw_spell_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
 
     std::vector<DetailLine> rows;
     rows.push_back({"Stamina", std::to_string(recomp::mem_u8(rdram, record + game::mem::spell_record::cost))});
-    const uint32_t min_rank = recomp::mem_u8(rdram, record + s_min_rank);
+    const uint32_t min_rank = recomp::mem_u8(rdram, record + game::mem::spell_record::min_rank);
     if (min_rank != 0) {
         std::string label = game_label(rdram, 533, "Min. Wizard Rank: %d");
         const std::size_t at = label.find("%d");
@@ -39,7 +38,7 @@ uint32_t draw_spell_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
         else
             rows.push_back({label, std::to_string(min_rank)});
     }
-    const uint32_t ingredient = recomp::mem_u8(rdram, record + s_ingredient);
+    const uint32_t ingredient = recomp::mem_u8(rdram, record + game::mem::spell_record::ingredient);
     if (ingredient >= 1 && ingredient <= 3) rows.push_back({game_label(rdram, 534, "Ingredient"), ingredient_names[ingredient]});
 
     const std::string body = game_description_text(rdram, ctx, 0x10000u | recomp::mem_u16(rdram, record));
@@ -50,7 +49,7 @@ uint32_t draw_spell_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor
 uint32_t draw_skill_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t list_screen) {
     const uint32_t entry = highlighted_entry(rdram, list_screen);
     if (entry == 0 || menu_page().alpha == 0) return cursor;
-    const uint16_t code = recomp::mem_u16(rdram, entry + e_skill);
+    const uint16_t code = recomp::mem_u16(rdram, entry + mem::widget::half_5e);
     const uint32_t index = code & 0xFFu, kind = code >> 8;
     std::string name, subtitle;
     uint32_t description = 0;

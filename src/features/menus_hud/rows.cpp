@@ -3,6 +3,7 @@
 
 #include "local.h"
 #include "memory/memory.h"
+#include "memory/records/databases.h"
 #include "memory/records/widgets.h"
 
 namespace morva::menus_hud {
@@ -22,11 +23,6 @@ uint8_t mem_u8(uint8_t* rdram, uint32_t a) { return read_u8(rdram, a); }
 
 constexpr uint32_t skills_screen_kind = 7;
 constexpr std::size_t name_most = 60;
-// Entry widget fields.
-constexpr uint32_t e_count = 0x80, e_holder = 0x81, e_marker = 0x84, e_modifier = 0x88, e_skill_picture = 0x80,
-                   e_spell_picture = 0x88;
-// Record fields.
-constexpr uint32_t r_damage = 0x26, r_protection = 0x25;
 constexpr uint8_t nobody = 0xFF;
 constexpr const char* school_labels[6] = {"", "Elemental", "Chaos", "Naming", "Necromancy", "Star"};
 
@@ -60,10 +56,10 @@ void fill_item(uint8_t* rdram, uint32_t entry, uint32_t record, MenuRow& row, Ta
     const uint32_t type = static_cast<uint32_t>(row.item_id) >> 8;
     row.tab = item_tab(type);
     row.category = item_category(type);
-    const uint8_t holder = mem_u8(rdram, entry + e_holder);
-    const uint8_t count = mem_u8(rdram, entry + e_count);
+    const uint8_t holder = mem_u8(rdram, entry + mem::item_row::member);
+    const uint8_t count = mem_u8(rdram, entry + mem::item_row::quantity);
     if (count > 1) row.count_text = std::to_string(count);
-    const uint32_t marker = mem_u32(rdram, entry + e_marker);
+    const uint32_t marker = mem_u32(rdram, entry + mem::item_row::portrait);
     if (game::mem::valid_game_pointer(marker)) row.marker_widget = game_pointer(marker);
     if (holder != nobody) {
         row.holder_picture = picture_of(rdram, marker);
@@ -78,10 +74,10 @@ void fill_item(uint8_t* rdram, uint32_t entry, uint32_t record, MenuRow& row, Ta
     if (!weapon && !armour) return;
     int number = -1;
     if (holder != nobody) {
-        number = mem_u8(rdram, record + (weapon ? r_damage : r_protection));
+        number = mem_u8(rdram, record + (weapon ? mem::weapon_record::dice : mem::armour_record::protection));
     } else {
         const uint32_t found = tables.get(rdram, weapon).find(static_cast<uint16_t>(row.item_id));
-        if (found != 0) number = mem_u8(rdram, found + (weapon ? weapon_damage : armour_protection));
+        if (found != 0) number = mem_u8(rdram, found + (weapon ? mem::weapon_row::dice : mem::armour_row::protection));
     }
     if (number >= 0) row.stat_text = (weapon ? "Dmg " : "Prot ") + std::to_string(number);
 }
@@ -90,11 +86,11 @@ void fill_spell(uint8_t* rdram, uint32_t entry, uint32_t record, MenuRow& row) {
     row.tab = row.category = spell_tab(mem_u8(rdram, record + game::mem::spell_record::school));
     row.count_text = std::to_string(mem_u8(rdram, record + game::mem::spell_record::rank));
     row.stat_text = "ST " + std::to_string(mem_u8(rdram, record + game::mem::spell_record::cost));
-    row.aux_record = picture_of(rdram, mem_u32(rdram, entry + e_spell_picture));
+    row.aux_record = picture_of(rdram, mem_u32(rdram, entry + mem::spells_panel::picture2));
 }
 
 void fill_skill(uint8_t* rdram, uint32_t entry, MenuRow& row) {
-    const uint16_t skill = mem_u16(rdram, entry + e_skill);
+    const uint16_t skill = mem_u16(rdram, entry + mem::widget::half_5e);
     const uint32_t index = skill & 0xFFu, kind = skill >> 8;
     row.item_id = skill;
     row.tab = kind == 0 ? 1 : 2;
@@ -108,12 +104,12 @@ void fill_skill(uint8_t* rdram, uint32_t entry, MenuRow& row) {
     } else {
         row.name = "Shield";
     }
-    const uint32_t value = mem_u32(rdram, entry + e_value);
+    const uint32_t value = mem_u32(rdram, entry + mem::skills_panel::rank);
     row.value = number_field(rdram, value);
-    row.modifier = number_field(rdram, mem_u32(rdram, entry + e_modifier));
+    row.modifier = number_field(rdram, mem_u32(rdram, entry + mem::skills_panel::difference));
     row.usable = mem_u8(rdram, game::mem::screen_kind) == skills_screen_kind && game::mem::valid_game_pointer(value) &&
                  mem_u32(rdram, value + game::mem::widget::a_callback) != 0;
-    row.aux_record = picture_of(rdram, mem_u32(rdram, entry + e_skill_picture));
+    row.aux_record = picture_of(rdram, mem_u32(rdram, entry + mem::skills_panel::icon));
 }
 
 // The C library's lower-casing of every byte, taken once.

@@ -14,8 +14,6 @@ const char* const stat_names[6] = {"Intelligence", "Willpower", "Dexterity", "En
 namespace {
 StatTableState g_state;
 
-constexpr uint32_t s_member = 0x91, s_panel = 0xA0, p_list = 0x80, p_total = 0x98, p_next = 0x9C;
-constexpr uint32_t m_experience = 0x14, m_statistics = 0x18, x_to_spend = 8;
 constexpr int32_t colour_highlight = 0x4B3174;
 constexpr std::size_t base_line_limit = 28;
 
@@ -24,9 +22,9 @@ int32_t shown_number(uint8_t* rdram, uint32_t widget) {
 }
 
 std::string base_line(uint8_t* rdram, uint32_t panel) {
-    const std::string next = game_widget_text(rdram, recomp::mem_u32(rdram, panel + p_next));
+    const std::string next = game_widget_text(rdram, recomp::mem_u32(rdram, panel + mem::attributes_panel::value3));
     if (next.empty()) return {};
-    const std::string total = game_widget_text(rdram, recomp::mem_u32(rdram, panel + p_total));
+    const std::string total = game_widget_text(rdram, recomp::mem_u32(rdram, panel + mem::attributes_panel::value2));
     std::string line = "Next level " + next;
     if (!total.empty()) line += "   Total " + total;
     return line.size() >= base_line_limit ? "Next level " + next : line;
@@ -43,8 +41,8 @@ std::string game_widget_text(uint8_t* rdram, uint32_t widget) {
 
 uint32_t draw_stat_table(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, int alpha) {
     const uint32_t screen = noted_panel_screen();
-    const uint32_t panel = word_at(rdram, screen, s_panel);
-    const uint32_t list = word_at(rdram, panel, p_list);
+    const uint32_t panel = word_at(rdram, screen, mem::character_screen::attributes);
+    const uint32_t list = word_at(rdram, panel, mem::list_panel::list);
     const uint32_t data = word_at(rdram, list, game::mem::widget::class_data);
     const uint32_t entries = word_at(rdram, data, game::mem::list_data::entries);
     if (!game::mem::valid_game_pointer(screen) || !game::mem::valid_game_pointer(panel) || !game::mem::valid_game_pointer(list) ||
@@ -66,9 +64,9 @@ uint32_t draw_stat_table(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, i
         const float x = 161.0f + 22.5f * (static_cast<float>(i) + 0.5f);
         const bool on = g_state.active && static_cast<int32_t>(i) == g_state.row;
         cursor = draw_page_text(rdram, ctx, cursor, stat_abbreviations[i], x, 99.4f, 0.46f, colour_label, false, true, alpha);
-        cursor = draw_page_text(rdram, ctx, cursor, std::to_string(shown_number(rdram, recomp::mem_u32(rdram, entry + e_value))),
+        cursor = draw_page_text(rdram, ctx, cursor, std::to_string(shown_number(rdram, recomp::mem_u32(rdram, entry + mem::attributes_panel::value))),
                                 x, 104.0f, 0.86f, on ? colour_highlight : colour_attribute, false, true, alpha);
-        const int32_t change = shown_number(rdram, recomp::mem_u32(rdram, entry + e_change));
+        const int32_t change = shown_number(rdram, recomp::mem_u32(rdram, entry + mem::attributes_panel::difference));
         if (change != 0)
             cursor = draw_page_text(rdram, ctx, cursor, "(" + std::string(change > 0 ? "+" : "") + std::to_string(change) + ")",
                                     x, 112.6f, 0.46f, change > 0 ? colour_better : colour_worse, false, true, alpha);
@@ -79,9 +77,9 @@ uint32_t draw_stat_table(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, i
     std::string line;
     int32_t colour = colour_attribute;
     const uint32_t party = recomp::mem_u32(rdram, game::mem::party_record);
-    const uint32_t member_index = recomp::mem_u8(rdram, screen + s_member);
+    const uint32_t member_index = recomp::mem_u8(rdram, screen + mem::character_screen::member);
     const uint32_t member = member_index < 4 ? word_at(rdram, party, mem::party::members + 4 * member_index) : 0;
-    const uint32_t statistics = word_at(rdram, member, m_statistics), experience = word_at(rdram, member, m_experience);
+    const uint32_t statistics = word_at(rdram, member, mem::character::stats), experience = word_at(rdram, member, mem::character::experience);
     if (g_state.message_frames >= 1) {
         line = g_state.message;
         colour = colour_worse;
@@ -95,7 +93,7 @@ uint32_t draw_stat_table(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, i
             colour = colour_highlight;
         } else {
             line = confirm + ": train for " + std::to_string(cost) + " XP   (you have " +
-                   std::to_string(recomp::mem_s32(rdram, experience + x_to_spend)) + ")";
+                   std::to_string(recomp::mem_s32(rdram, experience + mem::experience_record::spendable)) + ")";
         }
     } else {
         line = base_line(rdram, panel);

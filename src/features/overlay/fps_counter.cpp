@@ -13,6 +13,7 @@
 #include "recomp/memory.h"
 #include "saves/saves.h"
 #include "memory/memory.h"
+#include "memory/records/widgets.h"
 
 namespace morva {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-constexpr uint32_t fps_kFontState = 0x04, fps_kFontStateSize = 0x20, fps_kFontColour = 0x1C;
+constexpr uint32_t fps_kFontState = game::mem::font::kept, fps_kFontStateSize = game::mem::font::kept_size, fps_kFontColour = game::mem::font::colour;
 constexpr std::size_t fps_kTextLimit = 250;
 
 const OverlayServices& fps_sv() { return overlay_services(); }

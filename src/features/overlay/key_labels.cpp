@@ -118,7 +118,7 @@ const std::unordered_map<std::string, float>& cap_widths() {
 
 // The eleven button glyphs of the font's button sheet, in glyph order 92..102.
 constexpr const char* kGlyphTokens[11] = {"A", "B", "CR", "CL", "CU", "CD", "START", "DPAD", "Z", "L", "R"};
-constexpr uint32_t kGlyphWidths = 0xB8;
+constexpr uint32_t kFirstButtonGlyph = 92;
 
 struct SavedWidths {
     bool taken = false;
@@ -346,7 +346,7 @@ void fit_button_glyphs(uint8_t* rdram, recomp_context*) {
         if (!saved.taken || saved.table != table) {
             saved.taken = true;
             saved.table = table;
-            for (int k = 0; k < 11; k++) saved.widths[k] = mem_u16(rdram, table + kGlyphWidths + 2u * k);
+            for (int k = 0; k < 11; k++) saved.widths[k] = mem_u16(rdram, table + 2u * (kFirstButtonGlyph + static_cast<uint32_t>(k)));
         }
         for (int k = 0; k < 11; k++) {
             uint16_t w = saved.widths[k];
@@ -362,7 +362,7 @@ void fit_button_glyphs(uint8_t* rdram, recomp_context*) {
                     w = static_cast<uint16_t>(t < 10 ? 9 : t);
                 }
             }
-            uint16_t& at = mem_u16(rdram, table + kGlyphWidths + 2u * k);
+            uint16_t& at = mem_u16(rdram, table + 2u * (kFirstButtonGlyph + static_cast<uint32_t>(k)));
             if (at != w) {
                 at = w;
                 changed = true;

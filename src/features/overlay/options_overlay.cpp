@@ -101,7 +101,7 @@ uint32_t draw_options_overlay(uint8_t* rdram, recomp_context* ctx, uint32_t curs
     if (valid) {
         const uint32_t data = mem_u32(rdram, root + game::mem::widget::class_data);
         valid = game::mem::valid_game_pointer(data) && mem_u32(rdram, data + game::mem::system_menu::page_record::main) == s.menu_s2 && game::mem::valid_game_pointer(s.menu_s0) &&
-                mem_u32(rdram, s.menu_s0 + game::mem::system_menu::page_record::current) == s.menu_word;
+                mem_u32(rdram, s.menu_s0 + game::mem::widget::left_callback) == s.menu_word;
     }
     if (!valid) {
         close_options_overlay();

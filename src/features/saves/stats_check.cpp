@@ -9,13 +9,13 @@
 #include "pak.h"
 #include "saves_local.h"
 #include "memory/memory.h"
+#include "memory/records/characters.h"
 
 namespace morva {
 
 using namespace saves;
 
 namespace {
-constexpr uint32_t character_entry_size = 128, entry_stats = 0x39;
 constexpr int64_t check_every_ns = 1'000'000'000;
 constexpr int most_repair_lines = 8;
 constexpr uint8_t field_mode = 1;
@@ -48,7 +48,7 @@ void check_party_stats(uint8_t* rdram, recomp_context* ctx) {
         const uint32_t index = call_game(rdram, ctx, game::fn::LookupDatabaseIndex, {id, 0, 0, 0}) & 0xFFu;
         if (index >= count) continue;
         for (const uint32_t stat : {0u, 1u, 2u, 4u}) {
-            const uint8_t data = recomp::mem_u8(rdram, entries + character_entry_size * index + entry_stats + stat);
+            const uint8_t data = recomp::mem_u8(rdram, entries + game::mem::character_row::size * index + game::mem::character_row::stats + stat);
             const uint8_t raw = recomp::mem_u8(rdram, stats + mem::stats_record::trained + stat);
             if (data < 32 || raw > 31) continue;
             const uint8_t restored = static_cast<uint8_t>(raw + 32);

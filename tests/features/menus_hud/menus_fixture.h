@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit.h"
+#include "memory/records/databases.h"
 #include "menus_hud/menus_hud.h"
 
 namespace mhtest {
@@ -94,7 +95,7 @@ protected:
         for (const auto& r : rows) ids.push_back(r.first);
         const uint32_t array = plant_item_table([this](uint32_t size) { return put(size); }, weapon, ids);
         for (std::size_t i = 0; i < rows.size(); i++)
-            kit::w8(array + static_cast<uint32_t>(i) * 52 + (weapon ? mh::weapon_damage : mh::armour_protection),
+            kit::w8(array + static_cast<uint32_t>(i) * 52 + (weapon ? game::mem::weapon_row::dice : game::mem::armour_row::protection),
                     rows[i].second);
     }
     mh::MenuRows build(uint32_t data, int mode) {

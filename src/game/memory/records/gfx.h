@@ -29,4 +29,13 @@ inline constexpr uint32_t palette = 0x10;   // word: the palette buffer
 inline constexpr uint16_t flag_detail = 0x40, flag_sharpen = 0x80, flag_own_copy = 0x100, flag_animates = 0x200;
 }  // namespace texture_data
 
+// A vertex as the display lists load it (16 bytes): a model part's vertex array holds these.
+namespace vertex {
+inline constexpr uint32_t size = 16;
+inline constexpr uint32_t x = 0x00, y = 0x02, z = 0x04;  // s16: the position
+inline constexpr uint32_t flag = 0x06;                   // u16
+inline constexpr uint32_t s = 0x08, t = 0x0A;            // s16: texture coordinates
+inline constexpr uint32_t colour = 0x0C;                 // u8[4]: colour or normal, and alpha
+}  // namespace vertex
+
 }  // namespace game::mem

@@ -52,6 +52,11 @@ namespace font {
 inline constexpr uint32_t table = 0x00, image = 0x04, index = 0x08, count = 0x09, capacity = 0x0A;
 inline constexpr uint32_t cell_width = 0x0C, cell_height = 0x0E, image_width = 0x10, image_height = 0x12;
 inline constexpr uint32_t default_scale = 0x14, widths = 0x18, red = 0x1C, green = 0x1D, blue = 0x1E, alpha = 0x1F;
+inline constexpr uint32_t colour = 0x1C;  // u32 0xRRGGBBAA: red, green, blue and alpha as one word
+// The bytes the edition's text drawing keeps and puts back around its drawing: the selected
+// sheet, cell metrics, glyph widths, scale and colour. They run 4 bytes past the 32 the game
+// allocates for the record (+0x20..+0x23).
+inline constexpr uint32_t kept = 0x04, kept_size = 0x20;
 }  // namespace font
 
 // FontSheet (24 bytes).
