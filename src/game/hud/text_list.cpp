@@ -8,6 +8,7 @@
 #include "widgets/widgets.h"
 #include "memory/memory.h"
 #include "memory/records/controller.h"
+#include "memory/records/widgets.h"
 
 namespace game {
 
@@ -28,9 +29,9 @@ constexpr uint32_t fill_row = 1, choose = 2, describe = 3;
 // {s16 this-adjustment, s16, u32 function}.
 void provider_call(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t slot, uint32_t a1, uint32_t a2) {
     const uint32_t object = mem_u32(rdram, window + provider);
-    const uint32_t entry = mem_u32(rdram, object) + 8 * slot;
-    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, entry)));
-    widgets::call_callback(rdram, ctx, mem_u32(rdram, entry + 4), self, a1, a2);
+    const uint32_t entry = mem_u32(rdram, object) + mem::virtual_entry::size * slot;
+    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, entry + mem::virtual_entry::delta)));
+    widgets::call_callback(rdram, ctx, mem_u32(rdram, entry + mem::virtual_entry::function), self, a1, a2);
 }
 
 uint32_t row(uint8_t* rdram, uint32_t window, uint32_t i) { return mem_u32(rdram, window + row_table + 4 * i); }

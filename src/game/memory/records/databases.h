@@ -50,6 +50,9 @@ inline constexpr uint32_t value = 0x22;             // u8: the item's worth
 namespace weapon_row {
 inline constexpr uint32_t category = 0x18;          // u8: the loot category (the category filter's index)
 inline constexpr uint32_t value = 0x21;             // u8: the item's worth
+inline constexpr uint32_t size = 52;
+// From the first row: the text the held-fast refusal names (row 66's bytes from +2).
+inline constexpr uint32_t held_fast_text = 0xD6A;
 }  // namespace weapon_row
 
 // A database row: entity, spell, armour, weapon, other-item and figure rows begin with their
