@@ -9,6 +9,7 @@
 #include "memory/memory.h"
 #include "memory/records/controller.h"
 #include "memory/records/widgets.h"
+#include "memory/records/hud.h"
 
 namespace game {
 
@@ -18,11 +19,10 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-constexpr uint32_t provider = 0x7C, speed = 0x80, step = 0x81, colours = 0x82, period = 0x8A, counter = 0x8B,
-                   current_colour = 0x8C, h_current = 0x90, v_current = 0x92, h_target = 0x94, v_target = 0x96;
-constexpr uint32_t labels = 0x98, label_size = 124, label_count = 20;
-constexpr uint32_t row_table = 0xA48, row_count = 0xA98, entry_count = 0xA9A, top = 0xA9C, cursor = 0xA9E,
-                   gap = 0xA9F, title = 0xAA0, title_text = 0xB1C;
+namespace tw = mem::text_list_window;
+using tw::provider, tw::speed, tw::step, tw::colours, tw::period, tw::counter, tw::current_colour, tw::h_current,
+    tw::v_current, tw::h_target, tw::v_target, tw::labels, tw::label_size, tw::label_count, tw::row_table, tw::row_count,
+    tw::entry_count, tw::top, tw::cursor, tw::gap, tw::title, tw::title_text;
 constexpr uint32_t fill_row = 1, choose = 2, describe = 3;
 
 // A call of the provider's virtual slot: its table word at its offset 0, entries of 8 bytes
