@@ -17,6 +17,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/engine.h"
 #include "memory/records/widgets.h"
 
 namespace game {
@@ -30,7 +31,7 @@ using recomp::mem_u8;
 
 namespace {
 
-constexpr uint32_t entry_size = 80, wrapper_size = 20;
+constexpr uint32_t entry_size = 80, wrapper_size = mem::remove_when_done_effect::size;
 
 uint32_t fade_entry(uint8_t* rdram, recomp_context* ctx, uint32_t field, uint8_t target) {
     StackFrame local(ctx, 8);
