@@ -146,6 +146,8 @@ AREA_TESTS = {
     # the fight's field screens read them.
     "src/game/memory/records/controller.h": ["test_game_controller", "test_game_widgets", "test_game_world",
                                              "test_game_events_sanitize", "test_game_combat_screens"],
+    # The crash thread fills the fault information record; the fault screen reads its form flag.
+    "src/game/memory/records/crash.h": ["test_game_crash", "test_game_debugdraw"],
 }
 
 SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".cxx", ".h", ".hh", ".hpp", ".inl"}

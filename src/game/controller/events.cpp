@@ -1,4 +1,5 @@
 #include "memory/prelude.h"
+#include "consoleos/controllers.h"
 #include "controller/controller.h"
 #include "controller/hooks.h"
 #include "os/os.h"
@@ -24,8 +25,9 @@ uint32_t query(uint8_t* rdram, recomp_context* ctx, uint32_t status, uint32_t ch
     abi::call_at(rdram, ctx, fn::osRecvMesg_recomp, {mem::controller_serial_queue, 0, 1});
     abi::call_at(rdram, ctx, fn::osContGetQuery_recomp, {status});
     release_lock(rdram, ctx);
-    const uint32_t s = status + 4 * (channel & 0xFF);
-    const bool ok = (mem_u8(rdram, s + 3) & 0x0C) == 0 && (mem_u16(rdram, s) & 0x1F07) == 5;
+    const uint32_t s = status + consoleos::os_cont_status::size * (channel & 0xFF);
+    const bool ok = (mem_u8(rdram, s + consoleos::os_cont_status::error) & 0x0C) == 0 &&
+                    (mem_u16(rdram, s + consoleos::os_cont_status::type) & 0x1F07) == 5;
     return ok ? 1u : 0u;
 }
 

@@ -1,6 +1,7 @@
 #include "memory/prelude.h"
 #include "controller/controller.h"
 #include "memory/memory.h"
+#include "memory/records/libs.h"
 
 namespace game {
 using recomp::mem_u16;
@@ -8,6 +9,7 @@ using recomp::mem_u32;
 using recomp::mem_u8;
 using namespace controller;
 namespace cr = mem::controller_record;
+namespace ps = mem::pfs_state;
 
 namespace controller {
 uint32_t pak_handle(uint8_t* rdram, uint32_t channel) {
@@ -41,7 +43,7 @@ GAME_FUNC(PakDeleteFile) {
     take_lock(rdram, ctx);
     abi::call_at(rdram, ctx, fn::osPfsFileState, {pfs, file, state});
     const uint32_t status = abi::call_at(rdram, ctx, fn::osPfsDeleteFile,
-                                         {pfs, mem_u16(rdram, state + 8), mem_u32(rdram, state + 4), state + 0x0E, state + 0x0A});
+                                         {pfs, mem_u16(rdram, state + ps::company), mem_u32(rdram, state + ps::game), state + ps::name, state + ps::ext});
     release_lock(rdram, ctx);
     abi::ret(ctx, status);
 }

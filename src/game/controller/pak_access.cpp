@@ -7,6 +7,8 @@
 #include "libs/memory/memory.h"
 #include "os/os.h"
 #include "memory/memory.h"
+#include "memory/records/libs.h"
+#include "memory/records/pak_screens.h"
 
 namespace game {
 using recomp::mem_u16;
@@ -14,10 +16,12 @@ using recomp::mem_u32;
 using recomp::mem_u8;
 using namespace controller;
 namespace cr = mem::controller_record;
+namespace cs = consoleos::os_cont_status;
+namespace ns = mem::note_state;
+namespace ps = mem::pfs_state;
 
 namespace {
 
-constexpr uint32_t id_broken = 0x4;
 constexpr uint32_t last_code = 65, unknown_code = 15;
 
 // One library call under the lock, with its code narrowed to a byte.
@@ -142,12 +146,12 @@ GAME_FUNC(PakGetFileState) {
             abi::call_at(rdram, ctx, fn::memset, {out, 0, 32});
             return r;
         }
-        mem_u16(rdram, out + 0x00) = static_cast<uint16_t>(mem_u32(rdram, state + 0x00));
-        mem_u16(rdram, out + 0x02) = mem_u16(rdram, state + 0x08);
-        mem_u32(rdram, out + 0x04) = mem_u32(rdram, state + 0x04);
-        text_from_codes(rdram, out + 0x08, state + 0x0E, 16);
-        text_from_codes(rdram, out + 0x19, state + 0x0A, 4);
-        mem_u8(rdram, out + 0x1A) = 0;  // the extension is shown by its first character
+        mem_u16(rdram, out + ns::size_field) = static_cast<uint16_t>(mem_u32(rdram, state + ps::file_size));
+        mem_u16(rdram, out + ns::company) = mem_u16(rdram, state + ps::company);
+        mem_u32(rdram, out + ns::game_code) = mem_u32(rdram, state + ps::game);
+        text_from_codes(rdram, out + ns::name, state + ps::name, 16);
+        text_from_codes(rdram, out + ns::extension, state + ps::ext, 4);
+        mem_u8(rdram, out + ns::extension + 1) = 0;  // the extension is shown by its first character
         return r;
     });
     abi::ret(ctx, code);
@@ -184,9 +188,9 @@ GAME_FUNC(IsControllerPakReady) {
     StackFrame locals(ctx, 16);
     take_lock(rdram, ctx);
     query_status(rdram, ctx, locals.base());
-    const uint32_t s = locals.base() + 4 * channel;
-    const bool standard = (mem_u8(rdram, s + 3) & 0x0C) == 0 && (mem_u16(rdram, s) & 0x1F07) == 5;
-    const bool broken = (mem_u32(rdram, pak_handle(rdram, channel)) & id_broken) != 0;
+    const uint32_t s = locals.base() + cs::size * channel;
+    const bool standard = (mem_u8(rdram, s + cs::error) & 0x0C) == 0 && (mem_u16(rdram, s + cs::type) & 0x1F07) == 5;
+    const bool broken = (mem_u32(rdram, pak_handle(rdram, channel) + mem::pfs_handle::status) & mem::pfs_handle::id_broken) != 0;
     release_lock(rdram, ctx);
     abi::ret(ctx, standard && broken ? 1 : 0);
 }

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "memory/prelude.h"
+#include "consoleos/controllers.h"
 #include "controller/controller.h"
 #include "heap/heap.h"
 #include "os/os.h"
@@ -16,6 +17,7 @@ using namespace controller;
 namespace cr = mem::controller_record;
 namespace ie = mem::input_event;
 namespace bt = mem::button;
+namespace cp = consoleos::os_cont_pad;
 
 namespace controller {
 void take_lock(uint8_t* rdram, recomp_context* ctx) { abi::call_at(rdram, ctx, fn::osSendMesg_recomp, {mem::lock, 0, 1}); }
@@ -102,16 +104,16 @@ GAME_FUNC(func_800915D8) {
         const uint32_t w = (mem_u8(rdram, r + cr::write) + 1u) % cr::ring_events;
         mem_u8(rdram, r + cr::write) = static_cast<uint8_t>(w);
         const uint32_t e = mem_u32(rdram, r + cr::ring) + ie::size * w;
-        const uint32_t pad = pads + 6 * i;
+        const uint32_t pad = pads + cp::size * i;
         uint32_t buttons = 0;
         int8_t raw_x = 0, raw_y = 0;
-        if (mem_u8(rdram, pad + 4) & 0x08) {
+        if (mem_u8(rdram, pad + cp::error) & 0x08) {
             mem_u8(rdram, r + cr::valid) = 0;
         } else {
             mem_u8(rdram, r + cr::valid) = 1;
-            buttons = mem_u16(rdram, pad);
-            raw_x = mem_s8(rdram, pad + 2);
-            raw_y = mem_s8(rdram, pad + 3);
+            buttons = mem_u16(rdram, pad + cp::buttons);
+            raw_x = mem_s8(rdram, pad + cp::stick_x);
+            raw_y = mem_s8(rdram, pad + cp::stick_y);
         }
         const float vx = static_cast<float>(raw_x) / load_f32(rdram, mem::stick_scale);
         const float vy = static_cast<float>(raw_y) / load_f32(rdram, mem::stick_scale);

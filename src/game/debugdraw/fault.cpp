@@ -3,6 +3,7 @@
 #include "debugdraw/debugdraw.h"
 #include "memory/memory.h"
 #include "memory/records/libs.h"
+#include "memory/records/crash.h"
 
 namespace game {
 using recomp::mem_u16;
@@ -51,7 +52,7 @@ GAME_FUNC(func_80004E38) {
     abi::call_at(rdram, ctx, fn::sprintf, {line, mem::fmt_title});
     text(rdram, ctx, picture, line, centre(rdram, ctx, line), 20, kYellow);
     uint32_t next;
-    if (mem_u8(rdram, fault + 0x104) == 0) {
+    if (mem_u8(rdram, fault + mem::crash_info::form_flag) == 0) {
         const uint32_t t = abi::call_at(rdram, ctx, fn::__osGetCurrFaultedThread, {});
         text(rdram, ctx, picture, mem::fmt_label_thread, 20, 38, kYellow);
         abi::call_at(rdram, ctx, fn::sprintf, {line, mem::fmt_thread, mem_u32(rdram, t + mem::os_thread::id)});

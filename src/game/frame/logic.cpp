@@ -5,6 +5,7 @@
 #include "recomp/float_conv.h"
 #include "video/video.h"
 #include "memory/memory.h"
+#include "memory/records/world.h"
 
 namespace game {
 using recomp::load_f32;
@@ -43,8 +44,8 @@ GAME_FUNC(RunBootScreen) {
     const uint32_t image = mem_u32(rdram, mem::boot_image);
     const uint32_t sw = mem_u16(rdram, mem::gfx_width), sh = mem_u16(rdram, mem::gfx_height);
     const float k = load_f32(rdram, mem::boot_scale_k), s = load_f32(rdram, mem::boot_scale_s);
-    const float x = (static_cast<float>(sw) - static_cast<float>(mem_u16(rdram, image + 0x0A))) * k;
-    const float y = (static_cast<float>(sh) - static_cast<float>(mem_u16(rdram, image + 0x0C))) * k;
+    const float x = (static_cast<float>(sw) - static_cast<float>(mem_u16(rdram, image + mem::image_item::width))) * k;
+    const float y = (static_cast<float>(sh) - static_cast<float>(mem_u16(rdram, image + mem::image_item::height))) * k;
     uint32_t c = abi::call_at(rdram, ctx, fn::BeginImageDrawing, {mem_u32(rdram, out), 6, sw, sh});
     c = abi::call_at(rdram, ctx, fn::DrawImage,
                      {c, image, abi::float_bits(x), abi::float_bits(y), abi::float_bits(s), abi::float_bits(s), 255,

@@ -5,6 +5,7 @@
 #include "gfx/hooks.h"
 #include "recomp/float_conv.h"
 #include "memory/memory.h"
+#include "memory/records/world.h"
 
 namespace game {
 namespace {
@@ -64,14 +65,14 @@ GAME_FUNC(DrawImageRegion) {
     const float step = load_f32(rdram, mem::image_texel_step);
     const int32_t dsdx = recomp::trunc_w_s(step / sx), dtdy = recomp::trunc_w_s(step / sy);
 
-    const uint32_t format = mem_u16(rdram, image + 0x08);
+    const uint32_t format = mem_u16(rdram, image + mem::image_item::format);
     if (format < 1 || format > 9) {
         crash_from(rdram, ctx, fn::DrawImageRegion);
     }
     const Format& f = kFormats[format - 1];
     if (format == 4 || format == 7) {
         append_command(rdram, gfx, 0xE3001001, 0x8000);
-        append_command(rdram, gfx, 0xFD100000, mem_u32(rdram, image + 0x10));
+        append_command(rdram, gfx, 0xFD100000, mem_u32(rdram, image + mem::image_item::palette));
         append_command(rdram, gfx, 0xE8000000, 0);
         append_command(rdram, gfx, 0xF5000100, 0x07000000);
         append_command(rdram, gfx, 0xE6000000, 0);
@@ -99,14 +100,14 @@ GAME_FUNC(DrawImageRegion) {
         full -= 1;
         last = n;
     }
-    const uint32_t image_width = mem_u16(rdram, image + 0x0A);
+    const uint32_t image_width = mem_u16(rdram, image + mem::image_item::width);
     const uint32_t timg_width = four_bit ? image_width / 2 : image_width;
     const uint32_t line = format <= 3 ? (w + 3) / 4 : format <= 6 ? (w + 7) / 8 : (w + 14) / 16;
     const uint32_t tile_word = 0xF5000000u | f.tile_format << 21 | f.size << 19 | line << 9;
     const uint32_t tile0_word = four_bit ? (0xF5000000u | f.tile_format << 21 | line << 9) : tile_word;
     const uint32_t load_x0 = four_bit ? x0 / 2 : x0, load_x1 = four_bit ? (x1 - 1) / 2 : x1 - 1;
     const float strip_float = load_f32(rdram, f.strip_float);
-    const uint32_t pixels = mem_u32(rdram, image + 0x14);
+    const uint32_t pixels = mem_u32(rdram, image + mem::image_item::texels);
 
     uint32_t t = y0;
     for (uint32_t strip = 0; strip <= full && h != 0; strip++) {
@@ -138,7 +139,7 @@ GAME_FUNC(DrawImage) {
     const uint32_t gfx = abi::a0(ctx), image = abi::a1(ctx), x = abi::a2(ctx), y = abi::a3(ctx);
     uint32_t tail[6];
     for (int i = 0; i < 6; i++) tail[i] = abi::arg(rdram, ctx, 4 + i);
-    const uint32_t w = mem_u16(rdram, image + 0x0A), h = mem_u16(rdram, image + 0x0C);
+    const uint32_t w = mem_u16(rdram, image + mem::image_item::width), h = mem_u16(rdram, image + mem::image_item::height);
     abi::ret(ctx, call_game(rdram, ctx, DrawImageRegion,
                             {gfx, image, x, y, 0, 0, w, h, tail[0], tail[1], tail[2], tail[3], tail[4], tail[5]}));
 }

@@ -5,6 +5,7 @@
 #include "gfx/hooks.h"
 #include "recomp/float_conv.h"
 #include "memory/memory.h"
+#include "memory/records/world.h"
 
 namespace game {
 namespace {
@@ -41,9 +42,10 @@ GAME_FUNC(LoadBundleImage) {
 
 GAME_FUNC(InitBundleImageData) {
     const uint32_t item = abi::a0(ctx);
-    const uint16_t format = mem_u16(rdram, item + 0x08);
-    mem_u32(rdram, item + 0x10) = (format == 4 || format == 7) ? item + 8 + mem_u32(rdram, item + 0x10) : 0;
-    mem_u32(rdram, item + 0x14) = item + 8 + mem_u32(rdram, item + 0x14);
+    namespace ii = mem::image_item;
+    const uint16_t format = mem_u16(rdram, item + ii::format);
+    mem_u32(rdram, item + ii::palette) = (format == 4 || format == 7) ? item + ii::stored + mem_u32(rdram, item + ii::palette) : 0;
+    mem_u32(rdram, item + ii::texels) = item + ii::stored + mem_u32(rdram, item + ii::texels);
 }
 
 GAME_FUNC(FreeBundleImage) { assets::release_item(rdram, ctx, abi::a0(ctx), 8, -1, mem::gfx_image_tag); }

@@ -5,6 +5,7 @@
 #include "gfx/gfx.h"
 #include "memory/memory.h"
 #include "memory/records/gfx.h"
+#include "memory/records/models.h"
 
 namespace game {
 
@@ -88,12 +89,13 @@ GAME_FUNC(func_80093730) { mem_u32(rdram, mem::mesh_texture_current) = 0; }
 GAME_FUNC(func_800946E0) {
     uint32_t gfx = abi::a0(ctx);
     const uint32_t mesh = abi::a1(ctx), index = abi::a2(ctx);
-    const uint32_t data = mem_u32(rdram, mesh + 0x58);
-    uint32_t vertices = mem_u32(rdram, data + 0x34);
-    if (mem_u32(rdram, data + 0x3C) != 0) vertices = mem_u32(rdram, vertices + 4 * index);
+    namespace info = mem::model_part_info;
+    const uint32_t data = mem_u32(rdram, mesh + mem::model_part::info);
+    uint32_t vertices = mem_u32(rdram, data + info::vertices);
+    if (mem_u32(rdram, data + info::copies) != 0) vertices = mem_u32(rdram, vertices + 4 * index);
     put(rdram, gfx, 0xDB060028u, gfx::physical(vertices));
-    const uint32_t lists = mem_u32(rdram, data + 0x2C);
-    for (uint32_t i = 0; i < mem_u32(rdram, data + 0x04); i++) put(rdram, gfx, 0xDE000000u, gfx::physical(mem_u32(rdram, lists + 4 * i)));
+    const uint32_t lists = mem_u32(rdram, data + info::lists);
+    for (uint32_t i = 0; i < mem_u32(rdram, data + info::material_count); i++) put(rdram, gfx, 0xDE000000u, gfx::physical(mem_u32(rdram, lists + 4 * i)));
     abi::ret(ctx, gfx);
 }
 

@@ -11,6 +11,8 @@
 #include "memory/memory.h"
 #include "memory/records/events.h"
 #include "memory/records/world.h"
+#include "memory/records/hud.h"
+#include "memory/records/widgets.h"
 
 namespace game {
 
@@ -20,9 +22,10 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-constexpr uint32_t state = 0x7C, current = 0x80, closing = 0x84, countdown = 0x88, fading = 0x89, speed = 0x8A,
-                   music_item = 0x8C, music_slot = 0x90, music_id = 0x94, saved_volume = 0x98, saved_other = 0x9C;
-constexpr uint32_t section_end = 0x5C, section_height = 0x5E;  // u8, u16 of a heading
+using mem::credits_screen::state, mem::credits_screen::current, mem::credits_screen::closing, mem::credits_screen::countdown,
+    mem::credits_screen::fading, mem::credits_screen::speed, mem::credits_screen::music_item, mem::credits_screen::music_slot,
+    mem::credits_screen::music_id, mem::credits_screen::saved_volume, mem::credits_screen::saved_other;
+constexpr uint32_t section_end = mem::widget::byte_5c, section_height = mem::widget::half_5e;  // u8, u16 of a heading
 constexpr uint32_t end_table_size = 33;
 constexpr uint32_t text_rom = 0xB1FEE7B0, text_size = 1824;
 constexpr uint32_t line_count = 132, closing_text = 132;

@@ -7,6 +7,8 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/hud.h"
+#include "memory/records/widgets.h"
 
 namespace game {
 
@@ -15,8 +17,8 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-constexpr uint32_t grey = 0x7C;        // 4 bytes
-constexpr uint32_t mark = 0x5C;        // u8 of a row: 1 unavailable
+using mem::grey_list::grey;
+constexpr uint32_t mark = mem::widget::byte_5c;  // u8 of a row: 1 unavailable
 
 uint32_t grey_data(uint8_t* rdram, uint32_t list) { return mem_u32(rdram, list + mem::widget::class_data); }
 

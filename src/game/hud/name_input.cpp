@@ -8,6 +8,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/hud.h"
 
 namespace game {
 
@@ -17,7 +18,7 @@ using recomp::mem_u32;
 using recomp::mem_u8;
 
 constexpr uint8_t end_key = 0x5C, delete_key = 0x7E, cancel_key = 0x60, space = 0x20;
-constexpr uint32_t result = 0x5C;  // u8 of the window
+constexpr uint32_t result = mem::widget::byte_5c;  // u8 of the window
 constexpr uint32_t name_label_code = 153;
 constexpr uint32_t move_sound = 1853;
 

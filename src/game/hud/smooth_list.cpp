@@ -6,6 +6,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/widgets.h"
 
 namespace game {
 
@@ -16,7 +17,9 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-constexpr uint32_t h_current = 0x10, v_current = 0x12, h_target = 0x14, v_target = 0x16;
+// The glide's current values and targets are the list data's own fields.
+constexpr uint32_t h_current = mem::list_data::field_10, v_current = mem::list_data::scroll, h_target = mem::list_data::field_14,
+                   v_target = mem::list_data::field_16;
 
 uint32_t smooth_data(uint8_t* rdram, uint32_t list) { return mem_u32(rdram, list + mem::widget::class_data); }
 

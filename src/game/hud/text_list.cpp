@@ -8,6 +8,8 @@
 #include "widgets/widgets.h"
 #include "memory/memory.h"
 #include "memory/records/controller.h"
+#include "memory/records/widgets.h"
+#include "memory/records/hud.h"
 
 namespace game {
 
@@ -17,20 +19,19 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-constexpr uint32_t provider = 0x7C, speed = 0x80, step = 0x81, colours = 0x82, period = 0x8A, counter = 0x8B,
-                   current_colour = 0x8C, h_current = 0x90, v_current = 0x92, h_target = 0x94, v_target = 0x96;
-constexpr uint32_t labels = 0x98, label_size = 124, label_count = 20;
-constexpr uint32_t row_table = 0xA48, row_count = 0xA98, entry_count = 0xA9A, top = 0xA9C, cursor = 0xA9E,
-                   gap = 0xA9F, title = 0xAA0, title_text = 0xB1C;
+namespace tw = mem::text_list_window;
+using tw::provider, tw::speed, tw::step, tw::colours, tw::period, tw::counter, tw::current_colour, tw::h_current,
+    tw::v_current, tw::h_target, tw::v_target, tw::labels, tw::label_size, tw::label_count, tw::row_table, tw::row_count,
+    tw::entry_count, tw::top, tw::cursor, tw::gap, tw::title, tw::title_text;
 constexpr uint32_t fill_row = 1, choose = 2, describe = 3;
 
 // A call of the provider's virtual slot: its table word at its offset 0, entries of 8 bytes
 // {s16 this-adjustment, s16, u32 function}.
 void provider_call(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t slot, uint32_t a1, uint32_t a2) {
     const uint32_t object = mem_u32(rdram, window + provider);
-    const uint32_t entry = mem_u32(rdram, object) + 8 * slot;
-    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, entry)));
-    widgets::call_callback(rdram, ctx, mem_u32(rdram, entry + 4), self, a1, a2);
+    const uint32_t entry = mem_u32(rdram, object) + mem::virtual_entry::size * slot;
+    const uint32_t self = object + static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, entry + mem::virtual_entry::delta)));
+    widgets::call_callback(rdram, ctx, mem_u32(rdram, entry + mem::virtual_entry::function), self, a1, a2);
 }
 
 uint32_t row(uint8_t* rdram, uint32_t window, uint32_t i) { return mem_u32(rdram, window + row_table + 4 * i); }

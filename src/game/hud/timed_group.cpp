@@ -4,12 +4,14 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/hud.h"
+#include "memory/records/widgets.h"
 
 namespace game {
 
 namespace timed_group_detail {
-constexpr uint32_t frames_left = 0x7C;
-constexpr uint32_t a_callback = 0x18;
+using mem::timed_group::frames_left;
+using mem::widget::a_callback;
 constexpr uint8_t closing = 5;
 }  // namespace timed_group_detail
 

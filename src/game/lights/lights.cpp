@@ -16,6 +16,7 @@
 #include "lights/lights.h"
 #include "memory/prelude.h"
 #include "memory/memory.h"
+#include "memory/records/map_objects.h"
 
 namespace game {
 
@@ -214,8 +215,10 @@ GAME_FUNC(ApplyWorldLights) {
 
 GAME_FUNC(func_8004D9B0) {
     const uint32_t model = abi::a0(ctx), owner = abi::a1(ctx), point = abi::a2(ctx), ticks = abi::a3(ctx) & 0xFFFFu;
-    const uint32_t count = static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, owner + 0x28)));
-    call_game(rdram, ctx, ApplyLights, {model, owner, point, mem_u32(rdram, owner + 0x44), count, ticks});
+    // The owner is a section record: its map objects are the light slots (both 108 bytes).
+    namespace sr = mem::section_record;
+    const uint32_t count = static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, owner + sr::object_count)));
+    call_game(rdram, ctx, ApplyLights, {model, owner, point, mem_u32(rdram, owner + sr::objects), count, ticks});
 }
 
 GAME_FUNC(LightsClearAll) {

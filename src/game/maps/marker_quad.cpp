@@ -13,6 +13,7 @@
 #include "video/video.h"
 #include "widgets/widget_call.h"
 #include "memory/memory.h"
+#include "memory/records/gfx.h"
 
 namespace game {
 
@@ -86,11 +87,11 @@ GAME_FUNC(DrawMarkerQuad) {
     const uint32_t texture = mem_u32(rdram, quad + mq::texture);
     int32_t s_max = 0, t_max = 0;
     if (texture != 0) {
-        const int32_t wide = static_cast<int32_t>(mem_u8(rdram, texture + 4)) *
+        const int32_t wide = static_cast<int32_t>(mem_u8(rdram, texture + mem::texture_item::quad_width)) *
                              static_cast<int32_t>(recomp::mem_s16(rdram, quad + mq::width_factor));
         s_max = static_cast<int32_t>(static_cast<uint32_t>(wide) << 22) >> 22;  // its low 10 bits, signed
         s_max *= 64;
-        t_max = static_cast<int32_t>(mem_u8(rdram, texture + 5)) * 64;
+        t_max = static_cast<int32_t>(mem_u8(rdram, texture + mem::texture_item::quad_height)) * 64;
     } else {
         put(rdram, gfx, 0xE7000000, 0);
         put(rdram, gfx, 0xFCFFFFFF, 0xFFFE793C);

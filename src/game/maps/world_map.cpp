@@ -11,6 +11,8 @@
 #include "widgets/widgets.h"
 #include "world/world.h"
 #include "memory/memory.h"
+#include "memory/records/screens.h"
+#include "memory/records/widgets.h"
 
 namespace game {
 
@@ -78,7 +80,7 @@ GAME_FUNC(func_80049428) {
         }
         if (mem_s16(rdram, mem::sky_state) != 3 || mem_u32(rdram, mem::map_screen) != 0) c[3] = 0;
         const uint32_t data = mem_u32(rdram, current + mem::widget::class_data);
-        if (mem_u32(rdram, data + 0x4C) == 0) {
+        if (mem_u32(rdram, data + mem::paged_menu::sliding) == 0) {
             uint8_t& step = mem_u8(rdram, screen + ws::blink);
             int8_t& direction = reinterpret_cast<int8_t&>(mem_u8(rdram, screen + ws::blink_step));
             step = static_cast<uint8_t>(step + direction);

@@ -6,6 +6,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/widgets.h"
 
 namespace game {
 
@@ -22,9 +23,9 @@ constexpr uint32_t kPulseFrom[4] = {68, 42, 34, 255}, kPulseTo[4] = {151, 141, 1
 // A virtual slot of the party inventory (its method table is its first word).
 uint32_t inventory_slot(uint8_t* rdram, recomp_context* ctx, uint32_t slot, uint32_t argument) {
     const uint32_t inventory = mem_u32(rdram, party(rdram) + mem::party::inventory);
-    const uint32_t entry = mem_u32(rdram, inventory) + 8u * slot;
-    const uint32_t self = inventory + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry)));
-    return abi::call(recomp::get_function(mem_u32(rdram, entry + 4)), rdram, ctx, self, argument);
+    const uint32_t entry = mem_u32(rdram, inventory) + mem::virtual_entry::size * slot;
+    const uint32_t self = inventory + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry + mem::virtual_entry::delta)));
+    return abi::call(recomp::get_function(mem_u32(rdram, entry + mem::virtual_entry::function)), rdram, ctx, self, argument);
 }
 
 }  // namespace

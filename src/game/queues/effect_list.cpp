@@ -5,6 +5,7 @@
 #include "queues/queues.h"
 #include "util/util.h"
 #include "memory/memory.h"
+#include "memory/records/widgets.h"
 
 namespace game {
 
@@ -13,8 +14,8 @@ uint32_t class_call(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32
                     uint32_t x1) {
     const uint32_t at = recomp::mem_u32(rdram, object + class_field) + entry;
     const uint32_t self =
-        object + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, at + mem::timed_effect_class::entry_adjustment)));
-    return abi::call(recomp::get_function(recomp::mem_u32(rdram, at + mem::timed_effect_class::entry_function)), rdram, ctx,
+        object + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, at + mem::virtual_entry::delta)));
+    return abi::call(recomp::get_function(recomp::mem_u32(rdram, at + mem::virtual_entry::function)), rdram, ctx,
                      self, x1);
 }
 }  // namespace queues

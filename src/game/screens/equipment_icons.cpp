@@ -11,6 +11,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/widgets.h"
 
 namespace game {
 
@@ -43,9 +44,9 @@ void side_button(uint8_t* rdram, recomp_context* ctx, uint32_t slot) {
 
 // A timed effect's virtual slot: its table word lies at +0x08.
 uint32_t effect_call(uint8_t* rdram, recomp_context* ctx, uint32_t e, uint32_t slot, uint32_t x1) {
-    const uint32_t entry = mem_u32(rdram, e + mem::timed_effect::class_table) + 8u * slot;
-    const uint32_t self = e + static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, entry + mem::timed_effect_class::entry_adjustment)));
-    return abi::call(recomp::get_function(mem_u32(rdram, entry + mem::timed_effect_class::entry_function)), rdram, ctx, self, x1);
+    const uint32_t entry = mem_u32(rdram, e + mem::timed_effect::class_table) + mem::virtual_entry::size * slot;
+    const uint32_t self = e + static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, entry + mem::virtual_entry::delta)));
+    return abi::call(recomp::get_function(mem_u32(rdram, entry + mem::virtual_entry::function)), rdram, ctx, self, x1);
 }
 
 bool effect_done(uint8_t* rdram, uint32_t e) { return recomp::load_f32(rdram, e + mem::timed_effect::elapsed) >= recomp::load_f32(rdram, e + mem::timed_effect::duration); }

@@ -18,6 +18,8 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/databases.h"
+#include "memory/records/widgets.h"
 
 namespace game {
 
@@ -57,9 +59,9 @@ uint32_t highlighted(uint8_t* rdram, recomp_context* ctx, uint32_t side) {
 
 // An inventory object's virtual call: its table word is at +0x00.
 uint32_t owner_call(uint8_t* rdram, recomp_context* ctx, uint32_t owner, uint32_t slot, uint32_t x1) {
-    const uint32_t entry = mem_u32(rdram, owner) + 8u * slot;
-    const uint32_t self = owner + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry)));
-    return abi::call(recomp::get_function(mem_u32(rdram, entry + 4)), rdram, ctx, self, x1);
+    const uint32_t entry = mem_u32(rdram, owner) + mem::virtual_entry::size * slot;
+    const uint32_t self = owner + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry + mem::virtual_entry::delta)));
+    return abi::call(recomp::get_function(mem_u32(rdram, entry + mem::virtual_entry::function)), rdram, ctx, self, x1);
 }
 constexpr uint32_t kIndexOf = 10, kRecordAt = 11, kHeldAt = 13;
 
@@ -291,7 +293,7 @@ void item_action(uint8_t* rdram, recomp_context* ctx, uint32_t side) {
             if (wearer != 0 && mem_u16(rdram, wearer) == 0x200u + mem_u8(rdram, mem::gold_rule_byte)) {
                 const uint32_t item_texts = mem_u32(rdram, mem_u32(rdram, mem::weapon_table) + mem::weapon_header::rows);
                 call_game(rdram, ctx, sprintf,
-                          {mem::message_buffer, main_text(rdram, text_held_fast), item_texts + 0xD6A, mem_u32(rdram, wearer + mem::character::name)});
+                          {mem::message_buffer, main_text(rdram, text_held_fast), item_texts + mem::weapon_row::held_fast_text, mem_u32(rdram, wearer + mem::character::name)});
                 refuse(rdram, ctx, mem::message_buffer);
                 return;
             }

@@ -18,6 +18,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/widgets.h"
 
 namespace game {
 
@@ -58,9 +59,9 @@ uint32_t image_at(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t p
 
 void container_call(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t slot, uint32_t x1, uint32_t x2,
                     uint32_t* result) {
-    const uint32_t entry = mem_u32(rdram, c) + 8u * slot;
-    const uint32_t self = c + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry)));
-    const uint32_t v = abi::call(recomp::get_function(mem_u32(rdram, entry + 4)), rdram, ctx, self, x1, x2);
+    const uint32_t entry = mem_u32(rdram, c) + mem::virtual_entry::size * slot;
+    const uint32_t self = c + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry + mem::virtual_entry::delta)));
+    const uint32_t v = abi::call(recomp::get_function(mem_u32(rdram, entry + mem::virtual_entry::function)), rdram, ctx, self, x1, x2);
     if (result) *result = v;
 }
 uint32_t container_ask(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t slot, uint32_t x1, uint32_t x2 = 0) {

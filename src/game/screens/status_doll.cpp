@@ -17,6 +17,8 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/engine.h"
+#include "memory/records/widgets.h"
 
 namespace game {
 
@@ -29,7 +31,7 @@ using recomp::mem_u8;
 
 namespace {
 
-constexpr uint32_t entry_size = 80, wrapper_size = 20;
+constexpr uint32_t entry_size = 80, wrapper_size = mem::remove_when_done_effect::size;
 
 uint32_t fade_entry(uint8_t* rdram, recomp_context* ctx, uint32_t field, uint8_t target) {
     StackFrame local(ctx, 8);
@@ -223,9 +225,9 @@ GAME_FUNC(RemoveAfterEffectInit) {
 namespace {
 // A timed entry's virtual slot: its table word lies at +0x08.
 uint32_t effect_slot(uint8_t* rdram, recomp_context* ctx, uint32_t e, uint32_t slot, uint32_t x1) {
-    const uint32_t entry = mem_u32(rdram, e + mem::timed_effect::class_table) + 8u * slot;
-    const uint32_t self = e + static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, entry + mem::timed_effect_class::entry_adjustment)));
-    return abi::call(recomp::get_function(mem_u32(rdram, entry + mem::timed_effect_class::entry_function)), rdram, ctx, self, x1);
+    const uint32_t entry = mem_u32(rdram, e + mem::timed_effect::class_table) + mem::virtual_entry::size * slot;
+    const uint32_t self = e + static_cast<uint32_t>(static_cast<int32_t>(mem_s16(rdram, entry + mem::virtual_entry::delta)));
+    return abi::call(recomp::get_function(mem_u32(rdram, entry + mem::virtual_entry::function)), rdram, ctx, self, x1);
 }
 }  // namespace
 

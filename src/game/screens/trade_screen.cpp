@@ -9,6 +9,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "memory/records/widgets.h"
 
 namespace game {
 
@@ -39,9 +40,9 @@ void set_look(uint8_t* rdram, recomp_context* ctx, uint32_t side, bool focused) 
 
 // An inventory object's virtual call: its table word is at +0x00.
 uint32_t owner_call(uint8_t* rdram, recomp_context* ctx, uint32_t owner, uint32_t slot, uint32_t x1 = 0) {
-    const uint32_t entry = mem_u32(rdram, owner) + 8u * slot;
-    const uint32_t self = owner + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry)));
-    return abi::call(recomp::get_function(mem_u32(rdram, entry + 4)), rdram, ctx, self, x1);
+    const uint32_t entry = mem_u32(rdram, owner) + mem::virtual_entry::size * slot;
+    const uint32_t self = owner + static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry + mem::virtual_entry::delta)));
+    return abi::call(recomp::get_function(mem_u32(rdram, entry + mem::virtual_entry::function)), rdram, ctx, self, x1);
 }
 
 uint32_t new_text_box(uint8_t* rdram, recomp_context* ctx, uint32_t text) {

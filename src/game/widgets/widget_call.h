@@ -50,9 +50,9 @@ struct Bound {
     uint32_t self;
 };
 inline Bound virtual_slot(uint8_t* rdram, uint32_t object, uint32_t slot) {
-    const uint32_t entry = recomp::mem_u32(rdram, object + mem::widget::vtable) + 8u * slot;
-    const uint32_t delta = static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry)));
-    return {recomp::get_function(recomp::mem_u32(rdram, entry + 4)), object + delta};
+    const uint32_t entry = recomp::mem_u32(rdram, object + mem::widget::vtable) + mem::virtual_entry::size * slot;
+    const uint32_t delta = static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry + mem::virtual_entry::delta)));
+    return {recomp::get_function(recomp::mem_u32(rdram, entry + mem::virtual_entry::function)), object + delta};
 }
 
 // A virtual call with up to three more register arguments; gives back v0.

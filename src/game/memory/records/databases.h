@@ -89,6 +89,8 @@ inline constexpr uint32_t effect = 0x2B;            // s8: the worn effect's kin
 inline constexpr uint32_t effect_rank = 0x2C;       // u8
 inline constexpr uint32_t factor = 0x2D;            // u8: the factor's code, 0 none
 inline constexpr uint32_t factor_value = 0x30;      // f32
+// From the first row: the text the held-fast refusal names (row 66's bytes from +2).
+inline constexpr uint32_t held_fast_text = 0xD6A;
 }  // namespace weapon_row
 
 // A database row: entity, spell, armour, weapon, other-item and figure rows begin with their

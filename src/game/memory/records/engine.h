@@ -77,11 +77,9 @@ inline constexpr uint32_t widget = 0x10;  // word: the widget removed at the end
 inline constexpr uint32_t size = 20;
 }  // namespace remove_when_done_effect
 
-// An effect class's table (game data): 8-byte entries {s16 adjustment added to the object,
-// s16, u32 function}. The destroy entry's flags: bit 0 frees the object too.
+// An effect class's table (game data): mem::virtual_entry records, one per slot, at these
+// offsets. The destroy entry's flags: bit 0 frees the object too.
 namespace timed_effect_class {
-inline constexpr uint32_t entry_adjustment = 0x0;  // s16
-inline constexpr uint32_t entry_function = 0x4;    // word
 inline constexpr uint32_t destroy = 0x08;          // (object, flags)
 inline constexpr uint32_t step = 0x10;             // (object, u32 ticks)
 inline constexpr uint32_t apply = 0x18;            // (object, f32 progress)

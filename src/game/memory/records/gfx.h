@@ -11,6 +11,9 @@ inline constexpr uint32_t id = 0x00;        // s32: the item id, -1 for a privat
 inline constexpr uint32_t buffer_a = 0x08;  // word: the texels as loaded
 inline constexpr uint32_t buffer_b = 0x0C;  // word: the second buffer of an animated texture (own copy)
 inline constexpr uint32_t data = 0x10;      // word: the texture_data
+// What the marker quad reads as the texture's width and height (u8 each). These lie in the item
+// header, not in the texture_data, whose width and height are at its own +4 and +5.
+inline constexpr uint32_t quad_width = 0x04, quad_height = 0x05;
 }  // namespace texture_item
 
 // Texture data.

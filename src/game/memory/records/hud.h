@@ -203,4 +203,42 @@ inline constexpr uint32_t picture = 0x04;  // word
 inline constexpr uint32_t size = 8;
 }  // namespace flag_picture_row
 
+// TextListWindow: a window of up to label_count text rows over a longer circular list whose
+// texts a row provider writes on demand.
+namespace text_list_window {
+inline constexpr uint32_t provider = 0x7C;        // word: the row provider (its virtual table at its +0)
+inline constexpr uint32_t speed = 0x80, step = 0x81;  // u8: the scroll's speed; the pulse's step
+inline constexpr uint32_t colours = 0x82;         // u8 pairs (from, to): the cursor row's pulse
+inline constexpr uint32_t period = 0x8A, counter = 0x8B;  // u8: the pulse's period and counter
+inline constexpr uint32_t current_colour = 0x8C;  // u8 red, green, blue, alpha
+inline constexpr uint32_t h_current = 0x90, v_current = 0x92, h_target = 0x94, v_target = 0x96;  // s16: the glide
+inline constexpr uint32_t labels = 0x98, label_size = 124, label_count = 20;  // the row labels, in place
+inline constexpr uint32_t row_table = 0xA48;      // words: the rows' entries
+inline constexpr uint32_t row_count = 0xA98, entry_count = 0xA9A, top = 0xA9C;  // u16
+inline constexpr uint32_t cursor = 0xA9E, gap = 0xA9F;  // u8
+inline constexpr uint32_t title = 0xAA0;          // the title label, in place
+inline constexpr uint32_t title_text = 0xB1C;    // its text buffer
+}  // namespace text_list_window
+
+// CreditsScreen: the closing credits; its sections are label widgets whose byte_5c holds the
+// section's end line and half_5e its height.
+namespace credits_screen {
+inline constexpr uint32_t state = 0x7C;                                  // u8
+inline constexpr uint32_t current = 0x80, closing = 0x84;                // words: the section shown, the closing text
+inline constexpr uint32_t countdown = 0x88, fading = 0x89, speed = 0x8A; // u8
+inline constexpr uint32_t music_item = 0x8C, music_id = 0x94;            // words
+inline constexpr uint32_t music_slot = 0x90;                             // u8
+inline constexpr uint32_t saved_volume = 0x98, saved_other = 0x9C;       // f32: the world's volumes, given back at the end
+}  // namespace credits_screen
+
+// GreyListWidget: a list widget whose unavailable rows (widget byte_5c 1) are drawn grey.
+namespace grey_list {
+inline constexpr uint32_t grey = 0x7C;  // 4 bytes: the unavailable rows' colour
+}  // namespace grey_list
+
+// TimedGroup: an empty window that closes itself after a count of frames.
+namespace timed_group {
+inline constexpr uint32_t frames_left = 0x7C;  // u32
+}  // namespace timed_group
+
 }  // namespace game::mem

@@ -97,9 +97,10 @@ inline constexpr uint32_t pulse_step = 0x01;     // u8: +1 or -1 (255)
 inline constexpr uint32_t pulse_colours = 0x02;  // u8 pairs (from, to): red, green, blue, alpha
 inline constexpr uint32_t pulse_period = 0x0A, pulse_counter = 0x0B;
 inline constexpr uint32_t highlight_colour = 0x0C;  // u8 red, green, blue, alpha
-inline constexpr uint32_t field_10 = 0x10;          // u16, kept with the scroll when a panel is rebuilt
-inline constexpr uint32_t scroll = 0x12;            // s16, added to every entry's y
-inline constexpr uint32_t field_16 = 0x16;          // s16, set to 0
+inline constexpr uint32_t field_10 = 0x10;          // u16, kept with the scroll when a panel is rebuilt; a smooth list's horizontal glide now
+inline constexpr uint32_t scroll = 0x12;            // s16, added to every entry's y; a smooth list's vertical glide now
+inline constexpr uint32_t field_14 = 0x14;          // s16: a smooth list's horizontal glide target
+inline constexpr uint32_t field_16 = 0x16;          // s16, set to 0; a smooth list's vertical glide target
 inline constexpr uint32_t entries = 0x18, capacity = 0x1C, highlight = 0x1E, count = 0x20;
 inline constexpr uint32_t gap = 0x22, layout = 0x23;
 inline constexpr uint32_t size = 36;

@@ -192,6 +192,7 @@ inline constexpr uint32_t index = 0x08;             // s16: the picture's index
 namespace image_item {
 inline constexpr uint32_t size = 24;
 inline constexpr uint32_t id = 0x00;                // s32: the asset id, -1 for a private copy
+inline constexpr uint32_t stored = 0x08;            // where the stored data begins: palette and texels are offsets from here until loaded
 inline constexpr uint32_t format = 0x08;            // u16: the texel format, 1 to 9; 4 and 7 index a palette (4: 8-bit)
 inline constexpr uint32_t width = 0x0A, height = 0x0C;  // u16: in texels
 inline constexpr uint32_t spare = 0x0E;             // u16
