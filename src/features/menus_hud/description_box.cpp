@@ -248,10 +248,12 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
     if (kind == 1) {
         const uint32_t table = rd32(rdram, game::mem::spell_table);
         const uint32_t spell_id = key & 0xFFFFu;
-        if (usable(table)) {
-            const uint32_t rows = recomp::mem_u8(rdram, table);
-            for (uint32_t r = 0; r < rows; r++) {
-                const uint32_t row = table + mem::spell_header::rows + mem::spell_row::size * r;
+        // The header holds the row count and a word that points to the rows.
+        const uint32_t rows = usable(table) ? rd32(rdram, table + mem::spell_header::rows) : 0;
+        if (usable(rows)) {
+            const uint32_t count = recomp::mem_u8(rdram, table + mem::spell_header::count);
+            for (uint32_t r = 0; r < count; r++) {
+                const uint32_t row = rows + mem::spell_row::size * r;
                 if (recomp::mem_u16(rdram, row) != spell_id) continue;
                 const uint32_t ingredient = recomp::mem_u8(rdram, row + mem::spell_row::ingredient);
                 if (ingredient >= 1 && ingredient <= 3) {

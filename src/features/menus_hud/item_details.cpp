@@ -169,7 +169,7 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
                 draw_detail_row(r, skill_labels[index], signed_number_text(amount), amount > 0 ? colour_better : colour_worse, 0);
             return;
         }
-        draw_bonus_row(r, item + mem::item_record::modifier2, true);
+        draw_bonus_row(r, word_at(rdram, item, mem::item_record::modifier2), true);
     };
     if (has_source) {
         const uint32_t src = looked_up ? row : item;
@@ -180,7 +180,7 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
             if (strength != 0) draw_detail_row(r, game_label(rdram, 537, "Strength needed"), std::to_string(strength), colour_text, 0);
             draw_detail_row(r, game_label(rdram, 538, "Base hit"), std::to_string(hit), colour_text, change(hit, mem::weapon_record::hit_bonus, false));
             draw_detail_row(r, game_label(rdram, 539, "Damage"), std::to_string(damage), colour_text, change(damage, mem::weapon_record::dice, false));
-            draw_bonus_row(r, item + mem::item_base::modifier, false);
+            draw_bonus_row(r, word_at(rdram, item, mem::item_base::modifier), false);
             skill_bonus();
         } else if (kind == 5 || kind == 6) {
             const int32_t defence = u8(src + (looked_up ? 0x1B : mem::armour_record::shield_value)),
@@ -198,7 +198,7 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
             if (stealth != 0 || worn_stealth != 0)
                 draw_detail_row(r, game_label(rdram, 547, "Stealth"), signed_number_text(stealth),
                                 stealth < 0 ? colour_worse : colour_better, change(stealth, mem::armour_record::stealth, true));
-            draw_bonus_row(r, item + mem::item_base::modifier, false);
+            draw_bonus_row(r, word_at(rdram, item, mem::item_base::modifier), false);
             skill_bonus();
         } else if (id >= 0x0900 && id <= 0x0FFF) {
             const int32_t damage = s8(item + mem::item_record::exp3), protection = s8(item + mem::item_record::exp2);
@@ -207,10 +207,10 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
             if (protection != 0)
                 draw_detail_row(r, game_label(rdram, 544, "Protection"), signed_number_text(protection),
                                 protection > 0 ? colour_better : colour_worse, 0);
-            draw_bonus_row(r, item + mem::item_base::modifier, false);
-            draw_bonus_row(r, item + mem::item_record::modifier2, true);
+            draw_bonus_row(r, word_at(rdram, item, mem::item_base::modifier), false);
+            draw_bonus_row(r, word_at(rdram, item, mem::item_record::modifier2), true);
         } else if (kind == 19) {
-            draw_bonus_row(r, item + mem::item_base::modifier, false);
+            draw_bonus_row(r, word_at(rdram, item, mem::item_base::modifier), false);
         }
     }
     // The spell it carries.

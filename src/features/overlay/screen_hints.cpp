@@ -12,6 +12,7 @@
 #include "saves/saves.h"
 #include "memory/memory.h"
 #include "memory/records/characters.h"
+#include "memory/records/hud.h"
 #include "memory/records/screens.h"
 #include "memory/records/widgets.h"
 
@@ -196,10 +197,16 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
                 if (list == items && ok(list) && pieces.selected_item_hint) {
                     use = pieces.selected_item_hint(rdram, list);
                 } else if (list == skills && ok(list) && kind == 7) {
-                    const uint32_t entries = mem_u32(rdram, list + 0x18);
-                    const uint32_t entry = ok(entries) ? mem_u32(rdram, entries + 4u * mem_u16(rdram, list + 0x1E)) : 0;
-                    const uint32_t object = ok(entry) ? mem_u32(rdram, entry + 0x84) : 0;
-                    if (ok(object) && mem_u32(rdram, object + 0x18) != 0) use = find_ui_art_literal("hint_use");
+                    // The highlighted row of the panel's list; its rank label answers A in this kind.
+                    const uint32_t widget = mem_u32(rdram, list + game::mem::list_panel::list);
+                    const uint32_t data = ok(widget) ? mem_u32(rdram, widget + game::mem::widget::class_data) : 0;
+                    const uint32_t entries = ok(data) ? mem_u32(rdram, data + game::mem::list_data::entries) : 0;
+                    const uint32_t highlight = ok(data) ? mem_u16(rdram, data + game::mem::list_data::highlight) : 0;
+                    const uint32_t entry = ok(entries) && highlight < mem_u16(rdram, data + game::mem::list_data::count)
+                                               ? mem_u32(rdram, entries + 4u * highlight)
+                                               : 0;
+                    const uint32_t object = ok(entry) ? mem_u32(rdram, entry + game::mem::skills_panel::rank) : 0;
+                    if (ok(object) && mem_u32(rdram, object + game::mem::widget::a_callback) != 0) use = find_ui_art_literal("hint_use");
                 }
                 if (use >= 0) c = row(rdram, c, panel, {use}, 8, 204, false, true);
                 c = row(rdram, c, panel, {lists_hint}, 193, 204, false, false);

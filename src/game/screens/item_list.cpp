@@ -82,7 +82,9 @@ void member_rows(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
             for (uint32_t at : {0u, 4u})
                 if (const uint32_t item = mem_u32(rdram, pair + at); item != 0) append_row(rdram, ctx, self, item, 1, k);
         }
-        const uint32_t array = mem_u32(rdram, c + 0x28), listed = mem_u8(rdram, c + 0x2C);
+        const uint32_t worn = mem_u32(rdram, c + mem::character::worn);
+        const uint32_t array = mem_u32(rdram, worn + mem::item_list_record::array),
+                       listed = mem_u8(rdram, worn + mem::item_list_record::count);
         for (uint32_t i = 0; i < mem::item_list::listed_most && i < listed; i++) {
             const uint32_t item = mem_u32(rdram, array + 4 * i);
             if (item == 0) continue;

@@ -183,21 +183,29 @@ TEST_F(DescriptionBoxTest, HerbsSpellsAndPotionsShowCountsIconsAndCosts) {
         std::vector<std::string> summary;
         uint32_t icon_item;
     };
-    const uint32_t spell_list = put(0x10), spells = put(0x10), spell = put(0x20);
+    const uint32_t spell_list = put(0x10), spells = put(0x10), spell = put(0x20), second_spell = put(0x20);
     kit::w32(character + 0x2C, spell_list);
     kit::w32(spell_list, spells);
-    kit::w8(spell_list + 4, 1);
+    kit::w8(spell_list + 4, 2);
     kit::w32(spells, spell);
     kit::w16(spell, 768);
     kit::w8(spell + 0x17, 2);
-    const uint32_t spell_table = put(0x10 + 38);
+    kit::w32(spells + 4, second_spell);
+    kit::w16(second_spell, 769);
+    kit::w8(second_spell + 0x17, 4);
+    // The spell table's header holds the row count and, at +0x10, the word that points to the rows.
+    const uint32_t spell_table = put(0x14), spell_rows = put(2 * 38);
     kit::w32(0x800E2B30, spell_table);
-    kit::w8(spell_table, 1);
-    kit::w16(spell_table + 0x10, 768);
-    kit::w8(spell_table + 0x10 + 0x23, 1);
+    kit::w8(spell_table, 2);
+    kit::w32(spell_table + 0x10, spell_rows);
+    kit::w16(spell_rows, 768);
+    kit::w8(spell_rows + 0x23, 1);
+    kit::w16(spell_rows + 38, 769);
+    kit::w8(spell_rows + 38 + 0x23, 3);
     for (const Case& c : {Case{"herbs", 0x80088A58, 0, 2, 0, {"Herb   1 / 3", "Stamina   3 / 12"}, 274},
                           Case{"herbs, skilled", 0x80088A58, 0, 7, 0, {"Herb   1 / 3", "Stamina   1 / 12"}, 274},
                           Case{"cheap spell", 0x80088958, 0, 0, 5, {"Spice   1 / 3", "Stamina   1 / 12"}, 273},
+                          Case{"spell of the second row", 0x80088958, 0x01000000, 0, 0, {"Gemstone   1 / 3", "Stamina   4 / 12"}, 275},
                           Case{"potion", 0x80089114, 0x1003, 0, 0, {"In your pack: 3"}, 0x1003}}) {
         choose(c.action, c.word);
         skill_level = c.skill;

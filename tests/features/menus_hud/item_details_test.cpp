@@ -35,8 +35,8 @@ protected:
         const uint32_t i = put(0x30);
         kit::w16(i, id);
         kit::w32(i + 4, put_string(name));
-        kit::w16(i + 0x0C, 0xFF00);
-        kit::w16(i + 0x18, 0xFF00);
+        kit::w32(i + 0x0C, 0);  // no statistic modifier
+        kit::w32(i + 0x18, 0);  // no skill modifier
         return i;
     }
     // The list screen with one highlighted entry showing `item`.
@@ -169,8 +169,11 @@ TEST_F(ItemDetailsTest, RowsPastSixAreDroppedAndPushTheDescriptionOut) {
     kit::w8(shield + 0x25, 3);
     kit::w8(shield + 0x26, 0xFF);
     kit::w8(shield + 0x27, 0xFF);
-    kit::w16(shield + 0x0C, 0x0402);
-    kit::w16(shield + 0x18, 0x0701);
+    const uint32_t statistic = put(4), skill = put(4);
+    kit::w16(statistic, 0x0402);
+    kit::w16(skill, 0x0701);
+    kit::w32(shield + 0x0C, statistic);
+    kit::w32(shield + 0x18, skill);
     const uint32_t spell = put(8), def = put(8);
     kit::w32(def + 4, put_string("Fire"));
     kit::w32(spell, def);
@@ -184,6 +187,32 @@ TEST_F(ItemDetailsTest, RowsPastSixAreDroppedAndPushTheDescriptionOut) {
     EXPECT_NE(find_run("Words"), nullptr);
     card(instance(0x0701, "Blade"), 0);
     EXPECT_EQ(find_run("Words"), nullptr);
+}
+
+// The bonus rows follow the item's two modifier words to their {index, amount} pairs.
+TEST_F(ItemDetailsTest, BonusRowsFollowTheModifierWords) {
+    const uint32_t ring = instance(0x0C01, "Band");
+    const uint32_t statistic = put(4), skill = put(4);
+    kit::w8(statistic + 0, 4);     // Strength
+    kit::w8(statistic + 1, 2);
+    kit::w8(skill + 0, 2);         // Healer
+    kit::w8(skill + 1, 0xFF);      // -1
+    kit::w32(ring + 0x0C, statistic);
+    kit::w32(ring + 0x18, skill);
+    card(ring);
+    EXPECT_EQ(label_value("Strength"), "+2");
+    EXPECT_EQ(label_value("Healer"), "-1");
+    // A worn sword shows its statistic bonus and its skill bonus the same way.
+    const uint32_t sword = instance(0x0701, "Blade");
+    kit::w32(sword + 0x0C, statistic);
+    kit::w32(sword + 0x18, skill);
+    card(sword, 0);
+    EXPECT_EQ(label_value("Strength"), "+2");
+    EXPECT_EQ(label_value("Healer"), "-1");
+    // No modifier words: no bonus rows.
+    card(instance(0x0C02, "Plain"));
+    EXPECT_EQ(find_run("Strength"), nullptr);
+    EXPECT_EQ(find_run("Healer"), nullptr);
 }
 
 TEST_F(ItemDetailsTest, PotionDescriptionComesFromThePotionTexts) {

@@ -324,6 +324,34 @@ TEST_F(FieldHudTest, TradePageClaimsItsButtonsUnlessBlockedOrTheOtherSideHasFocu
     }
 }
 
+// On the skills list of screen kind 7 the use hint follows the highlighted row of the panel's
+// list (panel +0x80, its list data at +0x40) to the row's rank label.
+TEST_F(FieldHudTest, SkillsListUseHintFollowsTheHighlightedRow) {
+    constexpr uint32_t kScreen = 0x80510000, kSkills = 0x80511000, kList = 0x80512000, kData = 0x80513000,
+                       kEntries = 0x80514000, kRow0 = 0x80515000, kRow1 = 0x80516000, kLabel = 0x80517000;
+    kit::w8(0x800D9550, 7);
+    kit::w32(kScreen + 0x7C, kSkills);
+    kit::w8(kScreen + 0x90, 0);
+    kit::w32(kScreen + 0x9C, kSkills);
+    kit::w32(kSkills + 0x80, kList);
+    kit::w32(kList + 0x40, kData);
+    kit::w32(kData + 0x18, kEntries);
+    kit::w16(kData + 0x20, 2);
+    kit::w32(kEntries, kRow0);
+    kit::w32(kEntries + 4, kRow1);
+    kit::w32(kRow1 + 0x84, kLabel);
+    kit::w32(kLabel + 0x18, 0x80037400);
+    morva::field_hud_state().list_screen = kScreen;
+    for (const uint16_t highlight : {0, 1}) {
+        g_rows.clear();
+        kit::w16(kData + 0x1E, highlight);
+        morva::page_sightings().list_panel = {1, 0, 1, 1, 0, 0, 0xFF};
+        hud();
+        const bool use = !g_rows.empty() && g_rows[0].names == std::vector<std::string>{"hint_use"};
+        EXPECT_EQ(use, highlight == 1) << highlight;
+    }
+}
+
 TEST_F(FieldHudTest, TrainerSideShopRowAndListScissor) {
     constexpr uint32_t kScreen = 0x80510000, kWindow = 0x80531000, kR1 = 0x80533000, kR2 = 0x80534000,
                        kTrainer = 0x80535000, kClip = 0x80536000;

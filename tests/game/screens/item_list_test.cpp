@@ -168,6 +168,23 @@ TEST_F(ItemListTest, FourFullMembersFromTheShownOneThenTheContainer) {
     destroy(p);
 }
 
+// The listed items come from the item list the character's word +0x28 points to, as many as
+// its count says; an empty slot makes no row and each row keeps its slot.
+TEST_F(ItemListTest, ListedItemsComeFromTheCharactersItemList) {
+    members_ = party(1);
+    carry(members_[0], 0, {}, {item(0x0201), 0, item(0x0202), item(0x0203)});
+    kit::w8(members_[0].list + 4, 3);  // the fourth is past the count
+    const uint32_t p = panel(container({}));
+    const auto rows = rows_of(p);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(kit::r16(p + 0x98), 2u);
+    EXPECT_EQ(kit::r16(rows[0] + game::mem::widget::half_5e), 0x0201);
+    EXPECT_EQ(kit::r8(rows[0] + game::mem::widget::byte_5c), 0);
+    EXPECT_EQ(kit::r16(rows[1] + game::mem::widget::half_5e), 0x0202);
+    EXPECT_EQ(kit::r8(rows[1] + game::mem::widget::byte_5c), 2);
+    destroy(p);
+}
+
 TEST_F(ItemListTest, StockShowsQuantitiesOnlyForAChestAndAnEmptyListIsNotSorted) {
     full_party();
     for (const auto& [merchant, quantity] : {std::pair<uint16_t, uint8_t>{7, 0}, {0xFFFF, 4}}) {

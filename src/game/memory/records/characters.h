@@ -16,7 +16,7 @@ inline constexpr uint32_t name = 0x04;              // word: the name text
 inline constexpr uint32_t experience = 0x14, stats = 0x18, skills = 0x1C;  // words: the sub-records
 inline constexpr uint32_t armour = 0x20;            // word: the armour_pair
 inline constexpr uint32_t weapon = 0x24;            // word: the weapon or the item held ready
-inline constexpr uint32_t worn = 0x28;              // the item list {array, u8 count}
+inline constexpr uint32_t worn = 0x28;              // word: the worn items' item_list_record {array, u8 count}
 inline constexpr uint32_t spells = 0x2C;            // the spell list
 inline constexpr uint32_t effects = 0x34;           // word: 15 status-effect slots
 inline constexpr uint32_t potions = 0x38;           // word: 7 potion-effect slots

@@ -179,10 +179,10 @@ protected:
         return it;
     }
 
-    // The party: `n` members, each with a 48-byte character record (id 0x100 + k) whose item
-    // list has room for 20 pointers.
+    // The party: `n` members, each with a 48-byte character record (id 0x100 + k) whose word
+    // +0x28 points to its item list {array, u8 count}, the array with room for 20 pointers.
     struct Member {
-        uint32_t record, pair, array;
+        uint32_t record, pair, array, list;
     };
     std::vector<Member> party(uint32_t n) {
         const uint32_t p = kit::alloc(40, 8);
@@ -190,10 +190,11 @@ protected:
         kit::w8(p + 0x24, static_cast<uint8_t>(n));
         std::vector<Member> out;
         for (uint32_t k = 0; k < n; k++) {
-            Member m{kit::alloc(48, 8), kit::alloc(8, 8), kit::alloc(80, 8)};
+            Member m{kit::alloc(48, 8), kit::alloc(8, 8), kit::alloc(80, 8), kit::alloc(8, 8)};
             kit::w16(m.record, static_cast<uint16_t>(0x100 + k));
             kit::w32(m.record + 0x20, m.pair);
-            kit::w32(m.record + 0x28, m.array);
+            kit::w32(m.list, m.array);
+            kit::w32(m.record + 0x28, m.list);
             kit::w32(p + 4 * k, m.record);
             out.push_back(m);
         }
@@ -203,7 +204,7 @@ protected:
         kit::w32(m.record + 0x24, hand);
         for (size_t i = 0; i < pair.size(); i++) kit::w32(m.pair + 4 * static_cast<uint32_t>(i), pair[i]);
         for (size_t i = 0; i < listed.size(); i++) kit::w32(m.array + 4 * static_cast<uint32_t>(i), listed[i]);
-        kit::w8(m.record + 0x2C, static_cast<uint8_t>(listed.size()));
+        kit::w8(m.list + 4, static_cast<uint8_t>(listed.size()));
     }
 
     // A container object: places of {item, quantity}, its virtual table at +0x00 with slots 8
