@@ -197,8 +197,8 @@ void asset_entry_read(uint8_t* rdram, int32_t id, uint32_t entry) {
     if (switches().log) {
         char text[128];
         std::snprintf(text, sizeof text, "Asset files: loading %#x (type %u, %u bytes)\n", asset,
-                      static_cast<unsigned>(mem_u16(rdram, entry + game::mem::asset_directory_entry::kind)),
-                      mem_u32(rdram, entry + game::mem::asset_directory_entry::unpacked));
+                      static_cast<unsigned>(mem_u16(rdram, entry + game::mem::asset_dir_entry::kind)),
+                      mem_u32(rdram, entry + game::mem::asset_dir_entry::unpacked));
         line(text);
     }
     const std::vector<uint8_t>* bytes = nullptr;
@@ -217,7 +217,7 @@ void asset_entry_read(uint8_t* rdram, int32_t id, uint32_t entry) {
     s.pending = bytes != nullptr;
     s.pending_id = asset;
     s.pending_bytes = bytes;
-    if (bytes) mem_u32(rdram, entry + game::mem::asset_directory_entry::unpacked) = static_cast<uint32_t>(bytes->size());
+    if (bytes) mem_u32(rdram, entry + game::mem::asset_dir_entry::unpacked) = static_cast<uint32_t>(bytes->size());
 }
 
 bool asset_read(uint8_t* rdram, uint32_t dst, uint32_t length) {

@@ -182,7 +182,7 @@ uint32_t draw_screen_hints(uint8_t* rdram, recomp_context*, uint32_t& cursor, bo
                 h.page_blocked = popup_over_page(rdram);
                 mask = h.page_blocked ? 0 : 0x0C30;
                 const uint32_t p = h.page_blocked ? 0 : presses();
-                const uint32_t side = mem_u8(rdram, trainer + 0x87) != 0 ? 1 : 0;
+                const uint32_t side = mem_u8(rdram, trainer + game::mem::training_screen::shown) != 0 ? 1 : 0;
                 c = draw_menu(rdram, game, c, static_cast<int>(side + 1), mem_u32(rdram, trainer + game::mem::training_screen::panels + 4 * side), p, 0,
                               trainer);
                 if (h.page_blocked) clear_pointer_targets();

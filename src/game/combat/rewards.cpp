@@ -119,7 +119,7 @@ GAME_FUNC(RollCreatureItems) {
         const uint32_t id = mem_u16(rdram, row + mem::character_row::weapons + 2 * j);
         if (id == 0xFFFFu || id == 0) continue;
         const uint32_t w = record_at(rdram, weapon, lookup(rdram, ctx, id));
-        const uint32_t category = mem_u8(rdram, w + mem::weapon_row::category);
+        const uint32_t category = mem_u8(rdram, w + mem::weapon_row::skill);
         if (category >= category_count || mem_u8(rdram, mem::category_filter + category) == 0) continue;
         if (!chance_passes(rdram, ctx, mem_u8(rdram, rec + mem::loot_record::weapon_chance + j))) continue;
         add_to_loot(rdram, ctx, record, id, 1);

@@ -101,8 +101,8 @@ GAME_FUNC(ShowFloatingNumber) {
                       sources[k] + digit_width * row, digit_width);
     // The quad drawer spans its texture by the record's width and height bytes: without them
     // every corner would read the picture's first, empty texel and the number would not show.
-    mem_u8(rdram, e + mem::floating_number::quad_width) = picture_width;
-    mem_u8(rdram, e + mem::floating_number::quad_height) = picture_height;
+    mem_u8(rdram, e + mem::floating_number::texture + mem::texture_item::quad_width) = picture_width;
+    mem_u8(rdram, e + mem::floating_number::texture + mem::texture_item::quad_height) = picture_height;
     mem_u32(rdram, e + mem::floating_number::quad + mem::marker_quad::texture) = e + mem::floating_number::texture;
     mem_u16(rdram, e + mem::floating_number::quad + mem::marker_quad::width_factor) = 1;
 

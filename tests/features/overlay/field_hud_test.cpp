@@ -369,7 +369,9 @@ TEST_F(FieldHudTest, TrainerSideShopRowAndListScissor) {
     for (const uint8_t side : {0, 1}) {
         g_menus.clear();
         g_rows.clear();
-        kit::w8(kTrainer + 0x87, side);
+        // The shown-panel byte; the byte three past it is padding the hint must not follow.
+        kit::w8(kTrainer + 0x84, side);
+        kit::w8(kTrainer + 0x87, 0);
         morva::page_sightings().list_panel = {1, 0, 1, 1, 10, 0, 0xFF};
         const uint32_t end = hud();
         ASSERT_EQ(g_menus.size(), 1u);

@@ -110,8 +110,6 @@ namespace floating_number {
 inline constexpr uint32_t size = 656, count = 16;
 inline constexpr uint32_t quad = 0x000;             // marker_quad (records/maps.h), up to its width factor
 inline constexpr uint32_t texture = 0x240;          // texture_item (records/gfx.h): the picture
-inline constexpr uint32_t quad_width = 0x244;       // u8: where the marker quad reads its texture's width
-inline constexpr uint32_t quad_height = 0x245;      // u8: and its height (the item's +4 and +5)
 inline constexpr uint32_t header = 0x254;           // texture_data (records/gfx.h): the item's header
 inline constexpr uint32_t pixels = 0x260;           // word: the pixels on the heap (the header's shown texels)
 inline constexpr uint32_t position = 0x26C;         // f32[3]

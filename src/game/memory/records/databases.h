@@ -70,7 +70,6 @@ inline constexpr uint32_t factor_value = 0x30;      // f32
 namespace weapon_row {
 inline constexpr uint32_t size = 52;
 inline constexpr uint32_t skill = 0x18;             // u8: the weapon kind, its second-group skill index
-inline constexpr uint32_t category = skill;         // the loot's category filter reads the weapon kind as its category
 inline constexpr uint32_t strength = 0x19;          // u8: the Strength needed (weapon_record::strength)
 inline constexpr uint32_t hit_bonus = 0x1A;         // u8: weapon_record::hit_bonus
 inline constexpr uint32_t dice = 0x1B;              // u8: weapon_record::dice

@@ -26,13 +26,6 @@ inline constexpr uint32_t type = 0x0C;         // u16: the load type, 0 to 8
 inline constexpr uint32_t deferred = 0x0E;     // u8: 0 load at the next run, else deferred
 }  // namespace asset_load_entry
 
-// An entry of the asset directory (16 bytes, entry id at [mem::directory] + 8 + size * id).
-namespace asset_directory_entry {
-inline constexpr uint32_t size = 16;
-inline constexpr uint32_t kind = 0x00;      // u16: the item kind
-inline constexpr uint32_t unpacked = 0x08;  // u32: the item's bytes once unpacked
-}  // namespace asset_directory_entry
-
 // FreeQueue: 256 entries, then their count.
 namespace free_queue {
 inline constexpr uint32_t entries = 0x000;  // 256 free_queue_entry records
@@ -124,7 +117,7 @@ inline constexpr uint32_t count = 0x0;    // u32: items
 inline constexpr uint32_t entries = 0x8;  // the asset_dir_entry records
 }  // namespace asset_directory
 
-// A directory entry (16 bytes).
+// An entry of the asset directory (16 bytes, entry id at [mem::directory] + 8 + size * id).
 namespace asset_dir_entry {
 inline constexpr uint32_t size = 16;
 inline constexpr uint32_t kind = 0x0;      // u16: 0 to 14
