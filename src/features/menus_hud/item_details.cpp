@@ -7,6 +7,7 @@
 #include "front_end/front_end.h"
 #include "local.h"
 #include "memory/memory.h"
+#include "memory/records/databases.h"
 
 namespace morva::menus_hud {
 
@@ -131,7 +132,7 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
 
     std::string kind_line = kind_word(kind);
     if (kind == 7 && has_source) {
-        const uint32_t cls = looked_up ? u8(row + 0x18) : u8(item + mem::weapon_record::skill);
+        const uint32_t cls = looked_up ? u8(row + mem::weapon_row::skill) : u8(item + mem::weapon_record::skill);
         const uint32_t names = recomp::mem_u32(rdram, game::mem::weapon_class_names);
         if (cls < 32 && game::mem::valid_game_pointer(names)) {
             const std::string c = game_string(rdram, recomp::mem_u32(rdram, names + 4 * cls), 60);
@@ -163,8 +164,10 @@ uint32_t draw_item_details(uint8_t* rdram, recomp_context* ctx, uint32_t cursor,
     auto skill_bonus = [&] {
         if (looked_up) {
             if (row == 0) return;
-            const uint8_t index = u8(row + 0x26);
-            const int32_t amount = s8(row + 0x27);
+            // Armour and weapon rows keep the skill modifier at the same place.
+            static_assert(mem::armour_row::modifier2 == mem::weapon_row::modifier2);
+            const uint8_t index = u8(row + mem::weapon_row::modifier2);
+            const int32_t amount = s8(row + mem::weapon_row::modifier2 + 1);
             if (index <= 11 && amount != 0 && skill_labels[index][0] != 0)
                 draw_detail_row(r, skill_labels[index], signed_number_text(amount), amount > 0 ? colour_better : colour_worse, 0);
             return;

@@ -78,12 +78,12 @@ GAME_FUNC(ParticlesDepthMode) {
 GAME_FUNC(VertexSet) {
     const uint32_t v = abi::arg(rdram, ctx, 0);
     const float k = ld(rdram, mem::vertex_scale);
-    half_u(rdram, v + 6) = static_cast<uint16_t>(abi::arg(rdram, ctx, 4));
-    half_u(rdram, v + 8) = static_cast<uint16_t>(abi::arg(rdram, ctx, 5));
-    half_u(rdram, v + 0xA) = static_cast<uint16_t>(abi::arg(rdram, ctx, 6));
-    for (uint32_t i = 0; i < 4; i++) recomp::mem_u8(rdram, v + 0xC + i) = static_cast<uint8_t>(abi::arg(rdram, ctx, 7 + static_cast<int>(i)));
+    half_u(rdram, v + mem::vertex::flag) = static_cast<uint16_t>(abi::arg(rdram, ctx, 4));
+    half_u(rdram, v + mem::vertex::s) = static_cast<uint16_t>(abi::arg(rdram, ctx, 5));
+    half_u(rdram, v + mem::vertex::t) = static_cast<uint16_t>(abi::arg(rdram, ctx, 6));
+    for (uint32_t i = 0; i < 4; i++) recomp::mem_u8(rdram, v + mem::vertex::colour + i) = static_cast<uint8_t>(abi::arg(rdram, ctx, 7 + static_cast<int>(i)));
     for (uint32_t i = 0; i < 3; i++)
-        half_u(rdram, v + 2 * i) =
+        half_u(rdram, v + mem::vertex::x + 2 * i) =
             static_cast<uint16_t>(recomp::trunc_w_s(arg_f(rdram, ctx, 1 + static_cast<int>(i)) * k));
 }
 
