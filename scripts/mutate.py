@@ -104,7 +104,11 @@ AREA_TESTS = {
     # The light records are read by the lights code alone.
     "src/game/memory/records/lights.h": ["test_game_lights"],
     # The dialogue engine's records are read by the engine and by the scenes that run it.
-    "src/game/memory/records/dialog.h": ["test_game_dialogue", "test_game_events_sanitize"],
+    "src/game/memory/records/dialog.h": ["test_game_dialogue", "test_game_events_sanitize", "test_features_front_end"],
+    # The widget records are read by the game's widgets and by the features that draw with the
+    # game's fonts and lists.
+    "src/game/memory/records/widgets.h": ["test_game_widgets", "test_features_front_end", "test_features_menus_hud",
+                                          "test_features_overlay"],
     # The scenes', cinematics', journal's and trapped objects' records are the events area's.
     "src/game/memory/records/events.h": ["test_game_events_sanitize"],
     # The audio engine's voice slots and sounds are driven by the audio code, read by the music
@@ -115,7 +119,7 @@ AREA_TESTS = {
     # audio and graphics tasks and the boot's frame loop submit them), the Pak file system, the
     # audio synthesis library (driven by the audio manager and sequencer), the video mode and
     # the thread record the fault screen reads; the models' lights, look-ats and viewports.
-    "src/game/memory/records/libs.h": ["test_game_libs", "test_game_sched", "test_game_boot", "test_game_audio",
+    "src/game/memory/records/libs.h": ["test_audio_library", "test_game_libs", "test_game_sched", "test_game_boot", "test_game_audio",
                                        "test_game_audio_runtime", "test_game_pfs", "test_game_pfs_fuzz",
                                        "test_game_video", "test_game_debugdraw", "test_game_models"],
     # The texture records are read by the gfx code's uploads and texture animation, and by the

@@ -4,6 +4,7 @@
 #include "os/os.h"
 #include "libs/memory/memory.h"
 #include "memory/memory.h"
+#include "memory/records/crash.h"
 #include "memory/records/libs.h"
 
 namespace game {
@@ -24,7 +25,7 @@ GAME_FUNC(CrashHandlerInit) {
 GAME_FUNC(CrashThreadInitQueue) {
     abi::call_at(rdram, ctx, fn::osCreateMesgQueue_recomp, {mem::crash_queue, mem::crash_queue_buffer, 1});
     abi::call_at(rdram, ctx, fn::osSetEventMesg_recomp, {os::event_fault, mem::crash_queue, 1});
-    mem_u8(rdram, mem::form_flag) = 0;
+    mem_u8(rdram, mem::info + mem::crash_info::form_flag) = 0;
 }
 
 GAME_FUNC(CrashThreadMain) {

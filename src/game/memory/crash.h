@@ -8,8 +8,7 @@ inline constexpr uint32_t crash_record = 0x800E3270;
 inline constexpr uint32_t crash_thread = 0x800E3AB8;
 inline constexpr uint32_t crash_queue_buffer = 0x800E3C68;
 inline constexpr uint32_t crash_queue = 0x800E3C6C;
-inline constexpr uint32_t info = 0x800E3C84;
-inline constexpr uint32_t form_flag = 0x800E3D88;  // u8, info + crash_info::form_flag
+inline constexpr uint32_t info = 0x800E3C84;  // crash_info (records/crash.h)
 inline constexpr uint32_t callback = 0x800E3D8C;
 inline constexpr uint32_t crash_picture = 0x800F0EC0;  // 400 x 300, 16 bits
 

@@ -1,5 +1,6 @@
 #include "crash/crash.h"
 #include "kit.h"
+#include "recorder.h"
 
 namespace {
 
@@ -25,6 +26,18 @@ TEST_F(CrashTest, ACheckThatReturnsStillStopsTheProgram) {
     });
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "GAME CRASH (Crash::ManualCrash), called from 8008e6b0\n");
+}
+
+// The fault screen's form flag (a byte of the fault information record) starts clear, so a
+// fault first shows the faulted thread's registers.
+TEST_F(CrashTest, PreparingTheFaultQueueClearsTheScreensForm) {
+    constexpr uint32_t kFormFlag = 0x800E3D88;
+    kit::load_game_functions();
+    kit::w8(kFormFlag, 1);
+    kit::w8(kFormFlag + 1, 0xAB);
+    kit::call(game::CrashThreadInitQueue);
+    EXPECT_EQ(kit::r8(kFormFlag), 0);
+    EXPECT_EQ(kit::r8(kFormFlag + 1), 0xAB);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace game::mem {
 // says which form the fault screen takes.
 namespace crash_info {
 inline constexpr uint32_t argument = 0x000;   // word: CrashHandlerInit's argument
-inline constexpr uint32_t form_flag = 0x104;  // u8: 0 shows the faulted thread's registers (mem::form_flag)
+inline constexpr uint32_t form_flag = 0x104;  // u8: 0 shows the faulted thread's registers
 }  // namespace crash_info
 
 }  // namespace game::mem
