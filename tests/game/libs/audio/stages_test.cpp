@@ -46,6 +46,25 @@ TEST_F(StagesTest, AdpcmTablesAreCutToWholeFramesAndDecodeUpToTheirEnd) {
     EXPECT_TRUE(pull(game::alAdpcmPull, loader_, 0).empty());
 }
 
+uint32_t g_dma_state = 0;
+void record_dma(uint8_t*, recomp_context* ctx) {
+    g_dma_state = static_cast<uint32_t>(ctx->gpr[reg::a2]);
+    ctx->gpr[reg::v0] = ctx->gpr[reg::a0];  // the bytes are where they were asked for
+}
+
+// A compressed chunk's load hands the DMA callback the word the loader keeps for it (+0x34),
+// the state its DMA-new procedure was given the address of.
+TEST_F(StagesTest, AdpcmChunksHandTheDmaCallbackTheLoadersState) {
+    const uint32_t table = rig_.adpcm_table(std::vector<uint8_t>(900, 0x11), audiokit::tone_codebook(0.1));
+    kit::call(game::alLoadParam, loader_, 5, table);
+    doubles_.at(kit::r32(loader_ + 0x30), record_dma);
+    kit::w32(loader_ + 0x34, 0x8012ABC0u);
+    kit::w16(outp_, 0x140);
+    g_dma_state = 0;
+    pull(game::alAdpcmPull, loader_, 40);
+    EXPECT_EQ(g_dma_state, 0x8012ABC0u);
+}
+
 TEST_F(StagesTest, AdpcmPullInsideAFrameDecodesOnlyWholeNewFrames) {
     const uint32_t table = rig_.adpcm_table(std::vector<uint8_t>(900, 0x11), audiokit::tone_codebook(0.1));
     kit::call(game::alLoadParam, loader_, 5, table);
