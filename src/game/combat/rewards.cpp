@@ -6,6 +6,7 @@
 #include "characters/characters.h"
 #include "combat/local.h"
 #include "heap/heap.h"
+#include "memory/records/databases.h"
 #include "random/random.h"
 #include "memory/memory.h"
 

@@ -150,8 +150,8 @@ void entity_byte_float(uint8_t* rdram, recomp_context* ctx, uint32_t offset, uin
 }
 }  // namespace
 
-GAME_FUNC(GetIdFloatFromByte32) { entity_byte_float(rdram, ctx, 0x20, mem::appearance_defaults_byte32); }
-GAME_FUNC(GetIdFloatFromByte33) { entity_byte_float(rdram, ctx, 0x21, mem::appearance_defaults_byte33); }
+GAME_FUNC(GetIdFloatFromByte32) { entity_byte_float(rdram, ctx, mem::character_row::number_a, mem::appearance_defaults_byte32); }
+GAME_FUNC(GetIdFloatFromByte33) { entity_byte_float(rdram, ctx, mem::character_row::number_b, mem::appearance_defaults_byte33); }
 
 GAME_FUNC(GetIdOpacity) {
     const uint32_t id = id_arg(ctx);

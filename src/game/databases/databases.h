@@ -104,7 +104,7 @@ namespace databases {
 // Record sizes in memory.
 inline constexpr uint32_t entity_size = mem::character_row::size, spell_size = mem::spell_row::size;
 inline constexpr uint32_t armour_size = mem::armour_row::size, weapon_size = mem::weapon_row::size;
-inline constexpr uint32_t misc_item_size = mem::general_item_row::size, loot_size = 58, shop_size = mem::shop_row::size, figure_size = 26;
+inline constexpr uint32_t misc_item_size = mem::general_item_row::size, loot_size = mem::loot_record::size, shop_size = mem::shop_row::size, figure_size = 26;
 
 // The weapon and armour tables' headers, the rows' id, the visual records and the container a
 // loot row fills are the map's (memory/records/databases.h).

@@ -98,16 +98,16 @@ GAME_FUNC(ReadEntityRecord) {
         r.byte(cr::experience_byte3, 78);
         r.byte(cr::school, 97);
         r.byte(cr::protection, 114);
-        r.byte(0x20, 85);
-        r.byte(0x21, 86);
+        r.byte(cr::number_a, 85);
+        r.byte(cr::number_b, 86);
         r.bytes(cr::skill_ranks, 47, 12);
         r.bytes(cr::weapon_ranks, 59, 11);
         r.bytes(cr::stats, 70, 6);
         for (uint32_t j = 0; j < 3; j++) r.id(cr::weapons + 2 * j, 79 + 2 * j);
         for (uint32_t j = 0; j < 5; j++) r.id(cr::spells + 2 * j, 87 + 2 * j);
         r.bytes(cr::spell_ranks, 98, 5);
-        r.bytes(0x55, 103, 5);
-        r.bytes(0x5A, 108, 4);
+        r.bytes(cr::bytes_55, 103, 5);
+        r.bytes(cr::bytes_5a, 108, 4);
         r.id(cr::armour, 112);
         r.id(cr::shield, 115);
         r.byte(cr::shield_rank, 117);
@@ -115,8 +115,8 @@ GAME_FUNC(ReadEntityRecord) {
         r.byte(cr::kind_b, 120);
         r.scaled(cr::factor_a, 119, mem::entity_factor_scale);
         r.scaled(cr::factor_b, 121, mem::entity_factor_scale);
-        for (uint32_t j = 0; j < 4; j++) r.id(0x70 + 2 * j, 122 + 2 * j);
-        r.bytes(0x78, 130, 4);
+        for (uint32_t j = 0; j < 4; j++) r.id(cr::ids_70 + 2 * j, 122 + 2 * j);
+        r.bytes(cr::bytes_78, 130, 4);
         mem_u16(r.rdram, r.out + cr::experience) = static_cast<uint16_t>(r.f(134) * 50);
         r.byte(cr::loot, 135);
     });
@@ -135,7 +135,7 @@ GAME_FUNC(ReadArmourRecord) {
         namespace ar = mem::armour_row;
         r.u16(mem::database_row::id, 23);
         r.name(mem::database_row::name, 23);
-        r.byte(0x1A, 25);
+        r.byte(ar::byte_1a, 25);
         r.bytes(ar::shield_value, 26, 5);  // to the Stealth byte
         r.u16(ar::price, 31);
         r.bytes(ar::value, 33, 4);         // to the statistic modifier's amount
@@ -175,22 +175,23 @@ GAME_FUNC(ReadMiscItemRecord) {
 // the other four with an id and a chance (3 bytes).
 GAME_FUNC(ReadLootRecord) {
     read_record(rdram, ctx, loot, [](const Moves& r) {
-        r.name(0x00, 20);
-        r.u16(0x16, 20);
-        r.u16(0x18, 22);
-        r.u16(0x1A, 24);
-        r.bytes(0x1C, 26, 2);
-        r.bytes(0x1E, 28, 3);
-        r.bytes(0x21, 31, 3);
+        namespace lr = mem::loot_record;
+        r.name(lr::name, 20);
+        r.u16(lr::word_16, 20);
+        r.u16(lr::gold_least, 22);
+        r.u16(lr::gold_most, 24);
+        r.bytes(lr::armour_chance, 26, 2);
+        r.bytes(lr::weapon_chance, 28, 3);
+        r.bytes(lr::extra_chance, 31, 3);  // with the extra pick's least and most counts
         uint32_t at = 34;
-        for (uint32_t j = 0; j < 6; j++) {
-            r.u16(0x24 + 2 * j, at);
-            r.byte(0x30 + j, at + 2);
-            if (j < 2) {
-                r.byte(0x36 + j, at + 3);
-                r.byte(0x38 + j, at + 4);
+        for (uint32_t j = 0; j < lr::listed_count; j++) {
+            r.u16(lr::listed + 2 * j, at);
+            r.byte(lr::listed_chance + j, at + 2);
+            if (j < lr::ranged_listed_count) {
+                r.byte(lr::listed_least + j, at + 3);
+                r.byte(lr::listed_most + j, at + 4);
             }
-            at += j < 2 ? 5 : 3;
+            at += j < lr::ranged_listed_count ? 5 : 3;
         }
     });
 }
@@ -198,14 +199,15 @@ GAME_FUNC(ReadLootRecord) {
 // 23 entries from file byte 2: twenty with three bytes each beside the id, then three ids.
 GAME_FUNC(ReadShopRecord) {
     read_record(rdram, ctx, shop, [](const Moves& r) {
-        r.u16(0x00, 0);
+        namespace sr = mem::shop_row;
+        r.u16(sr::trader, 0);
         uint32_t at = 2;
         for (uint32_t j = 0; j < 23; j++) {
-            r.u16(0x02 + 2 * j, at);
+            r.u16(sr::goods + 2 * j, at);
             if (j < 20) {
-                r.byte(0x30 + j, at + 2);
-                r.byte(0x44 + j, at + 3);
-                r.byte(0x58 + j, at + 4);
+                r.byte(sr::bytes_30 + j, at + 2);
+                r.byte(sr::factors + j, at + 3);
+                r.byte(sr::counts + j, at + 4);
             }
             at += j < 20 ? 5 : 2;
         }
@@ -214,8 +216,8 @@ GAME_FUNC(ReadShopRecord) {
 
 GAME_FUNC(ReadFigureRecord) {
     read_record(rdram, ctx, figure, [](const Moves& r) {
-        r.u16(0x00, 22);
-        r.name(0x02, 22);
+        r.u16(mem::database_row::id, 22);
+        r.name(mem::database_row::name, 22);
     });
 }
 

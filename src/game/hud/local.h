@@ -116,7 +116,6 @@ using mem::widget::alpha;
 
 // Page stack.
 inline constexpr uint32_t page_turn_frames = 60;
-inline constexpr uint32_t slide_effect_size = 80;
 namespace page {
 inline constexpr uint32_t slot_activate = 25, slot_deactivate = 26, slot_tick = 27;
 }  // namespace page

@@ -24,7 +24,7 @@ void move_to(uint8_t* rdram, recomp_context* ctx, uint32_t w, int32_t x) {
 void slide(uint8_t* rdram, recomp_context* ctx, uint32_t stack, uint32_t p, int32_t to) {
     StackFrame goal(ctx, 8);
     mem_s16(rdram, goal.base()) = static_cast<int16_t>(to);
-    const uint32_t effect = abi::call(operator_new, rdram, ctx, slide_effect_size);
+    const uint32_t effect = abi::call(operator_new, rdram, ctx, mem::timed_effect::size);
     call_game(rdram, ctx, InitTimedEffectA, {effect, p + mem::widget::x, goal.base(), page_turn_frames, mem::hud_curve_move});
     abi::call(AddTimedEffect, rdram, ctx, stack + mem::page_stack::effects, effect);
 }

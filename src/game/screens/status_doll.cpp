@@ -31,7 +31,7 @@ using recomp::mem_u8;
 
 namespace {
 
-constexpr uint32_t entry_size = 80, wrapper_size = mem::remove_when_done_effect::size;
+constexpr uint32_t entry_size = mem::timed_effect::size, wrapper_size = mem::remove_when_done_effect::size;
 
 uint32_t fade_entry(uint8_t* rdram, recomp_context* ctx, uint32_t field, uint8_t target) {
     StackFrame local(ctx, 8);

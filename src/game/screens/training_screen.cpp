@@ -63,7 +63,7 @@ void tr_add_panel(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t w
 void tr_slide(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t target, int32_t to) {
     StackFrame goal(ctx, 8);
     mem_s16(rdram, goal.base()) = static_cast<int16_t>(to);
-    const uint32_t effect = abi::call(operator_new, rdram, ctx, mem::character_screen::slide_effect_size);
+    const uint32_t effect = abi::call(operator_new, rdram, ctx, mem::timed_effect::size);
     call_game(rdram, ctx, InitTimedEffectA, {effect, target, goal.base(), mem::character_screen::slide_frames, mem::timing});
     abi::call(AddTimedEffect, rdram, ctx, list, effect);
 }

@@ -141,16 +141,21 @@ inline constexpr uint32_t level = 0x1C;
 inline constexpr uint32_t experience_byte3 = 0x1D;  // experience_record::byte3
 inline constexpr uint32_t school = 0x1E;            // experience_record::school
 inline constexpr uint32_t protection = 0x1F;        // experience_record::protection
+inline constexpr uint32_t number_a = 0x20, number_b = 0x21;  // u8: read as numbers (GetIdFloatFromByte32 and 33)
 inline constexpr uint32_t skill_ranks = 0x22;       // s8[12]: first-group ranks, negative not available
 inline constexpr uint32_t weapon_ranks = 0x2E;      // s8[11]: second-group ranks
 inline constexpr uint32_t stats = 0x39;             // u8[6]: statistics 0-5
 inline constexpr uint32_t weapons = 0x40;           // u16[3]: weapon ids (a creature's natural weapons), 0xFFFF none
 inline constexpr uint32_t spells = 0x46;            // u16[5]: spell ids, 0xFFFF none
 inline constexpr uint32_t spell_ranks = 0x50;       // u8[5]
+inline constexpr uint32_t bytes_55 = 0x55;          // u8[5]: copied from the file, not named
+inline constexpr uint32_t bytes_5a = 0x5A;          // u8[4]: copied from the file, not named
 inline constexpr uint32_t armour = 0x5E, shield = 0x60;  // u16 ids, 0xFFFF none
 inline constexpr uint32_t shield_rank = 0x62;       // s8: the shield skill's rank; 0xFF: no off-hand model
 inline constexpr uint32_t kind_a = 0x63, kind_b = 0x64;  // the innate damage kinds
 inline constexpr uint32_t factor_a = 0x68, factor_b = 0x6C;  // f32: their factors
+inline constexpr uint32_t ids_70 = 0x70;            // u16[4]: ids copied from the file, not named
+inline constexpr uint32_t bytes_78 = 0x78;          // u8[4]: copied from the file, not named
 inline constexpr uint32_t experience = 0x7C;        // u16: the experience it is worth
 inline constexpr uint32_t loot = 0x7E;              // its loot record's index
 }  // namespace character_row

@@ -182,18 +182,6 @@ inline constexpr uint32_t width_factor = 0x14, height_factor = 0x18;  // f32
 inline constexpr uint32_t columns = 0x24, rows = 0x26;                 // s16
 }  // namespace terrain
 
-// A loot record (58 bytes, the loot database's rows): gold, the creature's own items' chances,
-// the extra pick and six listed items (the first two with a count range).
-namespace loot_record {
-inline constexpr uint32_t gold_least = 0x18, gold_most = 0x1A;   // u16
-inline constexpr uint32_t armour_chance = 0x1C, weapon_chance = 0x1E;
-inline constexpr uint32_t extra_chance = 0x21, extra_least = 0x22, extra_most = 0x23;
-inline constexpr uint32_t listed = 0x24;            // u16[6]: item ids
-inline constexpr uint32_t listed_chance = 0x30;     // u8[6]
-inline constexpr uint32_t listed_least = 0x36, listed_most = 0x38;  // u8[2]
-inline constexpr uint32_t listed_count = 6, ranged_listed_count = 2;
-}  // namespace loot_record
-
 // A behaviour table entry (8 bytes, game data at mem::behaviour_table, indexed by the AI
 // record's behaviour code).
 namespace behaviour_entry {

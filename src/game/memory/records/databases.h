@@ -47,6 +47,7 @@ inline constexpr uint32_t rows = 0x04;              // word
 // from, and what the victory's experience counts for it. A field marked signed is -1 for none.
 namespace armour_row {
 inline constexpr uint32_t size = 52;
+inline constexpr uint32_t byte_1a = 0x1A;           // u8: copied from the file, not named
 inline constexpr uint32_t shield_value = 0x1B;      // u8: armour_record::shield_value
 inline constexpr uint32_t protection = 0x1C;        // u8: armour_record::protection
 inline constexpr uint32_t dexterity = 0x1D;         // s8: armour_record::dexterity
@@ -91,6 +92,21 @@ inline constexpr uint32_t factor_value = 0x30;      // f32
 // From the first row: the text the held-fast refusal names (row 66's bytes from +2).
 inline constexpr uint32_t held_fast_text = 0xD6A;
 }  // namespace weapon_row
+
+// A loot record (58 bytes, the loot database's rows): gold, the creature's own items' chances,
+// the extra pick and six listed items (the first two with a count range).
+namespace loot_record {
+inline constexpr uint32_t size = 58;
+inline constexpr uint32_t name = 0x00;              // the name text
+inline constexpr uint32_t word_16 = 0x16;           // u16: copied from the file, not named
+inline constexpr uint32_t gold_least = 0x18, gold_most = 0x1A;   // u16
+inline constexpr uint32_t armour_chance = 0x1C, weapon_chance = 0x1E;
+inline constexpr uint32_t extra_chance = 0x21, extra_least = 0x22, extra_most = 0x23;
+inline constexpr uint32_t listed = 0x24;            // u16[6]: item ids
+inline constexpr uint32_t listed_chance = 0x30;     // u8[6]
+inline constexpr uint32_t listed_least = 0x36, listed_most = 0x38;  // u8[2]
+inline constexpr uint32_t listed_count = 6, ranged_listed_count = 2;
+}  // namespace loot_record
 
 // A database row: entity, spell, armour, weapon, other-item and figure rows begin with their
 // id (the name follows it).

@@ -60,6 +60,7 @@ inline constexpr uint32_t curve = 0x10;        // f64[6]: the curves' parameters
 inline constexpr uint32_t curve_start = 0x40;  // f64: the curves' start value
 inline constexpr uint32_t curve_end = 0x48;    // f64: the curves' end value
 inline constexpr uint32_t curve_size = 48;     // bytes of curve parameters
+inline constexpr uint32_t size = 80;           // what the screens and the HUD allocate for one, curves included
 }  // namespace timed_effect
 
 // RemoveWhenDoneEffect (20 bytes): a timed_effect that removes its widget once its child

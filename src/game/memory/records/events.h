@@ -50,6 +50,7 @@ namespace shop_row {
 inline constexpr uint32_t size = 108;
 inline constexpr uint32_t trader = 0x00;   // u16: the trader's id
 inline constexpr uint32_t goods = 0x02;    // u16[23]: item ids, twenty with a count, then three extras
+inline constexpr uint32_t bytes_30 = 0x30;  // u8[20]: a byte of each counted good, copied from the file, not named
 inline constexpr uint32_t factors = 0x44;  // u8[20]: the price factor number of each counted good
 inline constexpr uint32_t counts = 0x58;   // u8[20]: how many of each
 }  // namespace shop_row

@@ -287,7 +287,7 @@ inline constexpr uint32_t children = 0x7C, outgoing = 0x8C, shown = 0x90, member
 inline constexpr uint32_t items = 0x94, spells = 0x98, skills = 0x9C, attributes = 0xA0;
 inline constexpr uint32_t frame = 0xA4, cost_line = 0xA8, unspent_line = 0xAC, effects = 0xB0;
 inline constexpr uint32_t running = 0xB8;
-inline constexpr uint32_t slide_frames = 20, slide_effect_size = 80;
+inline constexpr uint32_t slide_frames = 20;
 inline constexpr uint32_t switch_sound = 1853, level_sound = 1512;
 inline constexpr uint32_t slot_a = 15, slot_refresh = 25, slot_offer = 27, slot_cost = 30;
 }  // namespace character_screen
