@@ -140,8 +140,11 @@ void plant_world() {
         const uint32_t c = kit::alloc(48, 8), pair = kit::alloc(8, 8), array = kit::alloc(4 * 16, 8);
         kit::w16(c, static_cast<uint16_t>(0x0100 + k));
         kit::w32(c + 0x20, pair);
-        kit::w32(c + 0x28, array);
-        kit::w8(c + 0x2C, 15);
+        // +0x28 points to the member's item list {array, u8 count}.
+        const uint32_t list = kit::alloc(8, 8);
+        kit::w32(list, array);
+        kit::w8(list + 4, 15);
+        kit::w32(c + 0x28, list);
         kit::w32(party + 4 * k, c);
         arrays.push_back(c);
     }
@@ -166,7 +169,7 @@ void plant_world() {
             const uint32_t c = arrays[s.member], slot = i % kPerMember;
             if (slot == 0) kit::w32(c + 0x24, it);
             else if (slot < 3) kit::w32(kit::r32(c + 0x20) + 4 * (slot - 1), it);
-            else kit::w32(kit::r32(c + 0x28) + 4 * (slot - 3), it);
+            else kit::w32(kit::r32(kit::r32(c + 0x28)) + 4 * (slot - 3), it);
         } else {
             const uint32_t p = i - kMembers * kPerMember;
             kit::w32(kPlacesArray + 8 * p, it);
