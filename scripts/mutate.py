@@ -81,9 +81,10 @@ AREA_TESTS = {
     # The item records have no area of their own: the characters code builds and reads them.
     "src/game/memory/records/items.h": ["test_game_characters", "test_game_character_checks"],
     # Map sections, their objects and the roaming groups are the world's; the sound code and the
-    # scenes read objects too, the player's interaction their markers.
+    # scenes read objects too, the player's interaction their markers, the draw-distance fix the props.
     "src/game/memory/records/map_objects.h": ["test_game_world", "test_game_world_sanitize",
-                                              "test_game_events_sanitize", "test_game_interaction"],
+                                              "test_game_events_sanitize", "test_game_interaction",
+                                              "test_features_fixes"],
     # The sound manager's records are the events area's.
     "src/game/memory/records/sounds.h": ["test_game_events_sanitize"],
     # Model instances are made and animated by the model code, placed, lit and drawn by the 3D

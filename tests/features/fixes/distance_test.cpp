@@ -222,4 +222,32 @@ TEST_F(DistanceTest, PropDistanceOfPlainProps) {
     EXPECT_FLOAT_EQ(recomp::fpr_float(&ctx_, 0), 72);
 }
 
+// A listed prop (first model 0x7B1) of one level, far 20, culled at 50, at draw_distance 2
+// (S(20) = 160, limit 19): within the scaled range it takes the middle of its level, and in the
+// last 15 % of that range ramps toward the level's end. Its fixed-detail bit (bit 1 of +0x6B)
+// sends it down the plain props' path instead: the distance halved.
+TEST_F(DistanceTest, PropDistanceOfListedPropsFollowsTheFixedDetailBit) {
+    constexpr uint32_t kProp = 0x80340000;
+    g_settings.draw_distance = 2;
+    kit::wf32(kProp + 0x0C, 50);
+    kit::w16(kProp + 0x68, 1);
+    kit::wf32(kProp + 0x28, 20);
+    kit::w32(kProp + 0x2C, 0x7B1);
+    const struct {
+        uint8_t flags;
+        float d, expected;
+    } cases[] = {
+        {0, 30, 10}, {0, 150, (150 - 136) / 24.0f + 19}, {0, 170, 170},
+        {2, 30, 15}, {2, 150, 75},
+    };
+    for (const auto& c : cases) {
+        kit::w8(kProp + 0x6B, c.flags);
+        kit::w8(kProp + 0x6A, 0xFD);  // the flag word's other byte: only bit 1 of +0x6B counts
+        ctx_.gpr[reg::s3] = kProp;
+        recomp::set_fpr_float(&ctx_, 0, c.d);
+        game::hooks::world::morva_prop_lod_distance(kit::rdram(), &ctx_);
+        EXPECT_FLOAT_EQ(recomp::fpr_float(&ctx_, 0), c.expected) << int{c.flags} << " at " << c.d;
+    }
+}
+
 }  // namespace
