@@ -196,6 +196,10 @@ uint32_t draw_game_text_lines(uint8_t* rdram, recomp_context* ctx, uint32_t curs
                               int32_t rgb, int32_t alpha);
 void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& cursor, std::string_view text,
                         float x, float y, float scale);
+// The same run drawn with the advances at `scale` already known for its characters (from
+// game_text_advances in the font's present state): no width is asked while drawing.
+void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& cursor, std::string_view text,
+                        float x, float y, float scale, const std::array<int32_t, 256>& advances);
 float measure_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t font, std::string_view text, float scale);
 // The advance at `scale` of every character of `used`, into its entry of `out` (the others are
 // left as they are): one look at the font's kept widths for a whole message.

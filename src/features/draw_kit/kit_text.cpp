@@ -208,6 +208,25 @@ void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint
     draw_run(rdram, ctx, font, cursor, text, x, y, widths);
 }
 
+void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& cursor, std::string_view text,
+                        float x, float y, float scale, const std::array<int32_t, 256>& advances) {
+    if (text.empty()) return;
+    const GameFunction draw_text = recomp::get_function(static_cast<int32_t>(game::fn::FontDrawText));
+    int32_t pen = static_cast<int32_t>(std::roundf(x));
+    const int32_t line = static_cast<int32_t>(std::nearbyintf(y));
+    const uint32_t s = game::float_word(scale);
+    for (char ch : text) {
+        const uint8_t c = static_cast<uint8_t>(ch);
+        recomp::mem_u8(rdram, game::mem::char_cell) = c;
+        recomp::mem_u8(rdram, game::mem::char_cell + 1) = 0;
+        recomp::mem_u32(rdram, game::mem::text_list_cursor) = cursor;
+        game_call(rdram, ctx, draw_text,
+                  {font, game::mem::text_list_cursor, game::mem::char_cell, static_cast<uint32_t>(pen), static_cast<uint32_t>(line), s, s});
+        cursor = recomp::mem_u32(rdram, game::mem::text_list_cursor);
+        pen += advances[c];
+    }
+}
+
 uint32_t draw_game_text(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, std::string_view text, float x,
                         float y, float scale, int32_t rgb, int32_t alpha, bool right_align, bool centre) {
     const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);

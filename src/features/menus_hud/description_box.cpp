@@ -1,6 +1,7 @@
 // The combat description box beside the game's combat menu: the highlighted choice's own
 // description, word-wrapped once per choice and width, with the ingredient or pack count and
 // the stamina cost below it.
+#include <array>
 #include <cmath>
 
 #include "fixes/fixes.h"
@@ -320,18 +321,26 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
         const KeptDescFont kept(rdram, font);
         fe::game_call_at(rdram, ctx, game::fn::FontSelectSheet, {font, fe::text_sheet});
         const float a_y = y + 8.0f * n + 3.5f, b_y = y + 8.0f * n + (a.empty() ? 3.0f : 13.0f);
+        // Both passes draw the same texts in one font state (only the colour word, which
+        // changes no width, differs): each character's advance is taken once, from the kit's
+        // widths kept for this state, rather than asked again in every run.
+        std::array<int32_t, 256> advances;
+        for (const std::string& line : g_desc.lines) fe::game_text_advances(rdram, ctx, font, kDescScale, line, advances);
+        fe::game_text_advances(rdram, ctx, font, kDescScale, a, advances);
+        fe::game_text_advances(rdram, ctx, font, kDescScale, b, advances);
         auto pass = [&](uint32_t line_colour, uint32_t a_colour, uint32_t b_colour) {
             for (std::size_t i = 0; i < g_desc.lines.size(); i++) {
                 recomp::mem_u32(rdram, font + kDescColour) = line_colour;
-                fe::draw_game_text_run(rdram, ctx, font, c, g_desc.lines[i], x0, y + 8.0f * static_cast<float>(i), kDescScale);
+                fe::draw_game_text_run(rdram, ctx, font, c, g_desc.lines[i], x0, y + 8.0f * static_cast<float>(i), kDescScale,
+                                       advances);
             }
             if (!a.empty()) {
                 recomp::mem_u32(rdram, font + kDescColour) = a_colour;
-                fe::draw_game_text_run(rdram, ctx, font, c, a, x0 + 12.0f, a_y, kDescScale);
+                fe::draw_game_text_run(rdram, ctx, font, c, a, x0 + 12.0f, a_y, kDescScale, advances);
             }
             if (!b.empty()) {
                 recomp::mem_u32(rdram, font + kDescColour) = b_colour;
-                fe::draw_game_text_run(rdram, ctx, font, c, b, x0 + 12.0f, b_y, kDescScale);
+                fe::draw_game_text_run(rdram, ctx, font, c, b, x0 + 12.0f, b_y, kDescScale, advances);
             }
         };
         c = put_words(rdram, c, {0x64000006u, 0, 0x00020002u, 0x00020002u});

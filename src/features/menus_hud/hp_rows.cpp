@@ -7,6 +7,7 @@
 #include "front_end/front_end.h"
 #include "local.h"
 #include "memory/memory.h"
+#include "recomp/sections.h"
 
 namespace morva::menus_hud {
 
@@ -55,11 +56,13 @@ uint32_t draw_row_characters(uint8_t* rdram, recomp_context* ctx, uint32_t curso
                              float x, float y, const std::array<int32_t, 256>& advances) {
     int32_t pen = recomp::round_w_s(x);
     const uint32_t row = static_cast<uint32_t>(static_cast<int32_t>(std::lroundf(y)));
+    // Looked up once per row: nothing the glyph drawing runs loads code.
+    const GameFunction draw = recomp::get_function(static_cast<int32_t>(game::fn::FontDrawClippedText));
     for (char c : text) {
         recomp::mem_u8(rdram, game::mem::char_cell) = static_cast<uint8_t>(c);
         recomp::mem_u8(rdram, game::mem::char_cell + 1) = 0;
         recomp::mem_u32(rdram, game::mem::text_list_cursor) = cursor;
-        fe::game_call_at(rdram, ctx, game::fn::FontDrawClippedText,
+        fe::game_call(rdram, ctx, draw,
                          {font, game::mem::text_list_cursor, game::mem::char_cell, static_cast<uint32_t>(pen), row, g_hp_bar.values[0],
                           g_hp_bar.values[1], g_hp_bar.values[2], g_hp_bar.values[3], float_word(kHpRowScale),
                           float_word(kHpRowScale)});
