@@ -20,10 +20,14 @@ namespace {
 
 constexpr uint32_t font_state_offset = game::mem::font::kept, font_state_size = game::mem::font::kept_size, font_colour = game::mem::font::colour;
 
+// The font record's state words as the memo compares them: the record is word-aligned (only a
+// valid game pointer has a memo), so its state is read a word at a time.
+using StateWords = std::array<uint32_t, font_state_size / 4>;
+
 // The widths (at scale 1) of the characters seen for one font record in one state.
 struct AdvanceMemo {
     uint32_t font = 0;
-    std::array<uint8_t, font_state_size> state{};
+    StateWords state{};
     std::array<int32_t, 256> width{};
     std::bitset<256> known;
     // The advances at one scale, kept beside the widths they come from.
@@ -47,9 +51,11 @@ int32_t game_char_width(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint
 
 // The memo for this font as it is now: emptied when the font record's state changed.
 AdvanceMemo& memo_for(uint8_t* rdram, uint32_t font) {
-    auto state = font_state(rdram, font);
+    static_assert(font_state_offset % 4 == 0 && font_state_size % 4 == 0 && font_colour % 4 == 0);
+    StateWords state;
+    for (uint32_t i = 0; i < state.size(); i++) state[i] = recomp::mem_u32(rdram, font + font_state_offset + 4 * i);
     // The colour word changes no width: texts of every colour share the memo.
-    for (uint32_t i = 0; i < 4; i++) state[font_colour - font_state_offset + i] = 0;
+    state[(font_colour - font_state_offset) / 4] = 0;
     if (g_memo.font != font || g_memo.state != state) {
         g_memo.font = font;
         g_memo.state = state;

@@ -93,15 +93,17 @@ float measure_description(uint8_t* rdram, recomp_context* ctx, uint32_t font, co
     return 1.1612904f * static_cast<float>(sum);
 }
 
+// The font record is a valid game pointer, word-aligned: its state moves a word at a time.
 struct KeptDescFont {
+    static_assert(kDescFontState % 4 == 0 && kDescFontSize % 4 == 0);
     uint8_t* rdram;
     uint32_t font;
-    uint8_t bytes[kDescFontSize];
+    uint32_t words[kDescFontSize / 4];
     KeptDescFont(uint8_t* r, uint32_t f) : rdram(r), font(f) {
-        for (uint32_t i = 0; i < kDescFontSize; i++) bytes[i] = recomp::mem_u8(rdram, font + kDescFontState + i);
+        for (uint32_t i = 0; i < kDescFontSize / 4; i++) words[i] = recomp::mem_u32(rdram, font + kDescFontState + 4 * i);
     }
     ~KeptDescFont() {
-        for (uint32_t i = 0; i < kDescFontSize; i++) recomp::mem_u8(rdram, font + kDescFontState + i) = bytes[i];
+        for (uint32_t i = 0; i < kDescFontSize / 4; i++) recomp::mem_u32(rdram, font + kDescFontState + 4 * i) = words[i];
     }
 };
 

@@ -23,16 +23,18 @@ struct Remembered {
     uint32_t values[4] = {};
 } g_hp_bar;
 
-// The font's state bytes kept and put back around the edition's use of the font.
+// The font's state bytes kept and put back around the edition's use of the font: the record
+// is a valid game pointer, word-aligned, so its state moves a word at a time.
 struct KeptFont {
+    static_assert(kHpFontState % 4 == 0 && kHpFontStateSize % 4 == 0);
     uint8_t* rdram;
     uint32_t font;
-    uint8_t bytes[kHpFontStateSize];
+    uint32_t words[kHpFontStateSize / 4];
     KeptFont(uint8_t* r, uint32_t f) : rdram(r), font(f) {
-        for (uint32_t i = 0; i < kHpFontStateSize; i++) bytes[i] = recomp::mem_u8(rdram, font + kHpFontState + i);
+        for (uint32_t i = 0; i < kHpFontStateSize / 4; i++) words[i] = recomp::mem_u32(rdram, font + kHpFontState + 4 * i);
     }
     ~KeptFont() {
-        for (uint32_t i = 0; i < kHpFontStateSize; i++) recomp::mem_u8(rdram, font + kHpFontState + i) = bytes[i];
+        for (uint32_t i = 0; i < kHpFontStateSize / 4; i++) recomp::mem_u32(rdram, font + kHpFontState + 4 * i) = words[i];
     }
 };
 

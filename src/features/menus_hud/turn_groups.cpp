@@ -65,7 +65,9 @@ std::vector<uint8_t> predict_next_round(uint8_t* rdram, recomp_context* ctx) {
     // The class function answers for the next round while the flag reads as it will then.
     const uint32_t saved = recomp::mem_u32(rdram, record + game::mem::combat_state::alternate);
     recomp::mem_u32(rdram, record + game::mem::combat_state::alternate) = saved == 0 ? 1u : 0u;
-    std::vector<uint8_t> groups[4];
+    // A class's phases are all different: each group holds a combatant once at most.
+    uint8_t groups[4][kMaxCombatants];
+    uint32_t sizes[4] = {};
     const uint32_t n = std::min<uint32_t>(recomp::mem_u8(rdram, record + game::mem::combat_state::slot_count), kMaxCombatants);
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t c = combatant_at(rdram, record, i);
@@ -79,13 +81,14 @@ std::vector<uint8_t> predict_next_round(uint8_t* rdram, recomp_context* ctx) {
         if (cls == 0 && saved != 0) continue;
         for (int8_t phase : kTurnPhases[cls]) {
             if (phase < 0) break;
-            groups[phase].push_back(static_cast<uint8_t>(i));
+            groups[phase][sizes[phase]++] = static_cast<uint8_t>(i);
         }
     }
     recomp::mem_u32(rdram, record + game::mem::combat_state::alternate) = saved;
-    for (auto& g : groups) {
-        sort_by_tiebreak(g.data(), g.data() + g.size());
-        order.insert(order.end(), g.begin(), g.end());
+    order.reserve(sizes[0] + sizes[1] + sizes[2] + sizes[3]);
+    for (int g = 0; g < 4; g++) {
+        sort_by_tiebreak(groups[g], groups[g] + sizes[g]);
+        order.insert(order.end(), groups[g], groups[g] + sizes[g]);
     }
     return order;
 }

@@ -1,11 +1,13 @@
 // The turn-order strip across the top of a fight's screen and the pictures it and the party
 // roster share: plate sizes with their portrait windows, and numbers made of digit pictures.
+#include <array>
 #include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "fixes/fixes.h"
 #include "front_end/front_end.h"
@@ -82,7 +84,21 @@ const char* item_picture(const TurnStripItem& item, bool targeted, bool measurin
     }
 }
 
-// Widths of the measured pictures, read once per frame's fitting.
+// The geometry of one of item_picture's names. plate_geometry keeps each name's geometry for
+// good, so where it lies is kept per literal: a frame's placement builds no name strings.
+const PlateGeometry& strip_plate(const char* literal) {
+    static std::array<std::pair<const char*, const PlateGeometry*>, 8> known{};
+    for (auto& k : known) {
+        if (k.first == literal) return *k.second;
+        if (k.first == nullptr) {
+            k = {literal, &plate_geometry(literal)};
+            return *k.second;
+        }
+    }
+    return plate_geometry(literal);
+}
+
+// Widths of the measured pictures: plate_geometry keeps them for good, so they are read once.
 struct Widths {
     float end_l, plate, divider, end_r, gold, slot;
     Widths()
@@ -199,13 +215,16 @@ uint32_t combatant_portrait(uint8_t* rdram, uint32_t combatant, uint32_t index) 
 
 TurnStripLayout fit_turn_strip(const std::vector<TurnStripEntry>& round, const std::vector<TurnStripEntry>& next,
                                int32_t round_number, float aspect, bool at_edges) {
-    const Widths w;
+    static const Widths w;
     TurnStripLayout out;
     out.at_edges = at_edges;
     const float widest = at_edges ? std::max(aspect * 240.0f - 112.0f, 216.0f) : 216.0f;
     const std::size_t total = round.size();
     float s = 1.0f;
     std::vector<TurnStripItem>& items = out.items;
+    // The most items: the round marker, the round, a more marker, the divider, the next
+    // round's marker, the next round, its more marker and the end cap.
+    items.reserve(total + next.size() + 6);
     auto build = [&](std::size_t shown) {
         items.clear();
         items.push_back({round_marker, nullptr, round_number, false, 0});
@@ -335,7 +354,10 @@ uint32_t morva_turn_order(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) 
 
     // 2, 3. This round's entries: the current turn whatever its state, later ones while alive.
     const uint32_t count = u8(rdram, record + game::mem::combat_state::slot_count);
-    std::vector<TurnStripEntry> round, next;
+    // Kept between frames (the strip is drawn on the game thread): a frame refills them.
+    static std::vector<TurnStripEntry> round, next;
+    round.clear();
+    next.clear();
     for (uint32_t p = position; p < length; p++) {
         const uint32_t i = u8(rdram, list + p);
         if (i >= count) continue;
@@ -379,14 +401,14 @@ uint32_t morva_turn_order(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) 
     const uint32_t state = u8(rdram, game::mem::fight_state);
     const bool shows_targets = state != 1 && state != 22 && state != 23;
     const uint32_t target_list = record + (state == 10 || state == 11 ? 0x4F54u : 0x4EACu);
-    std::vector<TurnStripPlacement> placed;
-    placed.reserve(layout.items.size());
+    static std::vector<TurnStripPlacement> placed;
+    placed.clear();
     for (const TurnStripItem& item : layout.items) {
         TurnStripPlacement pl;
         pl.item = item;
         if (item.kind == combatant_item && item.entry && item.entry->index < 18 && shows_targets)
             pl.targeted = u32(rdram, target_list + 4 * item.entry->index) != 0;
-        pl.plate = &plate_geometry(item_picture(item, pl.targeted, false));
+        pl.plate = &strip_plate(item_picture(item, pl.targeted, false));
         pl.left = kCentre - half + layout.shift + s * item.x;
         pl.top = kLine - s * pl.plate->anchor_y;
         pl.x0 = pl.left + s * pl.plate->x0, pl.y0 = pl.top + s * pl.plate->y0;
