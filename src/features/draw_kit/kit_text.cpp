@@ -141,8 +141,11 @@ void game_text_advances(uint8_t* rdram, recomp_context* ctx, uint32_t font, floa
             m.advance[c] = char_advance(m.width[c], scale);
             m.scaled[c] = true;
         }
-        out[c] = m.advance[c];
     }
+    // Every character's advance is in the memo now: copied in a loop of its own, which the
+    // memo's checks and the game calls don't slow.
+    const std::array<int32_t, 256>& advance = m.advance;
+    for (char ch : used) out[static_cast<uint8_t>(ch)] = advance[static_cast<uint8_t>(ch)];
 }
 
 namespace {

@@ -168,7 +168,7 @@ struct Word {
     uint32_t colour;
     bool space_before;
     int32_t units;
-    bool spaced;  // the character before the text, in its piece, is a space
+    bool spaced;  // the character before the text is a space: in its piece, or the last of the piece it joins
 };
 
 // Splits pieces at their spaces: a word after one or more spaces (in its piece or at the end of
@@ -177,8 +177,14 @@ struct Word {
 void split_words(const Pieces& pieces, const std::array<int32_t, 256>& advance, std::vector<Word>& words) {
     words.clear();
     bool space = false;
+    std::string_view before;  // the previous piece
     for (const auto& piece : pieces) {
         const std::string_view t = piece.text;
+        // A piece that goes on where the previous one ends, after its space: the space before
+        // the piece's first word is that byte, as it is before a word inside a piece.
+        const bool joined_after_space =
+            !before.empty() && before.data() + before.size() == t.data() && before.back() == ' ';
+        before = t;
         std::size_t i = 0;
         while (i < t.size()) {
             if (t[i] == ' ') {
@@ -190,19 +196,45 @@ void split_words(const Pieces& pieces, const std::array<int32_t, 256>& advance, 
             int32_t units = 0;
             for (; i < t.size() && t[i] != ' '; i++) units += advance[static_cast<uint8_t>(t[i])];
             words.push_back({t.substr(start, i - start), piece.colour, space && !words.empty(), units,
-                             start > 0 && t[start - 1] == ' '});
+                             start > 0 ? t[start - 1] == ' ' : joined_after_space});
             space = false;
         }
     }
 }
 
 // A line being filled in the storage of a dropped one: its runs' strings are written over
-// rather than made anew. Runs join as append_battle_log_run joins them.
+// rather than made anew. Runs join as append_battle_log_run joins them. Texts of one colour
+// that follow each other in the text they were cut from are gathered first and written as
+// one: a line's words cost one append per run rather than one per word.
 class LineBuilder {
 public:
-    bool empty() const { return used_ == 0; }
+    bool empty() const { return used_ == 0 && pending_.empty(); }
     void add(std::string_view text, uint32_t colour) {
         if (text.empty()) return;
+        if (!pending_.empty() && colour == pending_colour_ && pending_.data() + pending_.size() == text.data()) {
+            pending_ = {pending_.data(), pending_.size() + text.size()};
+            return;
+        }
+        flush();
+        pending_ = text;
+        pending_colour_ = colour;
+    }
+    BattleLogLine finish() {
+        flush();
+        line_.resize(used_);
+        BattleLogLine done = std::move(line_);
+        line_ = BattleLogLine{};
+        used_ = 0;
+        return done;
+    }
+
+private:
+    void flush() {
+        if (pending_.empty()) return;
+        write(pending_, pending_colour_);
+        pending_ = {};
+    }
+    void write(std::string_view text, uint32_t colour) {
         if (line_.capacity() == 0) take_spare();
         if (used_ > 0 && line_[used_ - 1].colour == colour) {
             line_[used_ - 1].text.append(text);
@@ -218,15 +250,6 @@ public:
         }
         used_++;
     }
-    BattleLogLine finish() {
-        line_.resize(used_);
-        BattleLogLine done = std::move(line_);
-        line_ = BattleLogLine{};
-        used_ = 0;
-        return done;
-    }
-
-private:
     void take_spare() {
         line_ = std::move(g_spare);
         g_spare = BattleLogLine{};
@@ -235,6 +258,8 @@ private:
     }
     BattleLogLine line_;
     std::size_t used_ = 0;
+    std::string_view pending_;
+    uint32_t pending_colour_ = 0;
 };
 
 // Stores a line; beyond the limit the oldest goes, its storage kept for the next line.
@@ -339,7 +364,7 @@ GAME_FUNC(morva_battle_log) {
     // A text pointer outside the game's memory is no message: nothing is read from it.
     // Kept between messages: the log runs on the fight's one game thread.
     static std::string msg;
-    msg = game_string(rdram, recomp::gpr32(ctx, reg::a1), kMessageLimit);
+    game_string_into(rdram, recomp::gpr32(ctx, reg::a1), kMessageLimit, msg);
     if (debug_switch()) std::fprintf(stderr, "combat message %d: \"%s\"\n", g_message_number++, msg.c_str());
     if (msg.find_first_not_of(' ') == std::string::npos) return;
     const uint32_t font = recomp::mem_u32(rdram, game::mem::game_font_pointer);

@@ -23,14 +23,29 @@ ItemTable read_table(uint8_t* rdram, uint32_t word, uint32_t count_at, uint32_t 
 }  // namespace
 
 std::string game_string(uint8_t* rdram, uint32_t address, std::size_t most) {
-    if (address < game::mem::game_code_start || address >= game::mem::game_end) return {};
+    std::string s;
+    game_string_into(rdram, address, most, s);
+    return s;
+}
+
+void game_string_into(uint8_t* rdram, uint32_t address, std::size_t most, std::string& out) {
+    out.clear();
+    if (address < game::mem::game_code_start || address >= game::mem::game_end) return;
     const uint64_t room = game::mem::game_end - address;
     const std::size_t limit = most < room ? most : static_cast<std::size_t>(room);
+    // While no reads are being noted, the characters are read once, into a buffer on the stack.
+    char buffer[256];
+    if (!open_memory_reads && limit <= sizeof buffer) {
+        std::size_t n = 0;
+        for (char c; n < limit && (c = static_cast<char>(recomp::mem_u8(rdram, address + static_cast<uint32_t>(n)))) != '\0';)
+            buffer[n++] = c;
+        out.assign(buffer, n);
+        return;
+    }
     std::size_t n = 0;
     while (n < limit && read_u8(rdram, address + static_cast<uint32_t>(n)) != 0) n++;
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; i++) s[i] = static_cast<char>(recomp::mem_u8(rdram, address + static_cast<uint32_t>(i)));
-    return s;
+    out.resize(n);
+    for (std::size_t i = 0; i < n; i++) out[i] = static_cast<char>(recomp::mem_u8(rdram, address + static_cast<uint32_t>(i)));
 }
 
 bool MemoryReads::unchanged(uint8_t* rdram) const {

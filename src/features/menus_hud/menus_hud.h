@@ -138,6 +138,9 @@ namespace morva::menus_hud {
 // A game string's characters: at most `most`, stopping at a zero byte or at the end of
 // usable game memory. Empty when the address is not in game memory.
 std::string game_string(uint8_t* rdram, uint32_t address, std::size_t most);
+// The same text into `out`, whose storage is used again (for callers that read one text after
+// another).
+void game_string_into(uint8_t* rdram, uint32_t address, std::size_t most, std::string& out);
 
 // The game's item tables, the weapon table and the armour table, read where the game's own
 // lookups and item set-up read them: 52-byte rows matched by the item id they begin with.
