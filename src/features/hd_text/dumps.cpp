@@ -65,6 +65,11 @@ std::optional<std::pair<uint32_t, uint32_t>> last_page_range() {
     return std::make_pair(start, end);
 }
 
+bool page_log_or_dumps_on() {
+    const Switches& s = switches();
+    return s.page_log || !s.dump_folder.empty();
+}
+
 void reset_page_log_and_dumps() {
     {
         std::lock_guard lock(g_switch_mutex);

@@ -104,6 +104,8 @@ uint32_t image_format_bits(uint32_t format);
 // --- Page log and picture dumps ---
 void log_page_draw(uint8_t* rdram, recomp_context* ctx);
 void dump_picture(uint8_t* rdram, recomp_context* ctx);
+// Whether the page log or the dumps are on (when neither is, the two above do nothing).
+bool page_log_or_dumps_on();
 // Writes game bytes in console order; nothing when the file can't be opened. False then.
 bool dump_game_bytes(uint8_t* rdram, const std::filesystem::path& path, uint32_t address, uint32_t length);
 // The console range (start, end; low 26 bits) of the last page drawn, none before the first.

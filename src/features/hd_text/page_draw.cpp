@@ -122,15 +122,30 @@ void reset_page_draw() {
     g_kept_next = 0;
 }
 
-bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx) {
-    const HdTextServices& shell = hd_text_services();
-    const auto label = overlay_pieces().draw_key_label;
-    if (!shell.input.keyboard_mode || !shell.input.keyboard_mode()) return false;
-    const uint32_t image = game::abi::a1(ctx);
-    const uint32_t font = mem_u32(rdram, game::mem::game_font_pointer);
-    if (image == 0 || !game_range(font, 0x0C) || !game_range(image, game::mem::image_item::size)) return false;
-    // The sheet is the drawn picture itself: any other size ends the look here.
-    if (mem_u16(rdram, image + game::mem::image_item::width) != 36 || mem_u16(rdram, image + game::mem::image_item::height) != 414) return false;
+namespace {
+// floor(x / d) for 16-bit x and d through one multiply: with m = ceil(2^32 / d), m * d is
+// 2^32 + e with e < d, and x * m / 2^32 overshoots x / d by less than x / 2^32 < 1 / d, which
+// the fraction of x / d leaves room for. A font sheet's cell sizes seldom change: the
+// multiplier is kept with its divisor, and every letter the game draws costs no division.
+class SmallDivisor {
+public:
+    void set(uint32_t d) {
+        if (d == divisor_) return;
+        divisor_ = d;
+        multiplier_ = ((uint64_t{1} << 32) + d - 1) / d;
+    }
+    uint32_t quotient(uint32_t x) const { return static_cast<uint32_t>((x * multiplier_) >> 32); }
+
+private:
+    uint32_t divisor_ = 0;
+    uint64_t multiplier_ = 0;
+};
+SmallDivisor g_cell_width, g_cell_height;
+
+// A draw of the font sheet (36 x 414) while the keyboard is in use: a button glyph's cell is
+// drawn as its key's label instead. Most draws of the sheet are letters: their cell is known
+// from the four region words, and the rest of the arguments is read only for a glyph.
+bool draw_sheet_glyph_as_key(uint8_t* rdram, recomp_context* ctx, uint32_t image, uint32_t font) {
     const uint32_t table = mem_u32(rdram, font + game::mem::font::table);
     const uint32_t count = mem_u8(rdram, font + game::mem::font::count);
     if (!game::mem::valid_game_pointer(table) || count < 1) return false;
@@ -141,16 +156,22 @@ bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx) {
         if (!game_range(picture, game::mem::image_item::size) || mem_u16(rdram, picture + game::mem::image_item::width) != 36 || mem_u16(rdram, picture + game::mem::image_item::height) != 414 ||
             picture != image)
             continue;
-        const Draw d = read_draw(rdram, ctx);
+        const uint32_t x0 = game::abi::arg(rdram, ctx, 4) & 0xFFFF, y0 = game::abi::arg(rdram, ctx, 5) & 0xFFFF,
+                       x1 = game::abi::arg(rdram, ctx, 6) & 0xFFFF, y1 = game::abi::arg(rdram, ctx, 7) & 0xFFFF;
         const uint32_t cw = mem_u16(rdram, entry + game::mem::font_sheet::cell_width), ch = mem_u16(rdram, entry + game::mem::font_sheet::cell_height),
                        n = mem_u8(rdram, entry + game::mem::font_sheet::rows);
         if (cw == 0 || ch == 0 || n == 0) return false;
-        if (d.x0 % cw != 0 || d.y0 % ch != 0 || d.x1 < d.x0 || d.x1 - d.x0 + 4 < cw || d.y1 < d.y0 || d.y1 - d.y0 != ch)
+        g_cell_width.set(cw);
+        g_cell_height.set(ch);
+        const uint32_t column = g_cell_width.quotient(x0), row = g_cell_height.quotient(y0);
+        if (x0 != column * cw || y0 != row * ch || x1 < x0 || x1 - x0 + 4 < cw || y1 < y0 || y1 - y0 != ch)
             return false;
-        const uint32_t cell = (d.x0 / cw) * n + d.y0 / ch;
+        const uint32_t cell = column * n + row;
         if (cell < 92 || cell > 102) return false;
+        const auto label = overlay_pieces().draw_key_label;
         const uint32_t widths = mem_u32(rdram, entry + game::mem::font_sheet::widths);
         if (!game_range(widths, (cell + 1) * 2) || !label) return false;
+        const Draw d = read_draw(rdram, ctx);
         const float fx = recomp::load_f32(rdram, game::mem::gfx_image_scale_x), fy = recomp::load_f32(rdram, game::mem::gfx_image_scale_y);
         const float slot_w = static_cast<float>(mem_u16(rdram, widths + 2 * cell));
         const uint32_t end = label(rdram, d.cursor, kButtonNames[cell - 92], d.x * fx, d.y * fy, d.sx * fx, d.sy * fy, slot_w,
@@ -159,6 +180,18 @@ bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx) {
         return true;
     }
     return false;
+}
+}  // namespace
+
+bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx) {
+    const HdTextServices& shell = hd_text_services();
+    if (!shell.input.keyboard_mode || !shell.input.keyboard_mode()) return false;
+    const uint32_t image = game::abi::a1(ctx);
+    const uint32_t font = mem_u32(rdram, game::mem::game_font_pointer);
+    if (image == 0 || !game_range(font, 0x0C) || !game_range(image, game::mem::image_item::size)) return false;
+    // The sheet is the drawn picture itself: any other size ends the look here.
+    if (mem_u16(rdram, image + game::mem::image_item::width) != 36 || mem_u16(rdram, image + game::mem::image_item::height) != 414) return false;
+    return draw_sheet_glyph_as_key(rdram, ctx, image, font);
 }
 
 void note_list_panel(uint8_t* rdram, recomp_context* ctx, uint32_t image) {
@@ -263,9 +296,11 @@ int morva_page_draw(uint8_t* rdram, recomp_context* ctx) {
         if (g_steps.note_save_thumbnail) g_steps.note_save_thumbnail(rdram, image);
         if (g_steps.prepare_page_canvas) g_steps.prepare_page_canvas(rdram, image);
     }
-    log_page_draw(rdram, ctx);
+    // The page log and the dumps are debug switches: one look says whether either is on.
+    const bool logs = page_log_or_dumps_on();
+    if (logs) log_page_draw(rdram, ctx);
     if (g_steps.align_picture_strips) g_steps.align_picture_strips(rdram, ctx);
-    dump_picture(rdram, ctx);
+    if (logs) dump_picture(rdram, ctx);
     return 0;
 }
 
