@@ -71,12 +71,33 @@ struct KeptHash {
 std::array<KeptHash, 16> g_kept;
 std::size_t g_kept_next = 0;
 
+// Whether n bytes (a multiple of 4) are equal. A kept row is a few dozen bytes, for which a
+// call to memcmp costs more than the compare itself: short rows are compared 8 bytes at a time.
+bool same_bytes(const uint8_t* a, const uint8_t* b, std::size_t n) {
+    if (n > 64) return std::memcmp(a, b, n) == 0;
+    uint64_t diff = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        diff |= x ^ y;
+    }
+    for (; i < n; i += 4) {
+        uint32_t x, y;
+        std::memcpy(&x, a + i, 4);
+        std::memcpy(&y, b + i, 4);
+        diff |= x ^ y;
+    }
+    return diff == 0;
+}
+
 uint64_t patch_hash(uint8_t* rdram, uint32_t address, uint32_t run, uint32_t rows, uint32_t stride) {
     const uint32_t lead = address & 3u, span = (lead + run + 3u) & ~3u;
     auto matches = [&](const KeptHash& k) {
         if (k.address != address || k.run != run || k.rows != rows || k.stride != stride) return false;
         for (uint32_t r = 0; r < rows; r++)
-            if (std::memcmp(k.bytes.data() + std::size_t{r} * span, rdram + recomp::rdram_offset(address - lead + r * stride), span) != 0)
+            if (!same_bytes(k.bytes.data() + std::size_t{r} * span, rdram + recomp::rdram_offset(address - lead + r * stride), span))
                 return false;
         return true;
     };
@@ -144,7 +165,8 @@ SmallDivisor g_cell_width, g_cell_height;
 
 // A draw of the font sheet (36 x 414) while the keyboard is in use: a button glyph's cell is
 // drawn as its key's label instead. Most draws of the sheet are letters: their cell is known
-// from the four region words, and the rest of the arguments is read only for a glyph.
+// from the four region words, and the input mode and the rest of the arguments are asked only
+// for a glyph.
 bool draw_sheet_glyph_as_key(uint8_t* rdram, recomp_context* ctx, uint32_t image, uint32_t font) {
     const uint32_t table = mem_u32(rdram, font + game::mem::font::table);
     const uint32_t count = mem_u8(rdram, font + game::mem::font::count);
@@ -168,6 +190,9 @@ bool draw_sheet_glyph_as_key(uint8_t* rdram, recomp_context* ctx, uint32_t image
             return false;
         const uint32_t cell = column * n + row;
         if (cell < 92 || cell > 102) return false;
+        // Asked only for a glyph's cell: the answer changes nothing above.
+        const HdTextServices& shell = hd_text_services();
+        if (!shell.input.keyboard_mode || !shell.input.keyboard_mode()) return false;
         const auto label = overlay_pieces().draw_key_label;
         const uint32_t widths = mem_u32(rdram, entry + game::mem::font_sheet::widths);
         if (!game_range(widths, (cell + 1) * 2) || !label) return false;
@@ -184,8 +209,6 @@ bool draw_sheet_glyph_as_key(uint8_t* rdram, recomp_context* ctx, uint32_t image
 }  // namespace
 
 bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx) {
-    const HdTextServices& shell = hd_text_services();
-    if (!shell.input.keyboard_mode || !shell.input.keyboard_mode()) return false;
     const uint32_t image = game::abi::a1(ctx);
     const uint32_t font = mem_u32(rdram, game::mem::game_font_pointer);
     if (image == 0 || !game_range(font, 0x0C) || !game_range(image, game::mem::image_item::size)) return false;
@@ -218,14 +241,10 @@ void note_list_panel(uint8_t* rdram, recomp_context* ctx, uint32_t image) {
     p.alpha = d.alpha;
 }
 
-void note_page_sightings(uint8_t* rdram, recomp_context* ctx) {
-    const uint32_t image = game::abi::a1(ctx);
-    if (!game_range(image, game::mem::image_item::size)) return;
-    const uint32_t format = mem_u16(rdram, image + game::mem::image_item::format), w = mem_u16(rdram, image + game::mem::image_item::width), h = mem_u16(rdram, image + game::mem::image_item::height);
-    // Most draws are none of the known pictures: they end here, before the arguments are read.
-    const bool marker = format == 5 && h == 8 && (w == 47 || w == 36);
-    const bool known = marker || (format == 4 && (((w == 33 || w == 84) && h == 17) || (w == 320 && h == 240)));
-    if (!known) return;
+namespace {
+// A draw of one of the known pictures (a prompt marker, a shop or trade panel, a page).
+[[gnu::noinline]] void note_known_picture(uint8_t* rdram, recomp_context* ctx, uint32_t format, uint32_t w, uint32_t h,
+                                          bool marker) {
     const Draw d = read_draw(rdram, ctx);
     const uint32_t bits = image_format_bits(format);
     const uint32_t pixels = mem_u32(rdram, d.image + game::mem::image_item::texels);
@@ -285,6 +304,18 @@ void note_page_sightings(uint8_t* rdram, recomp_context* ctx) {
         g_sightings.scroll_screen_seen = true;
         if (!g_sightings.scroll_panel.seen) g_sightings.scroll_panel = page;
     }
+}
+}  // namespace
+
+void note_page_sightings(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t image = game::abi::a1(ctx);
+    if (!game_range(image, game::mem::image_item::size)) return;
+    const uint32_t format = mem_u16(rdram, image + game::mem::image_item::format), w = mem_u16(rdram, image + game::mem::image_item::width), h = mem_u16(rdram, image + game::mem::image_item::height);
+    // Most draws are none of the known pictures: they end here, before the arguments are read.
+    const bool marker = format == 5 && h == 8 && (w == 47 || w == 36);
+    const bool known = marker || (format == 4 && (((w == 33 || w == 84) && h == 17) || (w == 320 && h == 240)));
+    if (!known) return;
+    note_known_picture(rdram, ctx, format, w, h, marker);
 }
 
 int morva_page_draw(uint8_t* rdram, recomp_context* ctx) {
