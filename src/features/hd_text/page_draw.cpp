@@ -174,10 +174,8 @@ bool draw_sheet_glyph_as_key(uint8_t* rdram, recomp_context* ctx, uint32_t image
     for (uint32_t i = 0; i < 3 && i < count; i++) {
         const uint32_t entry = table + game::mem::font_sheet::size * i;
         if (!game_range(entry, game::mem::font_sheet::size)) return false;
-        const uint32_t picture = mem_u32(rdram, entry + game::mem::font_sheet::image);
-        if (!game_range(picture, game::mem::image_item::size) || mem_u16(rdram, picture + game::mem::image_item::width) != 36 || mem_u16(rdram, picture + game::mem::image_item::height) != 414 ||
-            picture != image)
-            continue;
+        // The drawn picture is a 36 x 414 sheet inside game memory: an entry naming it is one too.
+        if (mem_u32(rdram, entry + game::mem::font_sheet::image) != image) continue;
         const uint32_t x0 = game::abi::arg(rdram, ctx, 4) & 0xFFFF, y0 = game::abi::arg(rdram, ctx, 5) & 0xFFFF,
                        x1 = game::abi::arg(rdram, ctx, 6) & 0xFFFF, y1 = game::abi::arg(rdram, ctx, 7) & 0xFFFF;
         const uint32_t cw = mem_u16(rdram, entry + game::mem::font_sheet::cell_width), ch = mem_u16(rdram, entry + game::mem::font_sheet::cell_height),

@@ -95,6 +95,10 @@ uint32_t game_byte_call(uint8_t* rdram, recomp_context* ctx, uint32_t address, u
     return front_end::game_call_at(rdram, ctx, address, {argument}) & 0xFFu;
 }
 
+uint32_t game_byte_call(uint8_t* rdram, recomp_context* ctx, GameFunction function, uint32_t argument) {
+    return front_end::game_call(rdram, ctx, function, {argument}) & 0xFFu;
+}
+
 bool turn_order_setting() {
     const auto& s = menus_hud_services();
     return s.settings.turn_order_setting ? s.settings.turn_order_setting() : true;

@@ -245,7 +245,11 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
 
     // 7. The summary lines.
     const uint32_t kind = key >> 16;
-    std::string a, b;
+    // Kept between frames (the box is drawn on the game thread): a frame writes them again
+    // in their own storage.
+    static std::string a, b;
+    a.clear();
+    b.clear();
     uint32_t icon_item = 0;
     uint32_t spell_record = 0;
     if (kind == 1) {
@@ -262,7 +266,7 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
                 if (ingredient >= 1 && ingredient <= 3) {
                     static const char* const names[3] = {"Spice", "Herb", "Gemstone"};
                     icon_item = 272 + ingredient;
-                    a = std::string(names[ingredient - 1]) + "   1 / " + std::to_string(pack_item_count(rdram, ctx, icon_item));
+                    a.append(names[ingredient - 1]).append("   1 / ").append(std::to_string(pack_item_count(rdram, ctx, icon_item)));
                 }
                 break;
             }
@@ -273,10 +277,10 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
             spell_record = rd32(rdram, rd32(rdram, list + mem::spell_list::array) + 4 * top);
     } else if (key == 0x40001) {
         icon_item = 274;
-        a = "Herb   1 / " + std::to_string(pack_item_count(rdram, ctx, 274));
+        a.append("Herb   1 / ").append(std::to_string(pack_item_count(rdram, ctx, 274)));
     } else if (kind == 2) {
         icon_item = 0x1000u + (key & 0xFFu);
-        a = "In your pack: " + std::to_string(pack_item_count(rdram, ctx, icon_item));
+        a.append("In your pack: ").append(std::to_string(pack_item_count(rdram, ctx, icon_item)));
     }
     const uint32_t stats = rd32(rdram, character + mem::character::stats);
     if (usable(stats)) {
@@ -296,7 +300,7 @@ uint32_t draw_combat_description(uint8_t* rdram, recomp_context* ctx, uint32_t c
             const int32_t rank = static_cast<int32_t>(fe::game_call_at(rdram, ctx, game::fn::GetEffectiveRank, {character, spell_record}));
             cost = std::max(1, static_cast<int32_t>(recomp::mem_u8(rdram, spell_record + game::mem::spell_record::cost)) - rank);
         }
-        if (cost >= 0) b = "Stamina   " + std::to_string(cost) + suffix + " / " + std::to_string(stamina);
+        if (cost >= 0) b.append("Stamina   ").append(std::to_string(cost)).append(suffix).append(" / ").append(std::to_string(stamina));
     }
 
     // 8, 9. Height and place.

@@ -107,6 +107,7 @@ void reset_stat_table();
 // A game function called with the whole register set kept: a0 the argument, a1..a3 0; the
 // low byte of v0.
 uint32_t game_byte_call(uint8_t* rdram, recomp_context* ctx, uint32_t address, uint32_t argument);
+uint32_t game_byte_call(uint8_t* rdram, recomp_context* ctx, GameFunction function, uint32_t argument);
 
 // Whether the setting graphics.turn_order is on (the shell's; on when there is none).
 bool turn_order_setting();

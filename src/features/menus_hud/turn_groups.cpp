@@ -6,6 +6,7 @@
 
 #include "local.h"
 #include "memory/memory.h"
+#include "recomp/sections.h"
 
 namespace morva::menus_hud {
 
@@ -69,15 +70,20 @@ std::vector<uint8_t> predict_next_round(uint8_t* rdram, recomp_context* ctx) {
     uint8_t groups[4][kMaxCombatants];
     uint32_t sizes[4] = {};
     const uint32_t n = std::min<uint32_t>(recomp::mem_u8(rdram, record + game::mem::combat_state::slot_count), kMaxCombatants);
+    // The four routines are looked up once for all combatants: none of them loads code.
+    const GameFunction is_dead = recomp::get_function(static_cast<int32_t>(game::fn::IsDead)),
+                       flag6 = recomp::get_function(static_cast<int32_t>(game::fn::CombatantFlagBit6)),
+                       flag1 = recomp::get_function(static_cast<int32_t>(game::fn::CombatantFlagBit1)),
+                       speed = recomp::get_function(static_cast<int32_t>(game::fn::CombatantSpeedClass));
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t c = combatant_at(rdram, record, i);
         if (!game::mem::valid_game_pointer(c)) continue;
         const uint32_t ch = recomp::mem_u32(rdram, c + game::mem::combatant::character);
         if (!game::mem::valid_game_pointer(ch)) continue;
-        if (game_byte_call(rdram, ctx, game::fn::IsDead, ch) != 0) continue;
-        if (game_byte_call(rdram, ctx, game::fn::CombatantFlagBit6, c) != 0) continue;
-        if (game_byte_call(rdram, ctx, game::fn::CombatantFlagBit1, c) == 0) continue;
-        const uint32_t cls = std::min<uint32_t>(game_byte_call(rdram, ctx, game::fn::CombatantSpeedClass, c), 3);
+        if (game_byte_call(rdram, ctx, is_dead, ch) != 0) continue;
+        if (game_byte_call(rdram, ctx, flag6, c) != 0) continue;
+        if (game_byte_call(rdram, ctx, flag1, c) == 0) continue;
+        const uint32_t cls = std::min<uint32_t>(game_byte_call(rdram, ctx, speed, c), 3);
         if (cls == 0 && saved != 0) continue;
         for (int8_t phase : kTurnPhases[cls]) {
             if (phase < 0) break;

@@ -15,6 +15,7 @@
 #include "draw_kit/draw_kit.h"
 #include "platform/clock.h"
 #include "recomp/float_conv.h"
+#include "recomp/sections.h"
 #include "memory/memory.h"
 
 namespace morva::menus_hud {
@@ -358,6 +359,8 @@ uint32_t morva_turn_order(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) 
     static std::vector<TurnStripEntry> round, next;
     round.clear();
     next.clear();
+    const GameFunction is_dead = recomp::get_function(static_cast<int32_t>(game::fn::IsDead)),
+                       flag6 = recomp::get_function(static_cast<int32_t>(game::fn::CombatantFlagBit6));
     for (uint32_t p = position; p < length; p++) {
         const uint32_t i = u8(rdram, list + p);
         if (i >= count) continue;
@@ -365,8 +368,7 @@ uint32_t morva_turn_order(uint8_t* rdram, recomp_context* ctx, uint32_t cursor) 
         if (!usable(c)) continue;
         if (p != position) {
             const uint32_t ch = u32(rdram, c + game::mem::combatant::character);
-            if (!usable(ch) || game_byte_call(rdram, ctx, game::fn::IsDead, ch) != 0 ||
-                game_byte_call(rdram, ctx, game::fn::CombatantFlagBit6, c) != 0)
+            if (!usable(ch) || game_byte_call(rdram, ctx, is_dead, ch) != 0 || game_byte_call(rdram, ctx, flag6, c) != 0)
                 continue;
         }
         round.push_back({c, combatant_portrait(rdram, c, i), p == position, i});
