@@ -24,16 +24,32 @@ constexpr uint32_t font_state_offset = game::mem::font::kept, font_state_size = 
 // valid game pointer has a memo), so its state is read a word at a time.
 using StateWords = std::array<uint32_t, font_state_size / 4>;
 
+// The advances at one scale, kept beside the widths they come from.
+struct ScaledAdvances {
+    float scale = 0;
+    std::array<int32_t, 256> advance{};
+    std::bitset<256> scaled;
+};
+
 // The widths (at scale 1) of the characters seen for one font record in one state.
 struct AdvanceMemo {
     uint32_t font = 0;
     StateWords state{};
     std::array<int32_t, 256> width{};
     std::bitset<256> known;
-    // The advances at one scale, kept beside the widths they come from.
-    float scale = 0;
-    std::array<int32_t, 256> advance{};
-    std::bitset<256> scaled;
+    // A screen measures its texts at a few scales (the combat HUD's box and rows, the log):
+    // each scale keeps its advances, rather than one scale's pushing out another's.
+    std::array<ScaledAdvances, 4> scales{};
+    std::size_t next_scale = 0;
+    ScaledAdvances& at(float scale) {
+        for (ScaledAdvances& a : scales)
+            if (a.scale == scale) return a;
+        ScaledAdvances& a = scales[next_scale];
+        next_scale = (next_scale + 1) % scales.size();
+        a.scale = scale;
+        a.scaled.reset();
+        return a;
+    }
 };
 AdvanceMemo g_memo;
 
@@ -60,7 +76,7 @@ AdvanceMemo& memo_for(uint8_t* rdram, uint32_t font) {
         g_memo.font = font;
         g_memo.state = state;
         g_memo.known.reset();
-        g_memo.scaled.reset();
+        for (ScaledAdvances& a : g_memo.scales) a.scaled.reset();
     }
     return g_memo;
 }
@@ -127,24 +143,21 @@ void game_text_advances(uint8_t* rdram, recomp_context* ctx, uint32_t font, floa
         return;
     }
     AdvanceMemo& m = memo_for(rdram, font);
-    if (m.scale != scale) {
-        m.scale = scale;
-        m.scaled.reset();
-    }
+    ScaledAdvances& a = m.at(scale);
     for (char ch : used) {
         const uint8_t c = static_cast<uint8_t>(ch);
-        if (!m.scaled[c]) {
+        if (!a.scaled[c]) {
             if (!m.known[c]) {
                 m.width[c] = game_char_width(rdram, ctx, font, c);
                 m.known[c] = true;
             }
-            m.advance[c] = char_advance(m.width[c], scale);
-            m.scaled[c] = true;
+            a.advance[c] = char_advance(m.width[c], scale);
+            a.scaled[c] = true;
         }
     }
     // Every character's advance is in the memo now: copied in a loop of its own, which the
     // memo's checks and the game calls don't slow.
-    const std::array<int32_t, 256>& advance = m.advance;
+    const std::array<int32_t, 256>& advance = a.advance;
     for (char ch : used) out[static_cast<uint8_t>(ch)] = advance[static_cast<uint8_t>(ch)];
 }
 
