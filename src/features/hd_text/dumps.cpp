@@ -46,6 +46,7 @@ const Switches& switches() {
         g_switches.page_log = platform::env_switch("MORVA_PAGE_LOG").has_value();
         g_switches.dump_folder = platform::env_switch("MORVA_UI_LOG").value_or("");
     }
+    page_logs_state.store(g_switches.page_log || !g_switches.dump_folder.empty() ? 1 : 0, std::memory_order_relaxed);
     g_switches_ready.store(true, std::memory_order_release);
     return g_switches;
 }
@@ -65,7 +66,9 @@ std::optional<std::pair<uint32_t, uint32_t>> last_page_range() {
     return std::make_pair(start, end);
 }
 
-bool page_log_or_dumps_on() {
+std::atomic<int> page_logs_state{-1};
+
+bool read_page_log_or_dumps() {
     const Switches& s = switches();
     return s.page_log || !s.dump_folder.empty();
 }
@@ -75,6 +78,7 @@ void reset_page_log_and_dumps() {
         std::lock_guard lock(g_switch_mutex);
         g_switches_ready = false;
         g_switches = {};
+        page_logs_state = -1;
     }
     {
         std::lock_guard lock(g_lines_mutex);
@@ -93,6 +97,7 @@ void set_page_log_and_dumps(bool page_log, const std::string& dump_folder) {
     g_switches.read = true;
     g_switches.page_log = page_log;
     g_switches.dump_folder = dump_folder;
+    page_logs_state = page_log || !dump_folder.empty() ? 1 : 0;
 }
 
 bool dump_game_bytes(uint8_t* rdram, const std::filesystem::path& path, uint32_t address, uint32_t length) {

@@ -5,6 +5,7 @@
 //   dumps.cpp      the page log (MORVA_PAGE_LOG) and the picture dumps (MORVA_UI_LOG)
 //   map_pieces.cpp morva_map_pieces_tint: the world map's pieces untinted under redrawn art
 //   services.cpp   what the shell hands to the HD text at start
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -104,8 +105,14 @@ uint32_t image_format_bits(uint32_t format);
 // --- Page log and picture dumps ---
 void log_page_draw(uint8_t* rdram, recomp_context* ctx);
 void dump_picture(uint8_t* rdram, recomp_context* ctx);
-// Whether the page log or the dumps are on (when neither is, the two above do nothing).
-bool page_log_or_dumps_on();
+// Whether the page log or the dumps are on (when neither is, the two above do nothing). Every
+// picture draw asks: the answer is kept in page_logs_state (-1 until the switches are read).
+extern std::atomic<int> page_logs_state;
+bool read_page_log_or_dumps();
+inline bool page_log_or_dumps_on() {
+    const int state = page_logs_state.load(std::memory_order_relaxed);
+    return state >= 0 ? state != 0 : read_page_log_or_dumps();
+}
 // Writes game bytes in console order; nothing when the file can't be opened. False then.
 bool dump_game_bytes(uint8_t* rdram, const std::filesystem::path& path, uint32_t address, uint32_t length);
 // The console range (start, end; low 26 bits) of the last page drawn, none before the first.

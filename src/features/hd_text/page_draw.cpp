@@ -167,7 +167,7 @@ SmallDivisor g_cell_width, g_cell_height;
 // drawn as its key's label instead. Most draws of the sheet are letters: their cell is known
 // from the four region words, and the input mode and the rest of the arguments are asked only
 // for a glyph.
-bool draw_sheet_glyph_as_key(uint8_t* rdram, recomp_context* ctx, uint32_t image, uint32_t font) {
+[[gnu::always_inline]] inline bool draw_sheet_glyph_as_key(uint8_t* rdram, recomp_context* ctx, uint32_t image, uint32_t font) {
     const uint32_t table = mem_u32(rdram, font + game::mem::font::table);
     const uint32_t count = mem_u8(rdram, font + game::mem::font::count);
     if (!game::mem::valid_game_pointer(table) || count < 1) return false;
@@ -206,7 +206,9 @@ bool draw_sheet_glyph_as_key(uint8_t* rdram, recomp_context* ctx, uint32_t image
 }
 }  // namespace
 
-bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx) {
+namespace {
+// The look of draw_button_glyph_as_key, inlined into the hook: it runs for every draw.
+[[gnu::always_inline]] inline bool glyph_as_key(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t image = game::abi::a1(ctx);
     const uint32_t font = mem_u32(rdram, game::mem::game_font_pointer);
     if (image == 0 || !game_range(font, 0x0C) || !game_range(image, game::mem::image_item::size)) return false;
@@ -214,6 +216,9 @@ bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx) {
     if (mem_u16(rdram, image + game::mem::image_item::width) != 36 || mem_u16(rdram, image + game::mem::image_item::height) != 414) return false;
     return draw_sheet_glyph_as_key(rdram, ctx, image, font);
 }
+}  // namespace
+
+bool draw_button_glyph_as_key(uint8_t* rdram, recomp_context* ctx) { return glyph_as_key(rdram, ctx); }
 
 void note_list_panel(uint8_t* rdram, recomp_context* ctx, uint32_t image) {
     const Draw d = read_draw(rdram, ctx);
@@ -305,7 +310,9 @@ namespace {
 }
 }  // namespace
 
-void note_page_sightings(uint8_t* rdram, recomp_context* ctx) {
+namespace {
+// The first look of note_page_sightings, inlined into the hook: it runs for every draw.
+[[gnu::always_inline]] inline void page_sightings_of(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t image = game::abi::a1(ctx);
     if (!game_range(image, game::mem::image_item::size)) return;
     const uint32_t format = mem_u16(rdram, image + game::mem::image_item::format), w = mem_u16(rdram, image + game::mem::image_item::width), h = mem_u16(rdram, image + game::mem::image_item::height);
@@ -315,11 +322,14 @@ void note_page_sightings(uint8_t* rdram, recomp_context* ctx) {
     if (!known) return;
     note_known_picture(rdram, ctx, format, w, h, marker);
 }
+}  // namespace
+
+void note_page_sightings(uint8_t* rdram, recomp_context* ctx) { page_sightings_of(rdram, ctx); }
 
 int morva_page_draw(uint8_t* rdram, recomp_context* ctx) {
-    if (draw_button_glyph_as_key(rdram, ctx)) return 1;
+    if (glyph_as_key(rdram, ctx)) return 1;
     if (g_steps.fix_redrawn_art_draw) g_steps.fix_redrawn_art_draw(rdram, ctx);
-    note_page_sightings(rdram, ctx);
+    page_sightings_of(rdram, ctx);
     const uint32_t image = game::abi::a1(ctx);
     if (image != 0) {
         if (g_steps.note_save_thumbnail) g_steps.note_save_thumbnail(rdram, image);
