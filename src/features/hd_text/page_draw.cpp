@@ -326,7 +326,9 @@ namespace {
 
 void note_page_sightings(uint8_t* rdram, recomp_context* ctx) { page_sightings_of(rdram, ctx); }
 
-int morva_page_draw(uint8_t* rdram, recomp_context* ctx) {
+namespace {
+// The body of morva_page_draw, inlined into the hook that runs it for every draw.
+[[gnu::always_inline]] inline int page_draw(uint8_t* rdram, recomp_context* ctx) {
     if (glyph_as_key(rdram, ctx)) return 1;
     if (g_steps.fix_redrawn_art_draw) g_steps.fix_redrawn_art_draw(rdram, ctx);
     page_sightings_of(rdram, ctx);
@@ -342,10 +344,13 @@ int morva_page_draw(uint8_t* rdram, recomp_context* ctx) {
     if (logs) dump_picture(rdram, ctx);
     return 0;
 }
+}  // namespace
+
+int morva_page_draw(uint8_t* rdram, recomp_context* ctx) { return page_draw(rdram, ctx); }
 
 namespace {
 bool page_draw_hook(uint8_t* rdram, recomp_context* ctx, uint32_t* result) {
-    if (morva_page_draw(rdram, ctx) == 0) return false;
+    if (page_draw(rdram, ctx) == 0) return false;
     *result = static_cast<uint32_t>(ctx->gpr[reg::v0]);
     return true;
 }
