@@ -191,7 +191,11 @@ void BM_DirectCalls(benchmark::State& state) {
         art.push_back({g.index, (160 - half + layout.shift + layout.scale * item.x) * sx,
                        (16 - layout.scale * g.anchor_y) * sy, layout.scale});
     }
+    // The box keeps its wrap from a drawn frame: one frame drawn, as the HUD's own benchmark
+    // does, gives the lines the anchor draws.
+    f.draw();
     const std::vector<std::string> lines = mh::combat_description_lines();
+    if (lines.empty()) return state.SkipWithError("the description box kept no lines");
     const std::vector<std::string> rows = {"END", "12 / 12", "STA", "12 / 12", "VIG", "12 / 12"};
     for (auto _ : state) {
         uint32_t c = kGfx;

@@ -3,12 +3,13 @@
 // portraits, radar), the hit-point bars; against a plain C++ function that works out the same
 // frame colours, bars and radar dots into a host buffer and hands each drawn item to a host
 // drawing call. The callees of other areas are plain doubles: the drawing ones advance the
-// display list and count. The ratio is printed at the end; the goal is 3x.
+// display list and count. The ratio is printed at the end (the goal is 3x), and the frame against
+// the screens' per-frame budget.
 #include <benchmark/benchmark.h>
 
 #include "combat_hud_world.h"
 #include "console_context.h"
-#include "ratio_reporter.h"
+#include "frame_budget.h"
 
 namespace {
 
@@ -60,6 +61,6 @@ BENCHMARK(BM_HostHudFrame);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv,
-                                  {{"Combat HUD frame vs host arithmetic:", "BM_CombatHudFrame", "BM_HostHudFrame", 3}});
+    return bench::run_with_budgets(argc, argv, {{"combat HUD, frame:", "BM_CombatHudFrame"}},
+                                   {{"Combat HUD frame vs host arithmetic:", "BM_CombatHudFrame", "BM_HostHudFrame", 3}});
 }

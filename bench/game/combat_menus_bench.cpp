@@ -3,7 +3,8 @@
 // made and added for each; against glibc's qsort with strcmp over the same names plus a host
 // loop laying out the same rows into a host buffer. The menu windows and pictures of other
 // areas are plain doubles (the pictures are recorded by id). The ratio is printed at the end;
-// the goal is 4x.
+// the goal is 4x. The build, made in the frame the screen opens, is also judged against the
+// screens' per-frame budget.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,7 +18,7 @@
 #include "combat_screens/combat_screens.h"
 #include "heap/heap.h"
 #include "kit.h"
-#include "ratio_reporter.h"
+#include "frame_budget.h"
 #include "recorder.h"
 #include "recomp/memory.h"
 #include "widget_bench_data.h"
@@ -175,7 +176,8 @@ BENCHMARK(BM_SpellScreenHost)->UseManualTime()->Unit(benchmark::kMicrosecond)->M
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(argc, argv,
-                                  {{"Spell screen of 59 spells vs qsort + host rows:", "BM_SpellScreenGame",
-                                    "BM_SpellScreenHost", 4}});
+    // The screen is built in the frame it opens: that frame's share is the build's time.
+    return bench::run_with_budgets(argc, argv, {{"spell screen built, in its frame:", "BM_SpellScreenGame"}},
+                                   {{"Spell screen of 59 spells vs qsort + host rows:", "BM_SpellScreenGame",
+                                     "BM_SpellScreenHost", 4}});
 }

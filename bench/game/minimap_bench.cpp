@@ -2,7 +2,7 @@
 // marker greys and places) and the drawing, against a plain C++ loop over host structs doing
 // the same easing and greys followed by the same drawing calls (BeginImageDrawing and
 // DrawImageRegion, both counting doubles here) made directly with their recorded arguments.
-// The goal is 2x.
+// The goal is 2x; the frame is also judged against the screens' per-frame budget.
 #include <benchmark/benchmark.h>
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "kit.h"
 #include "maps/maps.h"
 #include "queues/queues.h"
-#include "ratio_reporter.h"
+#include "frame_budget.h"
 #include "recorder.h"
 #include "video/video.h"
 #include "game/widgets/widget_fixture.h"
@@ -231,6 +231,7 @@ BENCHMARK(BM_HostLoopAndDrawCalls);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return bench::run_with_ratios(
-        argc, argv, {{"Minimap frame of 60 markers vs a host loop and its draw calls:", "BM_MinimapFrame", "BM_HostLoopAndDrawCalls", 2}});
+    return bench::run_with_budgets(
+        argc, argv, {{"minimap of 60 markers, frame:", "BM_MinimapFrame"}},
+        {{"Minimap frame of 60 markers vs a host loop and its draw calls:", "BM_MinimapFrame", "BM_HostLoopAndDrawCalls", 2}});
 }

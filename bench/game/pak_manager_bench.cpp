@@ -2,7 +2,7 @@
 // Pak watch, and its drawing: the page pictures, the column heads, the hint and free-pages
 // lines and the 16 note rows), against the bare drawing calls of the same frame (captured once
 // and replayed) in the same run. After the run the ratio (frame time / bare drawing time) is
-// printed; the goal is 1.5x.
+// printed (the goal is 1.5x), and the frame against the screens' per-frame budget.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,7 +13,7 @@
 #include "heap/heap.h"
 #include "kit.h"
 #include "pak_screens/pak_screens.h"
-#include "ratio_reporter.h"
+#include "frame_budget.h"
 #include "recorder.h"
 #include "widget_bench_data.h"
 #include "widgets/widget_call.h"
@@ -146,11 +146,6 @@ BENCHMARK(BM_BarePakManagerDraws);
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::initialize(&argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    reporter.ratio("Pak manager frame, game / bare draws:", "BM_PakManagerFrame", "BM_BarePakManagerDraws", 1.5);
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_with_budgets(argc, argv, {{"Pak manager, frame:", "BM_PakManagerFrame"}},
+                                   {{"Pak manager frame, game / bare draws:", "BM_PakManagerFrame", "BM_BarePakManagerDraws", 1.5}});
 }
