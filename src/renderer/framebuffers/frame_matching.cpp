@@ -765,7 +765,9 @@ void collectDrawCallKeys(uint32_t memberIndex, const Workload& workload, const P
 }
 
 const DrawCall& drawCallOf(WorkloadSlots workloads, const ProjectionGroup& group, uint64_t ref) {
-    const ProjectionRef& member = group[(ref & memberMask) % group.size()];
+    // The member index is below the group's size but for a stray reference: no division then.
+    const uint64_t m = ref & memberMask;
+    const ProjectionRef& member = group[m < group.size() ? m : m % group.size()];
     return projectionOf(workloads, member).drawCalls[(ref >> callShift) & callMask];
 }
 
