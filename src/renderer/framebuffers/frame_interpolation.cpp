@@ -118,8 +118,7 @@ void interpolateProjectionGroup(const InterpolationContext& context, const Proje
             const Float4x4 oldView = asFloat4x4(p.viewTransforms[match->previousIndex]);
             const Float4x4 oldProjection = scaleX(asFloat4x4(p.projTransforms[match->previousIndex]), a);
             const Float4x4 currentView = view;
-            view = match->state.interpolate(context.weight, oldView, currentView, true);
-            previousView = match->state.interpolate(context.previousWeight, oldView, currentView, true);
+            match->state.interpolateTwice(context.weight, context.previousWeight, oldView, currentView, true, view, previousView);
             if (match->state.interpolateTranslation || match->state.interpolateRotation) {
                 const Float4x4 currentProjection = projection;
                 projection = lerpMatrix(oldProjection, currentProjection, context.weight);
@@ -139,28 +138,30 @@ void interpolateWorldTransforms(const InterpolationContext& context) {
     for (uint32_t id : context.current.workloadIds) {
         Workload& k = context.workloads[id];
         const WorkloadInterpolation& w = context.current.workloadInterpolations[id];
-        const bool interpolating = isInterpolated(context, id);
-        k.interpWorldTransforms.clear();
-        k.normalTransforms.clear();
-        k.prevInterpWorldTransforms.clear();
+        const size_t n = k.worldTransforms.size();
+        // Every element is written below: sized once, no growth check per transform.
+        k.normalTransforms.resize(n);
+        if (!isInterpolated(context, id)) {
+            k.interpWorldTransforms.clear();
+            k.prevInterpWorldTransforms.clear();
+            for (size_t i = 0; i < n; i++) k.normalTransforms[i] = inverseTranspose(asFloat4x4(k.worldTransforms[i]));
+            continue;
+        }
+        k.interpWorldTransforms.resize(n);
+        k.prevInterpWorldTransforms.resize(n);
         const Workload& p = context.workloads[w.previousWorkloadId];
-        for (size_t i = 0; i < k.worldTransforms.size(); i++) {
+        for (size_t i = 0; i < n; i++) {
             const Float4x4 cur = asFloat4x4(k.worldTransforms[i]);
-            if (!interpolating) {
-                k.normalTransforms.push_back(inverseTranspose(cur));
-                continue;
-            }
             const TransformMatch* match = i < w.worldStates.size() && w.worldStates[i].matched ? &w.worldStates[i] : nullptr;
             if (match != nullptr && match->previousIndex < p.worldTransforms.size()) {
                 const Float4x4 prev = asFloat4x4(p.worldTransforms[match->previousIndex]);
-                const Float4x4 b = match->state.interpolate(context.weight, prev, cur, true);
-                k.interpWorldTransforms.push_back(b);
-                k.normalTransforms.push_back(inverseTranspose(b));
-                k.prevInterpWorldTransforms.push_back(match->state.interpolate(context.previousWeight, prev, cur, true));
+                match->state.interpolateTwice(context.weight, context.previousWeight, prev, cur, true,
+                                              k.interpWorldTransforms[i], k.prevInterpWorldTransforms[i]);
+                k.normalTransforms[i] = inverseTranspose(k.interpWorldTransforms[i]);
             } else {
-                k.interpWorldTransforms.push_back(cur);
-                k.normalTransforms.push_back(inverseTranspose(cur));
-                k.prevInterpWorldTransforms.push_back(cur);
+                k.interpWorldTransforms[i] = cur;
+                k.normalTransforms[i] = inverseTranspose(cur);
+                k.prevInterpWorldTransforms[i] = cur;
             }
         }
     }

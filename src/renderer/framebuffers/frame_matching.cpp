@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -225,15 +226,16 @@ struct TransformSide {
     bool regular = false;
 };
 
+// The lanes by name: a lane picked by a loop index goes through memory, and this runs for
+// every transform of both frames.
 bool regularSide(const TransformSide& t) {
-    for (int i = 0; i < 3; i++) {
-        if (!(std::fabs(t.point[i]) <= 1e15f)) return false;
-    }
-    for (const Float4& u : t.units) {
+    const auto near = [](float coordinate) { return std::fabs(coordinate) <= 1e15f; };
+    if (!(near(t.point.x) && near(t.point.y) && near(t.point.z))) return false;
+    const auto unit = [](const Float4& u) {
         const float n = dot3(u, u);  // NaN for a NaN lane
-        if (!(n >= 0.99f && n <= 1.01f)) return false;
-    }
-    return true;
+        return n >= 0.99f && n <= 1.01f;
+    };
+    return unit(t.units[0]) && unit(t.units[1]) && unit(t.units[2]);
 }
 
 TransformSide currentSide(const Float4x4& m, const Float4x4& viewProj) {
@@ -246,22 +248,63 @@ TransformSide currentSide(const Float4x4& m, const Float4x4& viewProj) {
     return t;
 }
 
-TransformSide previousSide(const Float4x4& m, const Float4x4& viewProj, const TransformInterpolationState* state) {
-    TransformSide t;
-    t.determinant = determinant3(m);
-    t.point = m.r[3];
-    if (state != nullptr) t.point = withXYZ(t.point, t.point + state->lastTranslationStep);
-    for (int row = 0; row < 3; row++) t.units[row] = unitRow(m.r[row]);
-    t.screen = projectPoint(m.r[3], viewProj);
+// A side of the previous frame: its point advanced by the transform's last step.
+TransformSide advancedSide(TransformSide t, const TransformInterpolationState* state) {
+    if (state == nullptr) return t;
+    t.point = withXYZ(t.point, t.point + state->lastTranslationStep);
     t.regular = regularSide(t);
     return t;
 }
 
-WorldTransformDistance sideDistance(const TransformSide& current, const TransformSide& previous) {
+TransformSide previousSide(const Float4x4& m, const Float4x4& viewProj, const TransformInterpolationState* state) {
+    return advancedSide(currentSide(m, viewProj), state);
+}
+
+bool sameBits(const Float4x4& a, const Float4x4& b) {
+    simd::V4i same = std::bit_cast<simd::V4i>(a.r[0]) == std::bit_cast<simd::V4i>(b.r[0]);
+    for (int row = 1; row < 4; row++) same &= std::bit_cast<simd::V4i>(a.r[row]) == std::bit_cast<simd::V4i>(b.r[row]);
+    return (same[0] & same[1] & same[2] & same[3]) != 0;
+}
+
+// The sides worked out for one frame's transforms while it was the current frame, kept for
+// the next matching, where it is the previous frame. A side is a function of the transform and
+// of the view-projection alone, so a kept side whose transform and view-projection have the
+// same bits now is the side worked out again.
+struct KeptSides {
+    struct Entry {
+        Float4x4 transform;
+        TransformSide side;
+        uint64_t viewProj = 0;  // the id of the view-projection it was worked out with; 0 none
+    };
+    struct ViewProj {
+        uint64_t id;
+        Float4x4 matrix;
+    };
+    std::vector<Entry> entries;  // by transform index
+    std::vector<ViewProj> viewProjs;
+
+    // The id of `matrix` among the kept view-projections, 0 when there is none. Ids are never
+    // given twice, so an entry of a forgotten one matches nothing.
+    uint64_t find(const Float4x4& matrix) const {
+        for (const ViewProj& v : viewProjs) {
+            if (sameBits(v.matrix, matrix)) return v.id;
+        }
+        return 0;
+    }
+    uint64_t add(const Float4x4& matrix, uint64_t& nextId) {
+        if (const uint64_t id = find(matrix)) return id;
+        if (viewProjs.size() >= 16) viewProjs.clear();
+        viewProjs.push_back({nextId, matrix});
+        return nextId++;
+    }
+};
+
+// `translation` is length3(current.point - previous.point), which the caller may have at hand.
+WorldTransformDistance sideDistance(const TransformSide& current, const TransformSide& previous, float translation) {
     WorldTransformDistance d;
     // A mirrored transform (or a NaN determinant) is no continuation of the other.
     if (!(previous.determinant * current.determinant >= 0.0f)) return d;
-    d.translation = length3(current.point - previous.point);
+    d.translation = translation;
     // The rows of both upper 3x3s normalised, compared row by row.
     float rotation = 0.0f;
     for (int row = 2; row >= 0; row--) rotation += 1.0f - dot3(current.units[row], previous.units[row]);
@@ -269,6 +312,10 @@ WorldTransformDistance sideDistance(const TransformSide& current, const Transfor
     d.screen = length3(current.screen - previous.screen);
     d.valid = true;
     return d;
+}
+
+WorldTransformDistance sideDistance(const TransformSide& current, const TransformSide& previous) {
+    return sideDistance(current, previous, length3(current.point - previous.point));
 }
 
 // The one number the greedy pairing orders candidates by: the parts that are below the
@@ -363,7 +410,22 @@ struct WorldPairing {
     std::vector<Choice> heap;   // choices made again after their candidate was taken
     std::vector<Choice> taken;
 
-    void begin(size_t currentCount, size_t previousCount) {
+    // Per workload slot; see KeptSides.
+    std::array<KeptSides, GameFrame::workloadSlotCount> kept;
+    uint64_t nextViewProjId = 1;
+    KeptSides* keepCurrent = nullptr;
+    const KeptSides* keptPrevious = nullptr;
+    uint64_t currentViewProjId = 0, previousViewProjId = 0;
+
+    // The sides of the current workload's transforms are kept under its slot; those of the
+    // previous workload's are looked for under its own.
+    void begin(uint32_t currentSlot, const Float4x4& currentViewProj, size_t currentCount, uint32_t previousSlot,
+               const Float4x4& previousViewProj, size_t previousCount) {
+        keptPrevious = &kept[previousSlot];
+        previousViewProjId = keptPrevious->find(previousViewProj);
+        keepCurrent = &kept[currentSlot];
+        currentViewProjId = keepCurrent->add(currentViewProj, nextViewProjId);
+        if (keepCurrent->entries.size() < currentCount) keepCurrent->entries.resize(currentCount);
         cliques.clear();
         previousMembers.clear();
         previousCoordinates.clear();
@@ -387,8 +449,13 @@ struct WorldPairing {
 
     const TransformSide& currentOf(const Workload& cw, const Float4x4& viewProj, uint32_t c) {
         if (currentStamps[c] != stamp) {
-            currentSides[c] = currentSide(asFloat4x4(cw.worldTransforms[c]), viewProj);
+            const Float4x4 m = asFloat4x4(cw.worldTransforms[c]);
+            currentSides[c] = currentSide(m, viewProj);
             currentStamps[c] = stamp;
+            KeptSides::Entry& entry = keepCurrent->entries[c];
+            entry.transform = m;
+            entry.side = currentSides[c];
+            entry.viewProj = currentViewProjId;
         }
         return currentSides[c];
     }
@@ -397,7 +464,18 @@ struct WorldPairing {
         if (previousStamps[p] != stamp) {
             const TransformInterpolationState* history =
                 pw != nullptr && p < pw->worldStates.size() ? &pw->worldStates[p].state : nullptr;
-            previousSides[p] = previousSide(asFloat4x4(pwk.worldTransforms[p]), viewProj, history);
+            const Float4x4 m = asFloat4x4(pwk.worldTransforms[p]);
+            const KeptSides::Entry* entry = p < keptPrevious->entries.size() ? &keptPrevious->entries[p] : nullptr;
+            if (entry != nullptr && previousViewProjId != 0 && entry->viewProj == previousViewProjId && sameBits(entry->transform, m)) {
+                TransformSide& side = previousSides[p];
+                side = entry->side;
+                if (history != nullptr) {
+                    side.point = withXYZ(side.point, side.point + history->lastTranslationStep);
+                    side.regular = regularSide(side);
+                }
+            } else {
+                previousSides[p] = previousSide(m, viewProj, history);
+            }
             previousStamps[p] = stamp;
         }
         return previousSides[p];
@@ -501,11 +579,9 @@ struct WorldPairing {
             if (used[p]) return;
             const TransformSide& other = previousSides[p];
             // The translation part alone can show a regular pair too far to come first.
-            if (side.regular && other.regular &&
-                minimumDistance(length3(side.point - other.point)) > bestDistance) {
-                return;
-            }
-            const WorldTransformDistance r = sideDistance(side, other);
+            const float translation = length3(side.point - other.point);
+            if (side.regular && other.regular && minimumDistance(translation) > bestDistance) return;
+            const WorldTransformDistance r = sideDistance(side, other, translation);
             if (!r.valid) return;
             const float d = summedDistance(r);
             const uint64_t key = distanceKey(d);
@@ -565,16 +641,20 @@ struct WorldPairing {
         memberCliques.resize(members.size());
         for (const auto& [c, clique] : members) memberCliques[memberCounts[c]++] = clique;
         // memberCounts[c] is now the end of c's cliques, and memberCounts[c - 1] their start.
-        first.clear();
+        // At most one choice per current transform, first and taken alike: both are sized for
+        // all of them at once and cut to what was chosen, with no growth check per choice.
+        first.resize(currentStates.size());
         heap.clear();
-        taken.clear();
+        size_t chosen = 0;
         uint32_t start = 0;
         for (uint32_t c = 0; c < currentStates.size(); c++) {
             const uint32_t end = memberCounts[c];
-            Choice choice;
-            if (end > start && !currentStates[c].matched && best(c, start, end, used, choice)) first.push_back(choice);
+            if (end > start && !currentStates[c].matched && best(c, start, end, used, first[chosen])) chosen++;
             start = end;
         }
+        first.resize(chosen);
+        taken.resize(chosen);
+        size_t takenCount = 0;
         // By distance, equal ones staying in the order of their current transforms.
         sortByDistance(first, spareFirst, sortKeys, spareSortKeys, [](const Choice& choice) { return choice.distance; });
         // The first choices in order, merged with those made again: a candidate taken since
@@ -600,8 +680,9 @@ struct WorldPairing {
                 continue;
             }
             used[choice.previous] = true;
-            taken.push_back(choice);
+            taken[takenCount++] = choice;
         }
+        taken.resize(takenCount);
     }
 };
 
@@ -684,7 +765,9 @@ void collectDrawCallKeys(uint32_t memberIndex, const Workload& workload, const P
 }
 
 const DrawCall& drawCallOf(WorkloadSlots workloads, const ProjectionGroup& group, uint64_t ref) {
-    const ProjectionRef& member = group[(ref & memberMask) % group.size()];
+    // The member index is below the group's size but for a stray reference: no division then.
+    const uint64_t m = ref & memberMask;
+    const ProjectionRef& member = group[m < group.size() ? m : m % group.size()];
     return projectionOf(workloads, member).drawCalls[(ref >> callShift) & callMask];
 }
 
@@ -1050,10 +1133,15 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
     WorldPairing& world = s.world;
     const Float4x4 currentViewProj = asFloat4x4(cw.viewProjTransforms[projectionOf(workloads, cr).index]);
     const Float4x4 previousViewProj = asFloat4x4(pwk.viewProjTransforms[projectionOf(workloads, pr).index]);
-    world.begin(cw.worldTransforms.size(), pwk.worldTransforms.size());
+    world.begin(cr.workloadId, currentViewProj, cw.worldTransforms.size(), pr.workloadId, previousViewProj,
+                pwk.worldTransforms.size());
     s.tilePairs.clear();
     s.lookAtPairs.clear();
     constexpr uint32_t lightingAndTexGen = GeometryLighting | GeometryTextureGen;
+    // The bounds of the transform indices the calls name, read once (none of the arrays
+    // changes size here).
+    const size_t currentWorldCount = w.worldStates.size();
+    const size_t previousWorldCount = std::min(w.usedPreviousWorld.size(), pwk.worldTransforms.size());
     for (uint32_t run = 0; run < runs.runs; run++) {
         const uint64_t* const a = runs.currentRefs.data() + runs.currentStarts[run];
         const uint64_t* const aEnd = runs.currentRefs.data() + runs.currentStarts[run + 1];
@@ -1079,7 +1167,7 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
                 const uint32_t n = d.lastWorldTransform() - d.firstWorldTransform();
                 for (uint32_t k = 0; k <= n; k++) {
                     const uint32_t c = d.firstWorldTransform() + k;
-                    if (c >= w.worldStates.size()) continue;
+                    if (c >= currentWorldCount) continue;
                     const MatrixGroup& gc = worldGroupOf(cw, c);
                     if (gc.id == automaticGroup || (gc.id != noGroup && gc.order == 1)) world.currentSlots.push_back({n, k, gc.id, c});
                 }
@@ -1099,7 +1187,7 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
                 const uint32_t n = e.lastWorldTransform() - e.firstWorldTransform();
                 for (uint32_t k = 0; k <= n; k++) {
                     const uint32_t p = e.firstWorldTransform() + k;
-                    if (p >= w.usedPreviousWorld.size() || p >= pwk.worldTransforms.size()) continue;
+                    if (p >= previousWorldCount) continue;
                     world.previousSlots.push_back({n, k, worldGroupOf(pwk, p).id, p});
                 }
             }

@@ -1,6 +1,7 @@
 #include "framebuffers/transform_interpolation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace Prism {
@@ -40,6 +41,15 @@ Quaternion rowsToQuaternion(const Float4 (&u)[3]) {
         q.w = (u[j][k] - u[k][j]) * f;
     }
     return q;
+}
+
+// approximateSin for an argument that is often one already taken: the same bits give the
+// same result, and +0 gives +0 (every step of the approximation keeps it).
+float sinOrKnown(float x, float known, float knownSin) {
+    const uint32_t bits = std::bit_cast<uint32_t>(x);
+    if (bits == std::bit_cast<uint32_t>(known)) return knownSin;
+    if (bits == 0u) return 0.0f;
+    return approximateSin(x);
 }
 
 }  // namespace
@@ -197,8 +207,8 @@ DecomposedTransform blendDecomposedTransforms(const DecomposedTransform& a, cons
             // Along the arc: both ends weighted by the sine of their angle to the result, so
             // the rotation turns at an even rate (a quarter turn is an eighth at t = 0.5).
             if (sinTheta != 0.0f) {
-                q = a.rotation * (approximateSin(theta * (1.0f - t)) / sinTheta) +
-                    target * (approximateSin(theta * t) / sinTheta);
+                q = a.rotation * (sinOrKnown(theta * (1.0f - t), theta, sinTheta) / sinTheta) +
+                    target * (sinOrKnown(theta * t, theta, sinTheta) / sinTheta);
             }
         }
         out.rotation = q / std::sqrt(dot4(q, q));
@@ -271,7 +281,14 @@ void TransformInterpolationState::updatePerspectiveMode(uint8_t mode) {
 
 void TransformInterpolationState::pushTransform(const Float4x4& current, bool decompose) {
     uint8_t k = newest ^ 1;
-    slots[k] = decompose ? DecomposedTransform(current) : DecomposedTransform();
+    // In place: every part zero, then the split's parts where it stands (a failed split
+    // writes none), as DecomposedTransform(current) has them.
+    DecomposedTransform& slot = slots[k];
+    slot = DecomposedTransform();
+    if (decompose) {
+        slot.valid = decomposeTransform(current, slot.rotation, slot.scale, slot.skew, slot.translation, slot.perspective,
+                                        slot.flipped);
+    }
     newest = k;
     decomposed = decompose;
 }
@@ -288,6 +305,32 @@ Float4x4 TransformInterpolationState::interpolate(float t, const Float4x4& previ
     return recomposeTransform(blendDecomposedTransforms(older, newer, t, interpolateTranslation, interpolateRotation,
                                                         interpolateScale, interpolateSkew, interpolatePerspective,
                                                         angular));
+}
+
+void TransformInterpolationState::interpolateTwice(float t0, float t1, const Float4x4& previous, const Float4x4& current,
+                                                   bool angular, Float4x4& out0, Float4x4& out1) const {
+    if (!(decomposed && slots[0].valid && slots[1].valid)) {
+        out0 = lerpMatrixParts(previous, current, interpolateTranslation, interpolateRotation, interpolatePerspective, t0);
+        out1 = lerpMatrixParts(previous, current, interpolateTranslation, interpolateRotation, interpolatePerspective, t1);
+        return;
+    }
+    const DecomposedTransform& newer = slots[newest];
+    // The older split as it stands, or re-read once when only one of the two is mirrored.
+    DecomposedTransform reread;
+    const DecomposedTransform* older = &slots[newest ^ 1];
+    if (older->flipped != newer.flipped) {
+        reread = *older;
+        matchFlippedReading(reread, newer);
+        older = &reread;
+    }
+    const auto at = [&](float t) {
+        return recomposeTransform(blendDecomposedTransforms(*older, newer, t, interpolateTranslation, interpolateRotation,
+                                                            interpolateScale, interpolateSkew, interpolatePerspective,
+                                                            angular));
+    };
+    out0 = at(t0);
+    // The same weight twice is the same transform.
+    out1 = std::bit_cast<uint32_t>(t1) == std::bit_cast<uint32_t>(t0) ? out0 : at(t1);
 }
 
 }  // namespace Prism

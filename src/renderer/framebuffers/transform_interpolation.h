@@ -86,6 +86,10 @@ struct TransformInterpolationState {
     // Blended parts when both slots hold decompositions, otherwise the per-part matrix blend
     // of previous and current.
     Float4x4 interpolate(float t, const Float4x4& previous, const Float4x4& current, bool angular) const;
+    // interpolate at two weights (a drawn frame and the one drawn before it): out0 at t0,
+    // out1 at t1, each what interpolate gives; the splits are neither copied nor re-read twice.
+    void interpolateTwice(float t0, float t1, const Float4x4& previous, const Float4x4& current, bool angular,
+                          Float4x4& out0, Float4x4& out1) const;
 };
 
 }  // namespace Prism

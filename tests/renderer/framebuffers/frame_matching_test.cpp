@@ -314,4 +314,53 @@ TEST_F(GameFrames, MatchingPairsWhatThePlainModelPairs) {
     EXPECT_GT(lookAtPairs, 100u);
 }
 
+// A previous frame's transforms are weighed with that frame's own camera, also where its slot
+// held the same transforms under another camera when it was last matched. Two previous points
+// lie as far from the current one, one along each camera's line of sight: the one the camera
+// looks along is nearer on screen and is taken.
+TEST_F(GameFrames, PreviousTransformsAreWeighedWithTheirFramesOwnCamera) {
+    const Float4x4 alongZ = translation(0, 0, 1), alongX = translation(1, 0, 0), origin = translation(0, 0, 0);
+    const Float4x4 lookingAlongZ = translation(0, 0, -5);
+    const Float4x4 lookingAlongX = rotationY(1.5707964f) * translation(0, 0, -5);
+    // Fills the next slot; gives the indices of the transforms.
+    auto fill = [&](const Float4x4& view, const std::vector<Float4x4>& transforms) {
+        WorkloadBuilder b = next();
+        const uint32_t x = b.addView(view, perspective(1, 1));
+        b.addPair();
+        b.addProjection(Projection::TypePerspective, x);
+        std::vector<uint32_t> indices;
+        for (const Float4x4& m : transforms) {
+            indices.push_back(b.addWorld(m, group(automatic)));
+            b.addDrawCall(indices.back(), indices.back());
+        }
+        return indices;
+    };
+    const struct {
+        Float4x4 before, now;
+        uint32_t partner;
+    } cases[] = {{lookingAlongZ, lookingAlongX, 1}, {lookingAlongX, lookingAlongZ, 0}};
+    for (const auto& c : cases) {
+        // Slot 1 matched under the first camera, then filled again with the same transforms
+        // under the second one and not matched; slot 2 is matched against it.
+        fill(c.before, {alongZ, alongX});
+        advance(false);
+        fill(c.before, {alongZ, alongX});
+        advance();
+        for (int k = 0; k < 3; k++) {
+            fill(c.before, {origin});
+            advance(false);
+        }
+        const std::vector<uint32_t> previous = fill(c.now, {alongZ, alongX});
+        advance(false);
+        const uint32_t current = fill(c.now, {origin})[0];
+        advance();
+        ASSERT_EQ(currentId(), 2u);
+        ASSERT_LT(current, record().worldStates.size());
+        EXPECT_TRUE(record().worldStates[current].matched);
+        EXPECT_EQ(record().worldStates[current].previousIndex, previous[c.partner]);
+        fill(c.now, {origin});  // the next case starts at slot 0 again
+        advance(false);
+    }
+}
+
 }  // namespace
