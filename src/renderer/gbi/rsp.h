@@ -10,9 +10,11 @@
 //   rsp_vertices.cpp   vertex loads, processing, view-projection records, modifyVertex
 //   rsp_setters.cpp    lights, fog, texture, viewports, modes, images, branches, groups
 //   rsp_triangles.cpp  triangle submission and the vertex depth test
-#include <bitset>
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "common/fixed_rect.h"
 #include "common/vector_types.h"
@@ -210,7 +212,18 @@ struct RSP {
     // Slots in the console's 16-byte layout, 32-bit words in host order.
     alignas(16) uint8_t vertices[vertexSlots][16] = {};
     uint32_t vertexIndices[vertexSlots] = {};
-    std::bitset<vertexSlots> vertexUsed;
+    // Whether a triangle used each slot's vertex since it was loaded: a byte a slot, so that a
+    // triangle marks its three with plain stores (the bits of a bitset share words, and each
+    // mark would read, change and write back the word the one before it just wrote).
+    struct SlotFlags {
+        uint8_t flags[vertexSlots] = {};
+        bool test(size_t slot) const { return slot < vertexSlots && flags[slot] != 0; }
+        void set(size_t slot) { flags[slot] = 1; }
+        void reset(size_t slot) { flags[slot] = 0; }
+        void reset() { std::fill(std::begin(flags), std::end(flags), uint8_t{0}); }
+        size_t count() const { return static_cast<size_t>(std::count(std::begin(flags), std::end(flags), uint8_t{1})); }
+    };
+    SlotFlags vertexUsed;
     // Lights in their 16-byte console layout, 32-bit words in host order.
     uint8_t lights[lightSlots][16] = {};
     int32_t numLights = 0;

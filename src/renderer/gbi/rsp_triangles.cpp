@@ -165,9 +165,9 @@ bool RSP::runGrowsNoRectangle(const Workload& d, const FramebufferPair& pair) {
     DrawCall& drawCall = state->drawCall;
     if ((g & cullBothMask) == cullFrontValue) std::swap(corners[0], corners[2]);
     if (!raw) {
-        vertexUsed[a] = true;
-        vertexUsed[b] = true;
-        vertexUsed[c] = true;
+        vertexUsed.set(a);
+        vertexUsed.set(b);
+        vertexUsed.set(c);
     }
     if (drawCall.tileCount != 0) {
         // The corners' bounds together: one pass over the tiles instead of one per corner
