@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace Prism {
 
@@ -37,6 +38,7 @@ void Projection::resetLights() {
     lightSamples.clear();
     if (indexedLightSamples != 0) std::fill(lightSampleSlots.begin(), lightSampleSlots.end(), 0u);
     indexedLightSamples = 0;
+    std::fill(std::begin(lightSampleMemos), std::end(lightSampleMemos), LightSampleMemo{});
     sceneLights.clear();
     sceneLightCount = 0;
     ambientSum = {};

@@ -70,6 +70,15 @@ struct Projection {
     // through resetLights.
     std::vector<uint32_t> lightSampleSlots;
     uint32_t indexedLightSamples = 0;
+    // The sample each light slot's record last went to, with what it added: every draw call
+    // adds its lights again, mostly the records the one before added. Emptied with the samples.
+    struct LightSampleMemo {
+        uint64_t record = 0;  // the colour and direction bytes, never 0: 0 holds nothing
+        uint32_t slot = 0;    // position in lightSamples plus one
+        float4 direction;     // the sample's, to tell the slot still holds it
+        float red = 0.0f, green = 0.0f, blue = 0.0f, weight = 0.0f;
+    };
+    LightSampleMemo lightSampleMemos[8];
     float4 ambientSum;
     uint32_t ambientCount = 0;
     std::vector<SceneLight> sceneLights;

@@ -50,8 +50,7 @@ void quad(RendererState* state, DisplayListCursor* cursor) {
     const DisplayListCursor c = *cursor;
     const uint32_t a = extractW1(c, 24, 8) / Scale, b = extractW1(c, 16, 8) / Scale;
     const uint32_t cc = extractW1(c, 8, 8) / Scale, d = extractW1(c, 0, 8) / Scale;
-    rspOf(state).drawTriangle(a, b, cc);
-    rspOf(state).drawTriangle(a, cc, d);
+    rspOf(state).drawTrianglePair(a, b, cc, a, cc, d);
 }
 
 void clearGeometryMode(RendererState* state, DisplayListCursor* cursor) { rspOf(state).clearGeometryMode((*cursor)[1]); }
@@ -129,8 +128,8 @@ void triangleWaveRace(RendererState* state, DisplayListCursor* cursor) {
 
 void triangle2WaveRace(RendererState* state, DisplayListCursor* cursor) {
     const DisplayListCursor c = *cursor;
-    rspOf(state).drawTriangle(extractW0(c, 16, 8) / 5, extractW0(c, 8, 8) / 5, extractW0(c, 0, 8) / 5);
-    rspOf(state).drawTriangle(extractW1(c, 16, 8) / 5, extractW1(c, 8, 8) / 5, extractW1(c, 0, 8) / 5);
+    rspOf(state).drawTrianglePair(extractW0(c, 16, 8) / 5, extractW0(c, 8, 8) / 5, extractW0(c, 0, 8) / 5,
+                                  extractW1(c, 16, 8) / 5, extractW1(c, 8, 8) / 5, extractW1(c, 0, 8) / 5);
 }
 
 }  // namespace

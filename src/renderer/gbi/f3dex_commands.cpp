@@ -24,8 +24,7 @@ void vertexEX(RendererState* state, DisplayListCursor* cursor) {
 void quadEX(RendererState* state, DisplayListCursor* cursor) {
     const DisplayListCursor c = *cursor;
     const uint32_t a = extractW1(c, 25, 7), b = extractW1(c, 17, 7), cc = extractW1(c, 9, 7), d = extractW1(c, 1, 7);
-    stateRsp(state).drawTriangle(a, b, cc);
-    stateRsp(state).drawTriangle(a, cc, d);
+    stateRsp(state).drawTrianglePair(a, b, cc, a, cc, d);
 }
 
 void triangleEX(RendererState* state, DisplayListCursor* cursor) {
@@ -150,8 +149,8 @@ void branchZ(RendererState* state, DisplayListCursor* cursor) {
 
 void triangle2(RendererState* state, DisplayListCursor* cursor) {
     const DisplayListCursor c = *cursor;
-    stateRsp(state).drawTriangle(extractW0(c, 17, 7), extractW0(c, 9, 7), extractW0(c, 1, 7));
-    stateRsp(state).drawTriangle(extractW1(c, 17, 7), extractW1(c, 9, 7), extractW1(c, 1, 7));
+    stateRsp(state).drawTrianglePair(extractW0(c, 17, 7), extractW0(c, 9, 7), extractW0(c, 1, 7), extractW1(c, 17, 7),
+                                     extractW1(c, 9, 7), extractW1(c, 1, 7));
 }
 
 void modifyVertex(RendererState* state, DisplayListCursor* cursor) {

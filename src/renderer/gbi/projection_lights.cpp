@@ -1,6 +1,7 @@
 // The projection's light samples, read from the light records of the geometry state.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "framebuffers/projection.h"
 #include "gbi/console_memory.h"
@@ -70,6 +71,27 @@ void Projection::indexLightSamples() {
 void Projection::addLightSample(const RSP& rsp, uint32_t index, bool skipPointLights) {
     if (index >= 8) return;
     if (skipPointLights && lightByte(rsp, index, 3) != 0) return;
+    // The same colour and direction as this slot's last record: the same sample takes the same
+    // amounts (the first sample of a direction stays the first).
+    // Console bytes 0-2 and 8-10 are the high three bytes of the record's first and third
+    // host-order words; the low bytes are set, so no record is 0.
+    uint32_t first, third;
+    std::memcpy(&first, rsp.lights[index], 4);
+    std::memcpy(&third, rsp.lights[index] + 8, 4);
+    const uint64_t record = uint64_t{first | 0xFFu} << 32 | (third | 0xFFu);
+    LightSampleMemo& memo = lightSampleMemos[index];
+    if (memo.record == record && memo.slot - 1u < lightSamples.size()) {
+        LightSample& s = lightSamples[memo.slot - 1];
+        if (std::bit_cast<uint32_t>(s.direction.x) == std::bit_cast<uint32_t>(memo.direction.x) &&
+            std::bit_cast<uint32_t>(s.direction.y) == std::bit_cast<uint32_t>(memo.direction.y) &&
+            std::bit_cast<uint32_t>(s.direction.z) == std::bit_cast<uint32_t>(memo.direction.z)) {
+            s.colorSum.x += memo.red;
+            s.colorSum.y += memo.green;
+            s.colorSum.z += memo.blue;
+            s.weight += memo.weight;
+            return;
+        }
+    }
     const float r = lightByte(rsp, index, 0) / 255.0f;
     const float g = lightByte(rsp, index, 1) / 255.0f;
     const float b = lightByte(rsp, index, 2) / 255.0f;
@@ -89,6 +111,7 @@ void Projection::addLightSample(const RSP& rsp, uint32_t index, bool skipPointLi
             s.colorSum.y += g * w;
             s.colorSum.z += b * w;
             s.weight += w;
+            memo = {record, slot, s.direction, r * w, g * w, b * w, w};
             return;
         }
     }
@@ -97,6 +120,8 @@ void Projection::addLightSample(const RSP& rsp, uint32_t index, bool skipPointLi
     s.colorSum = {r * w, g * w, b * w, 0.0f};
     s.weight = w;
     lightSamples.push_back(s);
+    // A direction that is not comparable is never found again: it gets a new sample each time.
+    if (comparable) memo = {record, static_cast<uint32_t>(lightSamples.size()), d, r * w, g * w, b * w, w};
     // Indexed at the next look-up, with the table grown when it must.
 }
 

@@ -134,6 +134,9 @@ struct RDP {
                        uint8_t tile, uint8_t levels);
     // Widens the texture-coordinate bounds of the pending draw call's tiles to (s, t).
     void extendTileBounds(float s, float t);
+    // The same for several coordinates at once, as their least s and t toward zero and their
+    // greatest s and t rounded up (each saturated to int32 as extendTileBounds takes it).
+    void extendTileBoundsTo(int32_t lowS, int32_t lowT, int32_t highS, int32_t highT);
 
     // ---- helpers for the other paths
     // x moved by the colour image's width times origin / 256 (no move from 2048 up).

@@ -221,11 +221,13 @@ void RDP::drawTriangles(uint32_t count, const float4* positions, const float2* t
 }
 
 void RDP::extendTileBounds(float s, float t) {
+    extendTileBoundsTo(saturateToInt32(s), saturateToInt32(t), saturateToInt32(ceilOf(s)), saturateToInt32(ceilOf(t)));
+}
+
+void RDP::extendTileBoundsTo(int32_t lowS, int32_t lowT, int32_t highS, int32_t highT) {
     const DrawCall& call = state->drawCall;
     Workload* w = state->currentWorkload();
     if (call.tileCount == 0 || w == nullptr) return;
-    const int32_t lowS = saturateToInt32(s), lowT = saturateToInt32(t);
-    const int32_t highS = saturateToInt32(ceilOf(s)), highT = saturateToInt32(ceilOf(t));
     const size_t end = std::min<size_t>(size_t{call.tileIndex} + call.tileCount, w->drawCallTiles.size());
     for (size_t i = call.tileIndex; i < end; i++) {
         DrawCallTile& tile = w->drawCallTiles[i];

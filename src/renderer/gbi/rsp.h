@@ -10,9 +10,11 @@
 //   rsp_vertices.cpp   vertex loads, processing, view-projection records, modifyVertex
 //   rsp_setters.cpp    lights, fog, texture, viewports, modes, images, branches, groups
 //   rsp_triangles.cpp  triangle submission and the vertex depth test
-#include <bitset>
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "common/fixed_rect.h"
 #include "common/vector_types.h"
@@ -159,6 +161,9 @@ struct RSP {
     // finds the state it depends on as the earlier one left it, and skips the checks of that
     // state. A handler that draws triangles therefore changes no state after drawing them.
     void drawTriangle(uint32_t a, uint32_t b, uint32_t c);
+    // The two triangles of one command, the first and then the second, as two drawTriangle
+    // calls draw them.
+    void drawTrianglePair(uint32_t a0, uint32_t b0, uint32_t c0, uint32_t a1, uint32_t b1, uint32_t c1);
     // raw = false: a, b, c are vertex-buffer slots; raw = true: draw-data vertex indices.
     void drawIndexedTriangle(uint32_t a, uint32_t b, uint32_t c, bool raw);
     void vertexTestZ(uint8_t slot);
@@ -207,7 +212,18 @@ struct RSP {
     // Slots in the console's 16-byte layout, 32-bit words in host order.
     alignas(16) uint8_t vertices[vertexSlots][16] = {};
     uint32_t vertexIndices[vertexSlots] = {};
-    std::bitset<vertexSlots> vertexUsed;
+    // Whether a triangle used each slot's vertex since it was loaded: a byte a slot, so that a
+    // triangle marks its three with plain stores (the bits of a bitset share words, and each
+    // mark would read, change and write back the word the one before it just wrote).
+    struct SlotFlags {
+        uint8_t flags[vertexSlots] = {};
+        bool test(size_t slot) const { return slot < vertexSlots && flags[slot] != 0; }
+        void set(size_t slot) { flags[slot] = 1; }
+        void reset(size_t slot) { flags[slot] = 0; }
+        void reset() { std::fill(std::begin(flags), std::end(flags), uint8_t{0}); }
+        size_t count() const { return static_cast<size_t>(std::count(std::begin(flags), std::end(flags), uint8_t{1})); }
+    };
+    SlotFlags vertexUsed;
     // Lights in their 16-byte console layout, 32-bit words in host order.
     uint8_t lights[lightSlots][16] = {};
     int32_t numLights = 0;
@@ -300,6 +316,10 @@ private:
         FixedRect scissor;
     };
     ClipInputs clipInputs;
+    // Where a load's transformed and screen positions are made before they are appended (a
+    // float4 zeroes itself when made: these are made once).
+    float4 transformedScratch[vertexSlots];
+    float4 screenScratch[vertexSlots];
     FixedRect clipWithinScissor;
     bool clipKnown = false;
     // What the triangles of one run share (see drawTriangle): set by a triangle that went
@@ -314,11 +334,31 @@ private:
         // the run's clip rectangle and `depthUpdate` the other mode's depth-update bit.
         bool clipReady = false;
         bool depthUpdate = false;
+        bool coveredAlready = false;  // set with clipReady: see screenExtent
         FramebufferPair* pair = nullptr;
     };
     TriangleRun triangleRun;
+    // The least and greatest screen x and y of the current workload's screen positions
+    // [0, folded), taken in at the start of each run: a triangle's drawn bounds lie within the
+    // bounds of these, so a run that finds them (within its clip rectangle) covered by the
+    // pair's drawn rectangles already can grow neither, and skips working out each triangle's.
+    struct ScreenExtent {
+        const Workload* workload = nullptr;
+        size_t folded = 0;
+        float4 least, greatest;
+        bool notNumber = false;  // an x or y taken in was not a number: no extent
+    };
+    ScreenExtent screenExtent;
+    // Takes in the screen positions recorded since the last call (or all of them, for another
+    // workload or one that was emptied), then tells whether the run's triangles cannot grow
+    // `pair`'s colour rectangle nor, when they update depth, its depth rectangle.
+    bool runGrowsNoRectangle(const Workload& d, const FramebufferPair& pair);
+    // A screen position changed in place: its new x and y join the extent.
+    void extendScreenExtent(const float4& position);
     // The part of a triangle after the state checks: corners in draw-data indices, not yet
     // swapped for culling; a, b, c the slots to mark used, unless raw.
+    // drawTriangle's body, inline in both entry points.
+    void drawTriangleOfCommand(uint32_t a, uint32_t b, uint32_t c);
     void drawCheckedTriangle(Workload& d, uint32_t geometry, uint32_t (&corners)[3], uint32_t a, uint32_t b, uint32_t c,
                              bool raw);
     void branchIf(bool taken, uint32_t target, DisplayListCursor* cursor);

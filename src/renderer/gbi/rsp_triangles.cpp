@@ -107,21 +107,84 @@ const FixedRect& RSP::workOutViewportClip(const FixedRect& scissor) {
     return clipWithinScissor;
 }
 
+void RSP::extendScreenExtent(const float4& p) {
+    ScreenExtent& e = screenExtent;
+    if (p.x != p.x || p.y != p.y) e.notNumber = true;
+    // Not a number is flagged above, so the plain comparisons are enough.
+    e.least.x = p.x < e.least.x ? p.x : e.least.x;
+    e.least.y = p.y < e.least.y ? p.y : e.least.y;
+    e.greatest.x = p.x > e.greatest.x ? p.x : e.greatest.x;
+    e.greatest.y = p.y > e.greatest.y ? p.y : e.greatest.y;
+}
+
+bool RSP::runGrowsNoRectangle(const Workload& d, const FramebufferPair& pair) {
+    ScreenExtent& e = screenExtent;
+    const size_t count = d.screenPositions.size();
+    if (e.workload != &d || count < e.folded) {
+        e = ScreenExtent{};
+        e.workload = &d;
+    }
+    if (e.folded == 0) {
+        e.least = {INFINITY, INFINITY, 0.0f, 0.0f};
+        e.greatest = {-INFINITY, -INFINITY, 0.0f, 0.0f};
+    }
+    const float4* p = d.screenPositions.data();
+#if defined(__SSE2__)
+    if (e.folded < count) {
+        // x and y in the low lanes; z and w come along and are never read.
+        __m128 least = _mm_loadu_ps(&e.least.x), greatest = _mm_loadu_ps(&e.greatest.x);
+        __m128 unordered = _mm_setzero_ps();
+        for (size_t i = e.folded; i < count; i++) {
+            const __m128 v = _mm_loadu_ps(&p[i].x);
+            unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(v, v));
+            least = _mm_min_ps(least, v);
+            greatest = _mm_max_ps(greatest, v);
+        }
+        _mm_storeu_ps(&e.least.x, least);
+        _mm_storeu_ps(&e.greatest.x, greatest);
+        if (_mm_movemask_ps(unordered) & 3) e.notNumber = true;
+        e.folded = count;
+    }
+#else
+    for (; e.folded < count; e.folded++) extendScreenExtent(p[e.folded]);
+#endif
+    if (e.notNumber) return false;
+    // The conversions are monotonic: the bounds of the extremes are the merge of the bounds
+    // of every position, and hold the bounds of any triangle of them.
+    FixedRect extent;
+    if (e.folded != 0) extent = triangleScreenBounds(e.least, e.greatest, e.greatest);
+    // Each triangle's covered rectangle lies within this, edge by edge, and is null when this is.
+    const FixedRect within = extent.intersection(clipWithinScissor);
+    if (within.isNull()) return true;
+    // Merging a rectangle each of whose edges is on the inner side leaves one as it is.
+    return pair.colorRect.fullyContains(within) && (!triangleRun.depthUpdate || pair.depthRect.fullyContains(within));
+}
+
 [[gnu::always_inline]] inline void RSP::drawCheckedTriangle(Workload& d, uint32_t g, uint32_t (&corners)[3], uint32_t a,
                                                             uint32_t b, uint32_t c, bool raw) {
     DrawCall& drawCall = state->drawCall;
     if ((g & cullBothMask) == cullFrontValue) std::swap(corners[0], corners[2]);
     if (!raw) {
-        vertexUsed[a] = true;
-        vertexUsed[b] = true;
-        vertexUsed[c] = true;
+        vertexUsed.set(a);
+        vertexUsed.set(b);
+        vertexUsed.set(c);
     }
     if (drawCall.tileCount != 0) {
+        // The corners' bounds together: one pass over the tiles instead of one per corner
+        // (each tile edge is a least or a greatest, which takes the corners in any grouping).
+        int32_t lowS = INT32_MAX, lowT = INT32_MAX, highS = INT32_MIN, highT = INT32_MIN;
+        bool any = false;
         for (uint32_t n : corners) {
             if (size_t{2} * n + 1 < d.texcoords.size()) {
-                state->rdp->extendTileBounds(d.texcoords[2 * size_t{n}], d.texcoords[2 * size_t{n} + 1]);
+                const float s = d.texcoords[2 * size_t{n}], t = d.texcoords[2 * size_t{n} + 1];
+                lowS = std::min(lowS, saturateToInt32(s));
+                lowT = std::min(lowT, saturateToInt32(t));
+                highS = std::max(highS, saturateToInt32(ceilOf(s)));
+                highT = std::max(highT, saturateToInt32(ceilOf(t)));
+                any = true;
             }
         }
+        if (any) state->rdp->extendTileBoundsTo(lowS, lowT, highS, highT);
     }
     const uint16_t* world = d.worldIndices.data();
     const uint16_t w0 = world[corners[0]], w1 = world[corners[1]], w2 = world[corners[2]];
@@ -130,6 +193,10 @@ const FixedRect& RSP::workOutViewportClip(const FixedRect& scissor) {
     d.faceIndices.push_back(corners[0]);
     d.faceIndices.push_back(corners[1]);
     d.faceIndices.push_back(corners[2]);
+
+    drawCall.triangleCount++;
+    // The rectangles only grow within a run: covered at its start, covered to its end.
+    if (triangleRun.clipReady && triangleRun.coveredAlready) return;
 
     const float4& s0 = d.screenPositions[corners[0]];
     const float4& s1 = d.screenPositions[corners[1]];
@@ -142,7 +209,6 @@ const FixedRect& RSP::workOutViewportClip(const FixedRect& scissor) {
         const float z = e1y * e2x - e2y * e1x;
         facing = z >= 0.0f;
     }
-    drawCall.triangleCount++;
 
     if (!triangleRun.clipReady) {
         if (!facing) return;
@@ -156,7 +222,9 @@ const FixedRect& RSP::workOutViewportClip(const FixedRect& scissor) {
         // of all three is the same either way, and null whenever any two have none).
         viewportClipWithin(scissor);
         triangleRun.depthUpdate = (otherModeStack[otherModeStackSize - 1].low & otherModeDepthUpdate) != 0;
+        triangleRun.coveredAlready = runGrowsNoRectangle(d, *triangleRun.pair);
         triangleRun.clipReady = true;
+        if (triangleRun.coveredAlready) return;
     }
     FramebufferPair& pair = *triangleRun.pair;
     const FixedRect& clip = clipWithinScissor;
@@ -201,7 +269,14 @@ const FixedRect& RSP::workOutViewportClip(const FixedRect& scissor) {
 #endif
 }
 
-void RSP::drawTriangle(uint32_t a, uint32_t b, uint32_t c) {
+void RSP::drawTriangle(uint32_t a, uint32_t b, uint32_t c) { drawTriangleOfCommand(a, b, c); }
+
+void RSP::drawTrianglePair(uint32_t a0, uint32_t b0, uint32_t c0, uint32_t a1, uint32_t b1, uint32_t c1) {
+    drawTriangleOfCommand(a0, b0, c0);
+    drawTriangleOfCommand(a1, b1, c1);
+}
+
+[[gnu::always_inline]] inline void RSP::drawTriangleOfCommand(uint32_t a, uint32_t b, uint32_t c) {
     const uint64_t serial = state->commandSerial;
     if (state->walking && triangleRun.serial != 0 && serial - triangleRun.serial <= 1) {
         // Nothing but triangles since the run's last one: the workload, the modes, the

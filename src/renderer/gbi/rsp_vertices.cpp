@@ -43,6 +43,14 @@ template <typename T>
     v.insert(v.end(), from, from + n);
 }
 
+// Appends `n` (at most three per vertex slot) zeros: copied, which is cheaper than growing
+// the vector, which fills element by element.
+template <typename T>
+[[gnu::noinline]] void appendZeros(std::vector<T>& v, size_t n) {
+    static constexpr T zeros[RSP::vertexSlots * 3] = {};
+    v.insert(v.end(), zeros, zeros + n);
+}
+
 // Appends `n` copies of a 16-bit index, written four to a store.
 void appendFilled(std::vector<uint16_t>& v, size_t n, uint16_t value) {
     constexpr size_t most = 256;
@@ -247,6 +255,9 @@ void RSP::recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFo
     const uint32_t count = end - first;
     const size_t n0 = d->worldIndices.size();
     const uint32_t g = geometryMode();
+    // The first vertex of an emptied workload: the screen extent starts over, also when the
+    // workload refills past what it had taken in before the next run looks.
+    if (n0 == 0 && screenExtent.workload == d) screenExtent = ScreenExtent{};
 
     // Each array's new elements are made here first and appended in one copy.
     float positions[vertexSlots * 3];
@@ -273,9 +284,9 @@ void RSP::recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFo
     d->lightCounts.insert(d->lightCounts.end(), count, lightCount);
     appendFilled(d->lookAtIndices, count, lookAtIndex);
     if (format != VertexFormat::Extended) {
-        // Grown elements are zero: no second position.
-        grow(d->positionDeltas, size_t{count} * 3);
-        grow(d->texcoordDeltas, size_t{count} * 2);
+        // No second position.
+        appendZeros(d->positionDeltas, size_t{count} * 3);
+        appendZeros(d->texcoordDeltas, size_t{count} * 2);
     }
 
     // Extended per-vertex arrays replace positions or deltas with floats from memory.
@@ -292,9 +303,10 @@ void RSP::recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFo
         }
     }
 
-    // Transform and viewport mapping, four wide.
-    float4* transformed = grow(d->transformedPositions, count);
-    float4* screen = grow(d->screenPositions, count);
+    // Transform and viewport mapping, four wide, made in the scratch rows and appended in one
+    // copy each.
+    float4* transformed = transformedScratch;
+    float4* screen = screenScratch;
     const RSPViewport& viewport = viewportStack[viewportStackSize - 1];
     const Float4 scale(viewport.scale.x, -viewport.scale.y, viewport.scale.z, 0.0f);
     const Float4 translate(viewport.translate.x, viewport.translate.y, viewport.translate.z, 0.0f);
@@ -306,6 +318,8 @@ void RSP::recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFo
         s.w = 0.0f;
         screen[i] = toPlain(s);
     }
+    append(d->transformedPositions, transformed, count);
+    append(d->screenPositions, screen, count);
 
     float texcoords[vertexSlots * 2];
     if ((g & geometryLighting) && (g & geometryTextureGen)) {
@@ -420,6 +434,8 @@ void RSP::modifyVertex(uint16_t slot, uint16_t kind, uint32_t value) {
         d->modifyPositions.push_back(value);
         d->screenPositions[n].x = static_cast<int16_t>(value >> 16) / 4.0f;
         d->screenPositions[n].y = static_cast<int16_t>(value & 0xFFFFu) / 4.0f;
+        // Changed in place: the extent may have taken in its old place already.
+        if (screenExtent.workload == d) extendScreenExtent(d->screenPositions[n]);
         break;
     case 28:
         d->modifyPositions.push_back(static_cast<uint32_t>(2 * n + 1));
