@@ -16,10 +16,29 @@ namespace game {
 
 using namespace combat;
 
+// The square's last row and column must lie on the grid; its counters are signed bytes, so
+// a square reaching past 127 leaves the grid as well.
+uint32_t combat::area_off_grid_answer(uint8_t* rdram, uint32_t grid, uint32_t x_word, uint32_t y_word, uint32_t size) {
+    size &= 0xFFu;
+    if (size == 0) return 0;
+    const int32_t x = s8(x_word), y = s8(y_word);
+    const int32_t last_x = x + static_cast<int32_t>(size) - 1, last_y = y + static_cast<int32_t>(size) - 1;
+    return x < 0 || y < 0 || last_x > 127 || last_y > 127 || !on_grid(rdram, grid, last_x, last_y) ? 1 : 0;
+}
+
+uint32_t combat::area_off_grid(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x, uint32_t y, uint32_t size) {
+    if (!unpatched({GridAreaOffGrid})) return abi::call(GridAreaOffGrid, rdram, ctx, grid, x, y, size);
+    const uint32_t off = area_off_grid_answer(rdram, grid, x, y, size);
+    abi::ret(ctx, off);
+    return off;
+}
+
 namespace {
 
-uint32_t area_off_grid(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x, uint32_t y, uint32_t size) {
-    return abi::call(GridAreaOffGrid, rdram, ctx, grid, x, y, size);
+// GridHeightRise's answer for cells given as bytes, its off-grid tests answered in place.
+int32_t height_rise(uint8_t* rdram, uint32_t grid, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2) {
+    if (area_off_grid_answer(rdram, grid, x1, y1, 1) != 0 || area_off_grid_answer(rdram, grid, x2, y2, 1) != 0) return 127;
+    return static_cast<int32_t>(mem_u8(rdram, terrain_at(grid, x2, y2)) & 0x7F) - static_cast<int32_t>(mem_u8(rdram, terrain_at(grid, x1, y1)) & 0x7F);
 }
 
 // Sets or clears the blocked bit on the square, when it lies on the grid.
@@ -54,9 +73,13 @@ namespace {
 
 // GridHeightRise with the caller's five arguments, compared (signed) with `limit`.
 void rise_below(uint8_t* rdram, recomp_context* ctx, int32_t limit) {
-    const int32_t rise = static_cast<int32_t>(call_game(
-        rdram, ctx, GridHeightRise,
-        {abi::a0(ctx), abi::a1(ctx), abi::a2(ctx), abi::a3(ctx), abi::arg(rdram, ctx, 4)}));
+    int32_t rise;
+    if (unpatched({GridHeightRise, GridAreaOffGrid}))
+        rise = height_rise(rdram, abi::a0(ctx), abi::a1(ctx) & 0xFFu, abi::a2(ctx) & 0xFFu, abi::a3(ctx) & 0xFFu,
+                           abi::arg(rdram, ctx, 4) & 0xFFu);
+    else
+        rise = static_cast<int32_t>(call_game(rdram, ctx, GridHeightRise,
+                                              {abi::a0(ctx), abi::a1(ctx), abi::a2(ctx), abi::a3(ctx), abi::arg(rdram, ctx, 4)}));
     abi::ret(ctx, rise < limit ? 1 : 0);
 }
 
@@ -125,20 +148,17 @@ GAME_FUNC(GridHeightRise) {
 }
 
 GAME_FUNC(GridRiseBelow2) { rise_below(rdram, ctx, 2); }
+
+uint32_t combat::rise_below2(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2) {
+    if (!unpatched({GridRiseBelow2, GridHeightRise, GridAreaOffGrid}))
+        return call_game(rdram, ctx, GridRiseBelow2, {grid, x1 & 0xFFu, y1 & 0xFFu, x2 & 0xFFu, y2 & 0xFFu});
+    const uint32_t below = height_rise(rdram, grid, x1 & 0xFFu, y1 & 0xFFu, x2 & 0xFFu, y2 & 0xFFu) < 2 ? 1 : 0;
+    abi::ret(ctx, below);
+    return below;
+}
 GAME_FUNC(GridRiseBelow3) { rise_below(rdram, ctx, 3); }
 
-// The square's last row and column must lie on the grid; its counters are signed bytes, so
-// a square reaching past 127 leaves the grid as well.
-GAME_FUNC(GridAreaOffGrid) {
-    const uint32_t grid = abi::a0(ctx), size = abi::a3(ctx) & 0xFFu;
-    const int32_t x = s8(abi::a1(ctx)), y = s8(abi::a2(ctx));
-    uint32_t off = 0;
-    if (size != 0) {
-        const int32_t last_x = x + static_cast<int32_t>(size) - 1, last_y = y + static_cast<int32_t>(size) - 1;
-        off = x < 0 || y < 0 || last_x > 127 || last_y > 127 || !on_grid(rdram, grid, last_x, last_y) ? 1 : 0;
-    }
-    abi::ret(ctx, off);
-}
+GAME_FUNC(GridAreaOffGrid) { abi::ret(ctx, area_off_grid_answer(rdram, abi::a0(ctx), abi::a1(ctx), abi::a2(ctx), abi::a3(ctx))); }
 
 // Cells off the grid are passed over; a coordinate past 255 is off the grid too.
 GAME_FUNC(GridAreaHasBlocked) {

@@ -4,6 +4,7 @@
 #include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
+#include "libs/math/math.h"
 #include "objects/objects.h"
 #include "memory/memory.h"
 
@@ -15,14 +16,47 @@ namespace {
 
 constexpr float fire_cast_radius = 0.1f;
 
-uint32_t rise_below2(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x1, uint32_t y1, uint32_t x2,
-                     uint32_t y2) {
-    return call_game(rdram, ctx, GridRiseBelow2, {grid, x1 & 0xFFu, y1 & 0xFFu, x2 & 0xFFu, y2 & 0xFFu});
-}
-
 float f0_of(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> words) {
     call_game(rdram, ctx, f, words);
     return abi::f0(ctx);
+}
+
+struct V3 {
+    float x, y, z;
+};
+V3 load3(uint8_t* rdram, uint32_t a) { return {ld(rdram, a), ld(rdram, a + 4), ld(rdram, a + 8)}; }
+
+// The fighters' part of the line of fire with the vector routines worked out on values, in
+// their order of operations, for a line from `from` along `d` (normalised `n`, `length`):
+// f0 and f12 are left as the calls leave them; the stack temporaries the calls pass between
+// them are not written. Gives v0.
+uint32_t fighters_clear_direct(uint8_t* rdram, recomp_context* ctx, uint32_t from, uint32_t shooter, uint32_t target, V3 d,
+                               V3 n, float length) {
+    const uint32_t record = record_of(rdram);
+    for (uint32_t u = 0; u < mem_u8(rdram, record + mem::combat_state::slot_count); u++) {
+        if (u == shooter || u == target) continue;
+        const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4 * u);
+        if (c == 0) continue;
+        if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + mem::combatant::character)) != 0) continue;
+        if (abi::call(CombatantFlagBit6, rdram, ctx, c) != 0) continue;
+        const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * u);
+        if (actor == 0) continue;
+        const V3 p = load3(rdram, actor + mem::actor::position), f = load3(rdram, from);
+        const V3 w = {p.x - f.x, p.y - f.y, p.z - f.z};                  // Vec3Sub(w, p, from)
+        float t = (d.x * w.x + d.y * w.y) + d.z * w.z;                    // Vec3Dot(d, w)
+        abi::ret_float(ctx, t);
+        if (t == 0.0f) continue;
+        t = t / length;
+        n = {n.x * t, n.y * t, n.z * t};                                  // Vec3Scale(n, t)
+        const V3 q = {f.x + n.x, f.y + n.y, f.z + n.z};                   // Vec3Add(q, from, n)
+        const V3 e = {q.x - p.x, q.y - p.y, q.z - p.z};                   // Vec3Distance(q, p)
+        const float distance = call_sqrtf(rdram, ctx, (e.x * e.x + e.y * e.y) + e.z * e.z);
+        abi::ret_float(ctx, distance);
+        if (ld(rdram, actor + mem::actor::height) >= distance) return 0;
+        const float k = ld(rdram, mem::fire_restore) / t;
+        n = {n.x * k, n.y * k, n.z * k};                                  // Vec3Scale(n, restore / t)
+    }
+    return 1;
 }
 
 }  // namespace
@@ -50,7 +84,7 @@ GAME_FUNC(GridLineClear) {
         const uint32_t b = to_unsigned(static_cast<float>(a) * slope + base, threshold) & 0xFFu;
         const uint32_t x = along_x ? static_cast<uint32_t>(a) : b, y = along_x ? b : static_cast<uint32_t>(a);
         uint32_t clear = 1;
-        if (abi::call(GridAreaOffGrid, rdram, ctx, grid, x, y, 1) != 0)
+        if (area_off_grid(rdram, ctx, grid, x, y, 1) != 0)
             clear = 0;
         else if ((mem_u8(rdram, terrain_at(grid, x, y)) & cell_blocked) != 0 &&
                  rise_below2(rdram, ctx, grid, x, y, x2, y2) != 0)
@@ -74,6 +108,29 @@ GAME_FUNC(LineOfFireClear) {
     const uint32_t target = abi::arg(rdram, ctx, 4) & 0xFFu;
     StackFrame locals(ctx, 0x50);
     const uint32_t d = locals.base(), n = d + 0x10, w = n + 0x10, q = w + 0x10, scratch = q + 0x10;
+    // Every pair test of a reach map asks this; while the vector routines run as built they
+    // are worked out in place.
+    if (unpatched({Vec3Sub, Vec3Normalize, Vec3Dot, Vec3Scale, Vec3Add, Vec3Distance, Vec3Length})) {
+        const V3 f = load3(rdram, from), t = load3(rdram, to);
+        const V3 dv = {t.x - f.x, t.y - f.y, t.z - f.z};  // Vec3Sub(d, to, from)
+        // Vec3Normalize(n): divided by the length, or by the floor when the length is below it.
+        const float len = call_sqrtf(rdram, ctx, (dv.y * dv.y + dv.x * dv.x) + dv.z * dv.z);
+        const float floor = ld(rdram, mem::vec3_min_divisor);
+        const float length = floor > len ? floor : len;
+        abi::ret_float(ctx, length);
+        if (length <= ld(rdram, mem::fire_shortest)) {
+            abi::ret(ctx, 1);
+            return;
+        }
+        const V3 nv = {dv.x / length, dv.y / length, dv.z / length};
+        const uint32_t owner = mem_u32(rdram, mem::terrain_record) + mem::terrain::collision;
+        if (call_game(rdram, ctx, RayCastCollision, {owner, from, to, float_word(fire_cast_radius), scratch, 0, 0}) != 0) {
+            abi::ret(ctx, 0);
+            return;
+        }
+        abi::ret(ctx, fighters_clear_direct(rdram, ctx, from, shooter, target, dv, nv, length));
+        return;
+    }
     call_game(rdram, ctx, Vec3Sub, {d, to, from});
     for (uint32_t i = 0; i < 3; i++) mem_u32(rdram, n + 4 * i) = mem_u32(rdram, d + 4 * i);
     const float length = f0_of(rdram, ctx, Vec3Normalize, {n});

@@ -6,6 +6,7 @@
 #include "combat/combat.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
+#include "recomp/mod_patches.h"
 #include "memory/memory.h"
 
 namespace game::combat {
@@ -67,6 +68,28 @@ inline bool on_grid(uint8_t* rdram, uint32_t grid, int32_t x, int32_t y) {
            static_cast<uint32_t>(y) < grid_h(rdram, grid);
 }
 inline int32_t s8(uint32_t v) { return static_cast<int8_t>(v); }
+
+// Whether each of these game functions runs as built: none has a jump patched in its place (a
+// mod's replacement or hook, a test double). The hot fight tests work a callee's answer out in
+// place, on values, only when this holds, and call it otherwise.
+inline bool unpatched(std::initializer_list<GameFunction> functions) {
+    for (GameFunction f : functions)
+        if (recomp::mods::has_jump_patch(reinterpret_cast<const void*>(f))) return false;
+    return true;
+}
+// GridAreaOffGrid's answer for these argument words: 1 when the square (signed-byte corner,
+// size in the low byte) leaves the grid.
+uint32_t area_off_grid_answer(uint8_t* rdram, uint32_t grid, uint32_t x, uint32_t y, uint32_t size);
+// GridAreaOffGrid as a callee: worked out in place while it is unpatched (v0 left as the
+// call leaves it), else called.
+uint32_t area_off_grid(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x, uint32_t y, uint32_t size);
+// GridRiseBelow2 with these five argument words as a callee: worked out in place while it and
+// its callees are unpatched (v0 left as the call leaves it), else called.
+uint32_t rise_below2(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2);
+// Vec2RoundX and Vec2RoundY of a pair (a combatant's position) as callees: worked out in place
+// while unpatched (v0 left as the call leaves it), else called.
+uint32_t pair_cell_x(uint8_t* rdram, recomp_context* ctx, uint32_t pair);
+uint32_t pair_cell_y(uint8_t* rdram, recomp_context* ctx, uint32_t pair);
 // Whether marking the square (signed-byte corner, size in the low byte) would change no
 // byte: off the grid, or every cell blocked already.
 bool grid_area_marked(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x, uint32_t y, uint32_t size);

@@ -207,11 +207,11 @@ GAME_FUNC(MoveCombatantCellToActor) {
     const uint32_t grid = record_of(rdram) + mem::combat_state::grid, size = mem_u8(rdram, c + mem::combatant::footprint);
     if (mem_u32(rdram, c + mem::combatant::x) == mem_u32(rdram, actor + mem::actor::position) &&
         mem_u32(rdram, c + mem::combatant::y) == mem_u32(rdram, actor + mem::actor::position + 8)) {
-        const uint32_t x = abi::call(Vec2RoundX, rdram, ctx, c), y = abi::call(Vec2RoundY, rdram, ctx, c);
+        const uint32_t x = pair_cell_x(rdram, ctx, c), y = pair_cell_y(rdram, ctx, c);
         if (grid_area_marked(rdram, ctx, grid, static_cast<uint32_t>(s8(x)), static_cast<uint32_t>(s8(y)), size)) return;
     }
     const auto footprint = [&](GameFunction f) {
-        const uint32_t x = abi::call(Vec2RoundX, rdram, ctx, c), y = abi::call(Vec2RoundY, rdram, ctx, c);
+        const uint32_t x = pair_cell_x(rdram, ctx, c), y = pair_cell_y(rdram, ctx, c);
         abi::call(f, rdram, ctx, grid, static_cast<uint32_t>(s8(x)), static_cast<uint32_t>(s8(y)), size);
     };
     footprint(GridUnmarkArea);

@@ -5,6 +5,7 @@
 #include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
+#include "libs/math/math.h"
 #include "objects/objects.h"
 #include "memory/memory.h"
 
@@ -119,6 +120,15 @@ GAME_FUNC(SyncedCombatDistance) {
 
 GAME_FUNC(CombatDistance) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx);
+    // Every reach test measures this; while the vector routines run as built it is worked out
+    // on values, with v0 (the last Vec2Set's y word) and f0 as the calls leave them.
+    if (unpatched({Vec2Set, Vec2Distance, Vec2Sub, Vec2Length})) {
+        const float dx = ld(rdram, a + mem::combatant::x) - ld(rdram, b + mem::combatant::x);
+        const float dy = ld(rdram, a + mem::combatant::y) - ld(rdram, b + mem::combatant::y);
+        abi::ret(ctx, mem_u32(rdram, b + mem::combatant::y));
+        abi::ret_float(ctx, call_sqrtf(rdram, ctx, dx * dx + dy * dy));
+        return;
+    }
     StackFrame locals(ctx, 0x28);
     const uint32_t p = locals.base() + 0x10, q = locals.base() + 0x18;
     abi::call(Vec2Set, rdram, ctx, p, mem_u32(rdram, a + mem::combatant::x), mem_u32(rdram, a + mem::combatant::y));
