@@ -16,16 +16,6 @@ namespace game {
 
 using namespace combat;
 
-// The square's last row and column must lie on the grid; its counters are signed bytes, so
-// a square reaching past 127 leaves the grid as well.
-uint32_t combat::area_off_grid_answer(uint8_t* rdram, uint32_t grid, uint32_t x_word, uint32_t y_word, uint32_t size) {
-    size &= 0xFFu;
-    if (size == 0) return 0;
-    const int32_t x = s8(x_word), y = s8(y_word);
-    const int32_t last_x = x + static_cast<int32_t>(size) - 1, last_y = y + static_cast<int32_t>(size) - 1;
-    return x < 0 || y < 0 || last_x > 127 || last_y > 127 || !on_grid(rdram, grid, last_x, last_y) ? 1 : 0;
-}
-
 uint32_t combat::area_off_grid(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x, uint32_t y, uint32_t size) {
     if (!unpatched({GridAreaOffGrid})) return abi::call(GridAreaOffGrid, rdram, ctx, grid, x, y, size);
     const uint32_t off = area_off_grid_answer(rdram, grid, x, y, size);
@@ -34,12 +24,6 @@ uint32_t combat::area_off_grid(uint8_t* rdram, recomp_context* ctx, uint32_t gri
 }
 
 namespace {
-
-// GridHeightRise's answer for cells given as bytes, its off-grid tests answered in place.
-int32_t height_rise(uint8_t* rdram, uint32_t grid, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2) {
-    if (area_off_grid_answer(rdram, grid, x1, y1, 1) != 0 || area_off_grid_answer(rdram, grid, x2, y2, 1) != 0) return 127;
-    return static_cast<int32_t>(mem_u8(rdram, terrain_at(grid, x2, y2)) & 0x7F) - static_cast<int32_t>(mem_u8(rdram, terrain_at(grid, x1, y1)) & 0x7F);
-}
 
 // Sets or clears the blocked bit on the square, when it lies on the grid.
 void mark(uint8_t* rdram, recomp_context* ctx, bool blocked) {

@@ -33,12 +33,19 @@ V3 load3(uint8_t* rdram, uint32_t a) { return {ld(rdram, a), ld(rdram, a + 4), l
 uint32_t fighters_clear_direct(uint8_t* rdram, recomp_context* ctx, uint32_t from, uint32_t shooter, uint32_t target, V3 d,
                                V3 n, float length) {
     const uint32_t record = record_of(rdram);
+    const bool bit6_direct = unpatched({CombatantFlagBit6});
     for (uint32_t u = 0; u < mem_u8(rdram, record + mem::combat_state::slot_count); u++) {
         if (u == shooter || u == target) continue;
         const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4 * u);
         if (c == 0) continue;
         if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + mem::combatant::character)) != 0) continue;
-        if (abi::call(CombatantFlagBit6, rdram, ctx, c) != 0) continue;
+        if (bit6_direct) {
+            const uint32_t bit = (mem_u16(rdram, c + mem::combatant::flags) >> 6) & 1u;
+            abi::ret(ctx, bit);
+            if (bit != 0) continue;
+        } else if (abi::call(CombatantFlagBit6, rdram, ctx, c) != 0) {
+            continue;
+        }
         const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * u);
         if (actor == 0) continue;
         const V3 p = load3(rdram, actor + mem::actor::position), f = load3(rdram, from);
@@ -78,6 +85,44 @@ GAME_FUNC(GridLineClear) {
     const float base = static_cast<float>(b1) - static_cast<float>(a1) * slope;
     const float threshold = recomp::load_f32(rdram, along_x ? mem::line_x_threshold : mem::line_y_threshold);
     const int32_t step = a1 < a2 ? 1 : -1;
+
+    // Every pair test of a reach map walks a line: while the grid routines run as built, the
+    // walk answers their questions in place (the answer's v0 is set below either way).
+    // Nothing is written during the walk, so each cell's byte is read once and the far end's
+    // and the previous cell's heights are carried along; a rise from or to a cell off the
+    // grid is 127, as GridHeightRise answers.
+    if (unpatched({GridAreaOffGrid, GridRiseBelow2, GridHeightRise})) {
+        constexpr int32_t off_rise = 127;
+        const auto on = [&](uint32_t x, uint32_t y) { return area_off_grid_answer(rdram, grid, x, y, 1) == 0; };
+        const auto height = [&](uint32_t x, uint32_t y) { return static_cast<int32_t>(mem_u8(rdram, terrain_at(grid, x, y)) & 0x7F); };
+        const bool far_on = on(x2, y2);
+        const int32_t far_h = far_on ? height(x2, y2) : 0;
+        bool prev_on = on(x1, y1);
+        int32_t prev_h = prev_on ? height(x1, y1) : 0;
+        for (int32_t a = static_cast<int32_t>(a1) + step; a != static_cast<int32_t>(a2); a += step) {
+            const uint32_t b = to_unsigned(static_cast<float>(a) * slope + base, threshold) & 0xFFu;
+            const uint32_t x = along_x ? static_cast<uint32_t>(a) : b, y = along_x ? b : static_cast<uint32_t>(a);
+            bool clear = on(x, y);
+            int32_t h = 0;
+            if (clear) {
+                const uint32_t cell = mem_u8(rdram, terrain_at(grid, x, y));
+                h = static_cast<int32_t>(cell & 0x7F);
+                const int32_t to_far = far_on ? far_h - h : off_rise;
+                const int32_t step_rise = prev_on ? h - prev_h : off_rise;
+                const int32_t prev_to_far = prev_on && far_on ? far_h - prev_h : off_rise;
+                // A blocked cell, unless the far end stands at least 2 higher; a wall the far
+                // end does not overtop.
+                if (((cell & cell_blocked) != 0 && to_far < 2) || (step_rise >= 2 && prev_to_far < 2)) clear = false;
+            }
+            if (!clear) {
+                abi::ret(ctx, 0);
+                return;
+            }
+            prev_on = true, prev_h = h;
+        }
+        abi::ret(ctx, 1);
+        return;
+    }
 
     uint32_t prev_x = x1, prev_y = y1;
     for (int32_t a = static_cast<int32_t>(a1) + step; a != static_cast<int32_t>(a2); a += step) {

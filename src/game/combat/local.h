@@ -78,8 +78,21 @@ inline bool unpatched(std::initializer_list<GameFunction> functions) {
     return true;
 }
 // GridAreaOffGrid's answer for these argument words: 1 when the square (signed-byte corner,
-// size in the low byte) leaves the grid.
-uint32_t area_off_grid_answer(uint8_t* rdram, uint32_t grid, uint32_t x, uint32_t y, uint32_t size);
+// size in the low byte) leaves the grid. Its last row and column must lie on the grid; its
+// counters are signed bytes, so a square reaching past 127 leaves the grid as well.
+inline uint32_t area_off_grid_answer(uint8_t* rdram, uint32_t grid, uint32_t x_word, uint32_t y_word, uint32_t size) {
+    size &= 0xFFu;
+    if (size == 0) return 0;
+    const int32_t x = s8(x_word), y = s8(y_word);
+    const int32_t last_x = x + static_cast<int32_t>(size) - 1, last_y = y + static_cast<int32_t>(size) - 1;
+    return x < 0 || y < 0 || last_x > 127 || last_y > 127 || !on_grid(rdram, grid, last_x, last_y) ? 1 : 0;
+}
+// GridHeightRise's answer for cells given as bytes, its off-grid tests answered in place.
+inline int32_t height_rise(uint8_t* rdram, uint32_t grid, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2) {
+    if (area_off_grid_answer(rdram, grid, x1, y1, 1) != 0 || area_off_grid_answer(rdram, grid, x2, y2, 1) != 0) return 127;
+    return static_cast<int32_t>(mem_u8(rdram, terrain_at(grid, x2, y2)) & 0x7F) -
+           static_cast<int32_t>(mem_u8(rdram, terrain_at(grid, x1, y1)) & 0x7F);
+}
 // GridAreaOffGrid as a callee: worked out in place while it is unpatched (v0 left as the
 // call leaves it), else called.
 uint32_t area_off_grid(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x, uint32_t y, uint32_t size);
@@ -90,6 +103,11 @@ uint32_t rise_below2(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_
 // while unpatched (v0 left as the call leaves it), else called.
 uint32_t pair_cell_x(uint8_t* rdram, recomp_context* ctx, uint32_t pair);
 uint32_t pair_cell_y(uint8_t* rdram, recomp_context* ctx, uint32_t pair);
+// MoveCombatantCellToActor's work for combatant `c` (stance.cpp); `direct` when the callees
+// of a fighter standing still (still_cell_callees_unpatched) run as built, so that the still
+// fighter's cell and square are tested in place.
+bool still_cell_callees_unpatched();
+void move_cell_to_actor(uint8_t* rdram, recomp_context* ctx, uint32_t c, bool direct);
 // Whether marking the square (signed-byte corner, size in the low byte) would change no
 // byte: off the grid, or every cell blocked already.
 bool grid_area_marked(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x, uint32_t y, uint32_t size);
