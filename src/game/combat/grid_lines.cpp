@@ -33,19 +33,12 @@ V3 load3(uint8_t* rdram, uint32_t a) { return {ld(rdram, a), ld(rdram, a + 4), l
 uint32_t fighters_clear_direct(uint8_t* rdram, recomp_context* ctx, uint32_t from, uint32_t shooter, uint32_t target, V3 d,
                                V3 n, float length) {
     const uint32_t record = record_of(rdram);
-    const bool bit6_direct = unpatched({CombatantFlagBit6});
     for (uint32_t u = 0; u < mem_u8(rdram, record + mem::combat_state::slot_count); u++) {
         if (u == shooter || u == target) continue;
         const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4 * u);
         if (c == 0) continue;
         if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + mem::combatant::character)) != 0) continue;
-        if (bit6_direct) {
-            const uint32_t bit = (mem_u16(rdram, c + mem::combatant::flags) >> 6) & 1u;
-            abi::ret(ctx, bit);
-            if (bit != 0) continue;
-        } else if (abi::call(CombatantFlagBit6, rdram, ctx, c) != 0) {
-            continue;
-        }
+        if (flag_bit_of(rdram, ctx, CombatantFlagBit6, 6, c) != 0) continue;
         const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * u);
         if (actor == 0) continue;
         const V3 p = load3(rdram, actor + mem::actor::position), f = load3(rdram, from);

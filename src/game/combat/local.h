@@ -77,6 +77,14 @@ inline bool unpatched(std::initializer_list<GameFunction> functions) {
         if (recomp::mods::has_jump_patch(reinterpret_cast<const void*>(f))) return false;
     return true;
 }
+// CombatantFlagBit0..7 (`f`, the flag word's bit `bit`) of combatant `c` as a callee: read in
+// place while unpatched (v0 left as the call leaves it), else called.
+inline uint32_t flag_bit_of(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint32_t bit, uint32_t c) {
+    if (!unpatched({f})) return abi::call(f, rdram, ctx, c);
+    const uint32_t v = (mem_u16(rdram, c + mem::combatant::flags) >> bit) & 1u;
+    abi::ret(ctx, v);
+    return v;
+}
 // GridAreaOffGrid's answer for these argument words: 1 when the square (signed-byte corner,
 // size in the low byte) leaves the grid. Its last row and column must lie on the grid; its
 // counters are signed bytes, so a square reaching past 127 leaves the grid as well.

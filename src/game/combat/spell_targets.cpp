@@ -4,6 +4,7 @@
 #include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
+#include "libs/math/math.h"
 #include "objects/objects.h"
 #include "memory/memory.h"
 
@@ -156,6 +157,16 @@ GAME_FUNC(IsInsideArea) {
     const uint32_t actor = actor_of(rdram, c);
     if (actor == 0) {
         abi::ret(ctx, 0);
+        return;
+    }
+    // Every spell target is measured: while the vector routines run as built the distance is
+    // worked out on values (f0 left as the calls leave it).
+    if (unpatched({Vec2Distance, Vec2Sub, Vec2Length})) {
+        const float dx = word_float(x) - ld(rdram, actor + mem::actor::position);
+        const float dy = word_float(y) - ld(rdram, actor + mem::actor::position + 8);
+        const float d = call_sqrtf(rdram, ctx, dx * dx + dy * dy);
+        abi::ret_float(ctx, d);
+        abi::ret(ctx, recomp::load_f32(rdram, actor + mem::actor::effective_size) + r >= d ? 1 : 0);
         return;
     }
     StackFrame locals(ctx, 0x20);
