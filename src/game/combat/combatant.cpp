@@ -31,6 +31,14 @@ uint32_t combat::pair_cell_x(uint8_t* rdram, recomp_context* ctx, uint32_t pair)
 uint32_t combat::pair_cell_y(uint8_t* rdram, recomp_context* ctx, uint32_t pair) {
     return pair_cell(rdram, ctx, Vec2RoundY, pair, mem::combatant::y, mem::round_y);
 }
+void combat::pair_cell_into(uint8_t* rdram, recomp_context* ctx, uint32_t pair, uint32_t x, uint32_t y) {
+    if (!unpatched({Vec2RoundCell})) {
+        abi::call(Vec2RoundCell, rdram, ctx, pair, x, y);
+        return;
+    }
+    mem_u8(rdram, x) = static_cast<uint8_t>(pair_cell_x(rdram, ctx, pair));
+    mem_u8(rdram, y) = static_cast<uint8_t>(pair_cell_y(rdram, ctx, pair));
+}
 
 namespace {
 

@@ -77,7 +77,21 @@ GAME_FUNC(GridSquaredDistance) {
     abi::ret(ctx, static_cast<uint32_t>(dx * dx + dy * dy) & 0xFFFFu);
 }
 
+// GridDistance's answer with GridSquaredDistance worked out in place (f0 and f12 left as
+// sqrtf leaves them).
+uint32_t combat::grid_distance_answer(uint8_t* rdram, recomp_context* ctx, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2) {
+    const int32_t dx = static_cast<int32_t>(x1 & 0xFFu) - static_cast<int32_t>(x2 & 0xFFu);
+    const int32_t dy = static_cast<int32_t>(y1 & 0xFFu) - static_cast<int32_t>(y2 & 0xFFu);
+    const uint32_t squared = static_cast<uint32_t>(dx * dx + dy * dy) & 0xFFFFu;
+    const float root = call_sqrtf(rdram, ctx, static_cast<float>(squared));
+    return to_unsigned(root, recomp::load_f32(rdram, mem::distance_threshold)) & 0xFFFFu;
+}
+
 GAME_FUNC(GridDistance) {
+    if (unpatched({GridSquaredDistance})) {
+        abi::ret(ctx, grid_distance_answer(rdram, ctx, abi::a0(ctx), abi::a1(ctx), abi::a2(ctx), abi::a3(ctx)));
+        return;
+    }
     const uint32_t squared = abi::call(GridSquaredDistance, rdram, ctx, abi::a0(ctx), abi::a1(ctx), abi::a2(ctx),
                                        abi::a3(ctx));
     const float root = call_sqrtf(rdram, ctx, static_cast<float>(squared));

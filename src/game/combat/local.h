@@ -104,6 +104,9 @@ inline int32_t height_rise(uint8_t* rdram, uint32_t grid, uint32_t x1, uint32_t 
 // GridAreaOffGrid as a callee: worked out in place while it is unpatched (v0 left as the
 // call leaves it), else called.
 uint32_t area_off_grid(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x, uint32_t y, uint32_t size);
+// GridDistance's answer for two cells (bytes of these words), squared distance and all
+// worked out in place (grid.cpp).
+uint32_t grid_distance_answer(uint8_t* rdram, recomp_context* ctx, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2);
 // GridRiseBelow2 with these five argument words as a callee: worked out in place while it and
 // its callees are unpatched (v0 left as the call leaves it), else called.
 uint32_t rise_below2(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2);
@@ -111,6 +114,8 @@ uint32_t rise_below2(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_
 // while unpatched (v0 left as the call leaves it), else called.
 uint32_t pair_cell_x(uint8_t* rdram, recomp_context* ctx, uint32_t pair);
 uint32_t pair_cell_y(uint8_t* rdram, recomp_context* ctx, uint32_t pair);
+// Vec2RoundCell (the pair's cell bytes stored at x and y) as a callee, the same way.
+void pair_cell_into(uint8_t* rdram, recomp_context* ctx, uint32_t pair, uint32_t x, uint32_t y);
 // MoveCombatantCellToActor's work for combatant `c` (stance.cpp); `direct` when the callees
 // of a fighter standing still (still_cell_callees_unpatched) run as built, so that the still
 // fighter's cell and square are tested in place.

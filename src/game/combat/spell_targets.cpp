@@ -85,7 +85,7 @@ GAME_FUNC(SpellReachesTarget) {
 
     StackFrame locals(ctx, 0x70);
     const uint32_t cell = locals.base() + 0x18, eye = locals.base() + 0x20, target = locals.base() + 0x30;
-    abi::call(Vec2RoundCell, rdram, ctx, b, cell, cell + 1);
+    pair_cell_into(rdram, ctx, b, cell, cell + 1);
     const uint32_t bx = mem_u8(rdram, cell), by = mem_u8(rdram, cell + 1);
     const uint32_t grid = record_of(rdram) + mem::combat_state::grid;
     if (call_game(rdram, ctx, GridLineClear, {grid, ccx, ccy, bx, by}) != 0) return answer(true);
