@@ -21,6 +21,17 @@ float f0_of(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initialize
     return abi::f0(ctx);
 }
 
+// The line of fire's cast against the world's collision. Its hit point lands in a stack
+// temporary nobody reads, so while RayCastCollision runs as built the answer may come from the
+// remembered casts (every reach map asks the same lines again), each question a pass of its
+// own; else it is called as the game calls it.
+uint32_t fire_cast(uint8_t* rdram, recomp_context* ctx, uint32_t owner, uint32_t from, uint32_t to, uint32_t scratch) {
+    if (!unpatched({RayCastCollision}))
+        return call_game(rdram, ctx, RayCastCollision, {owner, from, to, float_word(fire_cast_radius), scratch, 0, 0});
+    objects::begin_cast_pass();
+    return objects::cast_blocked(rdram, ctx, owner, from, to, float_word(fire_cast_radius)) ? 1 : 0;
+}
+
 struct V3 {
     float x, y, z;
 };
@@ -162,7 +173,7 @@ GAME_FUNC(LineOfFireClear) {
         }
         const V3 nv = {dv.x / length, dv.y / length, dv.z / length};
         const uint32_t owner = mem_u32(rdram, mem::terrain_record) + mem::terrain::collision;
-        if (call_game(rdram, ctx, RayCastCollision, {owner, from, to, float_word(fire_cast_radius), scratch, 0, 0}) != 0) {
+        if (fire_cast(rdram, ctx, owner, from, to, scratch) != 0) {
             abi::ret(ctx, 0);
             return;
         }
@@ -177,7 +188,7 @@ GAME_FUNC(LineOfFireClear) {
         return;
     }
     const uint32_t owner = mem_u32(rdram, mem::terrain_record) + mem::terrain::collision;
-    if (call_game(rdram, ctx, RayCastCollision, {owner, from, to, float_word(fire_cast_radius), scratch, 0, 0}) != 0) {
+    if (fire_cast(rdram, ctx, owner, from, to, scratch) != 0) {
         abi::ret(ctx, 0);
         return;
     }
