@@ -69,6 +69,21 @@ inline bool on_grid(uint8_t* rdram, uint32_t grid, int32_t x, int32_t y) {
 }
 inline int32_t s8(uint32_t v) { return static_cast<int8_t>(v); }
 
+// call_game with five argument words, without the generic loop: a0..a3, and the fifth word in
+// a frame of the same size at sp + 16. Gives back v0. The target tests make such calls for
+// every pair.
+inline uint32_t call5(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint32_t w0, uint32_t w1, uint32_t w2,
+                      uint32_t w3, uint32_t w4) {
+    StackFrame frame(ctx, 4u * 5u);
+    recomp::set_gpr32(ctx, reg::a0, w0);
+    recomp::set_gpr32(ctx, reg::a1, w1);
+    recomp::set_gpr32(ctx, reg::a2, w2);
+    recomp::set_gpr32(ctx, reg::a3, w3);
+    mem_u32(rdram, frame.base() + 16) = w4;
+    f(rdram, ctx);
+    return static_cast<uint32_t>(ctx->gpr[reg::v0]);
+}
+
 // Whether each of these game functions runs as built: none has a jump patched in its place (a
 // mod's replacement or hook, a test double). The hot fight tests work a callee's answer out in
 // place, on values, only when this holds, and call it otherwise.

@@ -79,8 +79,7 @@ GAME_FUNC(SpellReachesTarget) {
         ccy = abi::call(Vec2RoundY, rdram, ctx, a) & 0xFFu;
     }
     if (idx != spell_anywhere &&
-        call_game(rdram, ctx, IsInsideArea,
-                  {0, b, abi::float_bits(static_cast<float>(radius)), abi::float_bits(cx), abi::float_bits(cy)}) == 0)
+        call5(rdram, ctx, IsInsideArea, 0, b, abi::float_bits(static_cast<float>(radius)), abi::float_bits(cx), abi::float_bits(cy)) == 0)
         return answer(false);
 
     StackFrame locals(ctx, 0x70);
@@ -88,7 +87,7 @@ GAME_FUNC(SpellReachesTarget) {
     pair_cell_into(rdram, ctx, b, cell, cell + 1);
     const uint32_t bx = mem_u8(rdram, cell), by = mem_u8(rdram, cell + 1);
     const uint32_t grid = record_of(rdram) + mem::combat_state::grid;
-    if (call_game(rdram, ctx, GridLineClear, {grid, ccx, ccy, bx, by}) != 0) return answer(true);
+    if (call5(rdram, ctx, GridLineClear, grid, ccx, ccy, bx, by) != 0) return answer(true);
     if (ccx == bx && ccy == by) return answer(true);
     const uint32_t actor = actor_of(rdram, b);
     if (actor == 0) return answer(false);
@@ -98,7 +97,7 @@ GAME_FUNC(SpellReachesTarget) {
     const float lift = abi::f0(ctx) - recomp::load_f32(rdram, actor + mem::actor::effective_size);
     recomp::store_f32(rdram, target + 4, recomp::load_f32(rdram, target + 4) + lift);
     const uint32_t slot = mem_u8(rdram, b + mem::combatant::actor_slot);
-    answer(call_game(rdram, ctx, LineOfFireClear, {grid, eye, target, slot, slot}) != 0);
+    answer(call5(rdram, ctx, LineOfFireClear, grid, eye, target, slot, slot) != 0);
 }
 
 GAME_FUNC(SpellCanTarget) {

@@ -167,16 +167,16 @@ GAME_FUNC(IsValidTarget) {
     const uint32_t cell = locals.base() + 0x18, from = locals.base() + 0x20, to = locals.base() + 0x30;
     pair_cell_into(rdram, ctx, b, cell, cell + 1);
     const uint32_t bx = mem_u8(rdram, cell), by = mem_u8(rdram, cell + 1);
-    if (call_game(rdram, ctx, CanAttackTarget, {a, b, bx, by, check_facing}) == 0) return answer(false);
+    if (call5(rdram, ctx, CanAttackTarget, a, b, bx, by, check_facing) == 0) return answer(false);
     const uint32_t grid = record_of(rdram) + mem::combat_state::grid;
     const uint32_t ax = abi::call(Vec2RoundX, rdram, ctx, a) & 0xFFu, ay = abi::call(Vec2RoundY, rdram, ctx, a) & 0xFFu;
-    if (call_game(rdram, ctx, GridLineClear, {grid, ax, ay, bx, by}) != 0) return answer(true);
+    if (call5(rdram, ctx, GridLineClear, grid, ax, ay, bx, by) != 0) return answer(true);
     const uint32_t actor_a = actor_of(rdram, a), actor_b = actor_of(rdram, b);
     if (actor_a == 0 || actor_b == 0) return answer(false);
     sight_point(rdram, ctx, a, actor_a, from);
     sight_point(rdram, ctx, b, actor_b, to);
-    answer(call_game(rdram, ctx, LineOfFireClear,
-                     {grid, from, to, mem_u8(rdram, a + mem::combatant::actor_slot), mem_u8(rdram, b + mem::combatant::actor_slot)}) != 0);
+    answer(call5(rdram, ctx, LineOfFireClear, grid, from, to, mem_u8(rdram, a + mem::combatant::actor_slot),
+                 mem_u8(rdram, b + mem::combatant::actor_slot)) != 0);
 }
 
 GAME_FUNC(IsTargetCandidate) {
