@@ -1,6 +1,8 @@
 // Lines across the fight: the straight line of sight on the grid, stepped cell by cell along
 // its longer axis (the two end cells are not tested), and the three-dimensional line of fire
 // between two points against the world's collision and the fighters standing near the line.
+#include <algorithm>
+
 #include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
@@ -92,12 +94,15 @@ GAME_FUNC(GridLineClear) {
 
     // Every pair test of a reach map walks a line: while the grid routines run as built, the
     // walk answers their questions in place (the answer's v0 is set below either way).
-    // Nothing is written during the walk, so each cell's byte is read once and the far end's
-    // and the previous cell's heights are carried along; a rise from or to a cell off the
-    // grid is 127, as GridHeightRise answers.
+    // Nothing is written during the walk, so the grid's size is read once, each cell's byte
+    // once, and the far end's and the previous cell's heights are carried along; a rise from
+    // or to a cell off the grid is 127, as GridHeightRise answers.
     if (unpatched({GridAreaOffGrid, GridRiseBelow2, GridHeightRise})) {
         constexpr int32_t off_rise = 127;
-        const auto on = [&](uint32_t x, uint32_t y) { return area_off_grid_answer(rdram, grid, x, y, 1) == 0; };
+        // GridAreaOffGrid of a single cell given as bytes: its signed coordinates within 0..127
+        // and within the grid.
+        const uint32_t columns = std::min<uint32_t>(grid_w(rdram, grid), 128), rows = std::min<uint32_t>(grid_h(rdram, grid), 128);
+        const auto on = [&](uint32_t x, uint32_t y) { return x < columns && y < rows; };
         const auto height = [&](uint32_t x, uint32_t y) { return static_cast<int32_t>(mem_u8(rdram, terrain_at(grid, x, y)) & 0x7F); };
         const bool far_on = on(x2, y2);
         const int32_t far_h = far_on ? height(x2, y2) : 0;
