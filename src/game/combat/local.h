@@ -1,5 +1,6 @@
 #pragma once
 // What the fight files share: record and grid helpers, the attack and message helpers.
+#include <algorithm>
 #include <cstdint>
 
 #include "memory/prelude.h"
@@ -186,10 +187,15 @@ void format_combat_text(uint8_t* rdram, recomp_context* ctx, uint32_t index, uin
 void format_named_text(uint8_t* rdram, recomp_context* ctx, uint32_t index, uint32_t name);
 void show_message_buffer(uint8_t* rdram, recomp_context* ctx);
 
-// The reach maps (reach.cpp): the combatant count the maps run over, and whether a slot is a
-// candidate of a map.
-uint32_t reach_slots(uint8_t* rdram);
-bool reach_candidate(uint8_t* rdram, uint32_t map, uint32_t slot);
+// The reach maps: the combatant count the maps run over, and whether a slot is a candidate
+// of a map. A slot past the fight's combatants is nobody's: a map is cleared only as far as
+// the combatants go, and its flags end with the 18th slot. (Inline: the AI's cell builders
+// ask for every slot at every cell.)
+inline uint32_t reach_slots(uint8_t* rdram) { return mem_u8(rdram, record_of(rdram) + mem::combat_state::slot_count); }
+inline bool reach_candidate(uint8_t* rdram, uint32_t map, uint32_t slot) {
+    return slot < std::min(reach_slots(rdram), mem::combat_state::max_slots) &&
+           mem_u32(rdram, map + mem::reach_map::candidates + 4 * slot) != 0;
+}
 
 // Drops the terrain heights kept for a grid (arena.cpp): the next build casts afresh.
 void forget_terrain_copy();
