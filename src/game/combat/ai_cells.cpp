@@ -14,17 +14,19 @@ namespace game {
 
 using namespace combat;
 
+// The builders ask these for every cell they try: each is worked out in place while the
+// routine runs as built (v0 left as the call leaves it), else called.
 uint32_t combat::side_of(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
-    return abi::call(CombatantFlagBit4, rdram, ctx, c);
+    return flag_bit_of(rdram, ctx, CombatantFlagBit4, 4, c);
 }
-uint32_t combat::cell_x(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
-    return abi::call(Vec2RoundX, rdram, ctx, c) & 0xFFu;
-}
-uint32_t combat::cell_y(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
-    return abi::call(Vec2RoundY, rdram, ctx, c) & 0xFFu;
-}
+uint32_t combat::cell_x(uint8_t* rdram, recomp_context* ctx, uint32_t c) { return pair_cell_x(rdram, ctx, c) & 0xFFu; }
+uint32_t combat::cell_y(uint8_t* rdram, recomp_context* ctx, uint32_t c) { return pair_cell_y(rdram, ctx, c) & 0xFFu; }
 uint32_t combat::cell_distance(uint8_t* rdram, recomp_context* ctx, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2) {
-    return abi::call(GridDistance, rdram, ctx, x1 & 0xFFu, y1 & 0xFFu, x2 & 0xFFu, y2 & 0xFFu) & 0xFFFFu;
+    if (!unpatched({GridDistance, GridSquaredDistance}))
+        return abi::call(GridDistance, rdram, ctx, x1 & 0xFFu, y1 & 0xFFu, x2 & 0xFFu, y2 & 0xFFu) & 0xFFFFu;
+    const uint32_t d = grid_distance_answer(rdram, ctx, x1, y1, x2, y2);
+    abi::ret(ctx, d);
+    return d;
 }
 void combat::stand_on(uint8_t* rdram, recomp_context* ctx, uint32_t c, int32_t x, int32_t y) {
     abi::call(Vec2Set, rdram, ctx, c, abi::float_bits(static_cast<float>(x)), abi::float_bits(static_cast<float>(y)));

@@ -16,11 +16,14 @@ namespace game {
 
 using namespace combat;
 
-namespace {
-
-uint32_t area_off_grid(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x, uint32_t y, uint32_t size) {
-    return abi::call(GridAreaOffGrid, rdram, ctx, grid, x, y, size);
+uint32_t combat::area_off_grid(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x, uint32_t y, uint32_t size) {
+    if (!unpatched({GridAreaOffGrid})) return abi::call(GridAreaOffGrid, rdram, ctx, grid, x, y, size);
+    const uint32_t off = area_off_grid_answer(rdram, grid, x, y, size);
+    abi::ret(ctx, off);
+    return off;
 }
+
+namespace {
 
 // Sets or clears the blocked bit on the square, when it lies on the grid.
 void mark(uint8_t* rdram, recomp_context* ctx, bool blocked) {
@@ -54,9 +57,13 @@ namespace {
 
 // GridHeightRise with the caller's five arguments, compared (signed) with `limit`.
 void rise_below(uint8_t* rdram, recomp_context* ctx, int32_t limit) {
-    const int32_t rise = static_cast<int32_t>(call_game(
-        rdram, ctx, GridHeightRise,
-        {abi::a0(ctx), abi::a1(ctx), abi::a2(ctx), abi::a3(ctx), abi::arg(rdram, ctx, 4)}));
+    int32_t rise;
+    if (unpatched({GridHeightRise, GridAreaOffGrid}))
+        rise = height_rise(rdram, abi::a0(ctx), abi::a1(ctx) & 0xFFu, abi::a2(ctx) & 0xFFu, abi::a3(ctx) & 0xFFu,
+                           abi::arg(rdram, ctx, 4) & 0xFFu);
+    else
+        rise = static_cast<int32_t>(call_game(rdram, ctx, GridHeightRise,
+                                              {abi::a0(ctx), abi::a1(ctx), abi::a2(ctx), abi::a3(ctx), abi::arg(rdram, ctx, 4)}));
     abi::ret(ctx, rise < limit ? 1 : 0);
 }
 
@@ -70,7 +77,21 @@ GAME_FUNC(GridSquaredDistance) {
     abi::ret(ctx, static_cast<uint32_t>(dx * dx + dy * dy) & 0xFFFFu);
 }
 
+// GridDistance's answer with GridSquaredDistance worked out in place (f0 and f12 left as
+// sqrtf leaves them).
+uint32_t combat::grid_distance_answer(uint8_t* rdram, recomp_context* ctx, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2) {
+    const int32_t dx = static_cast<int32_t>(x1 & 0xFFu) - static_cast<int32_t>(x2 & 0xFFu);
+    const int32_t dy = static_cast<int32_t>(y1 & 0xFFu) - static_cast<int32_t>(y2 & 0xFFu);
+    const uint32_t squared = static_cast<uint32_t>(dx * dx + dy * dy) & 0xFFFFu;
+    const float root = call_sqrtf(rdram, ctx, static_cast<float>(squared));
+    return to_unsigned(root, recomp::load_f32(rdram, mem::distance_threshold)) & 0xFFFFu;
+}
+
 GAME_FUNC(GridDistance) {
+    if (unpatched({GridSquaredDistance})) {
+        abi::ret(ctx, grid_distance_answer(rdram, ctx, abi::a0(ctx), abi::a1(ctx), abi::a2(ctx), abi::a3(ctx)));
+        return;
+    }
     const uint32_t squared = abi::call(GridSquaredDistance, rdram, ctx, abi::a0(ctx), abi::a1(ctx), abi::a2(ctx),
                                        abi::a3(ctx));
     const float root = call_sqrtf(rdram, ctx, static_cast<float>(squared));
@@ -125,20 +146,17 @@ GAME_FUNC(GridHeightRise) {
 }
 
 GAME_FUNC(GridRiseBelow2) { rise_below(rdram, ctx, 2); }
+
+uint32_t combat::rise_below2(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2) {
+    if (!unpatched({GridRiseBelow2, GridHeightRise, GridAreaOffGrid}))
+        return call_game(rdram, ctx, GridRiseBelow2, {grid, x1 & 0xFFu, y1 & 0xFFu, x2 & 0xFFu, y2 & 0xFFu});
+    const uint32_t below = height_rise(rdram, grid, x1 & 0xFFu, y1 & 0xFFu, x2 & 0xFFu, y2 & 0xFFu) < 2 ? 1 : 0;
+    abi::ret(ctx, below);
+    return below;
+}
 GAME_FUNC(GridRiseBelow3) { rise_below(rdram, ctx, 3); }
 
-// The square's last row and column must lie on the grid; its counters are signed bytes, so
-// a square reaching past 127 leaves the grid as well.
-GAME_FUNC(GridAreaOffGrid) {
-    const uint32_t grid = abi::a0(ctx), size = abi::a3(ctx) & 0xFFu;
-    const int32_t x = s8(abi::a1(ctx)), y = s8(abi::a2(ctx));
-    uint32_t off = 0;
-    if (size != 0) {
-        const int32_t last_x = x + static_cast<int32_t>(size) - 1, last_y = y + static_cast<int32_t>(size) - 1;
-        off = x < 0 || y < 0 || last_x > 127 || last_y > 127 || !on_grid(rdram, grid, last_x, last_y) ? 1 : 0;
-    }
-    abi::ret(ctx, off);
-}
+GAME_FUNC(GridAreaOffGrid) { abi::ret(ctx, area_off_grid_answer(rdram, abi::a0(ctx), abi::a1(ctx), abi::a2(ctx), abi::a3(ctx))); }
 
 // Cells off the grid are passed over; a coordinate past 255 is off the grid too.
 GAME_FUNC(GridAreaHasBlocked) {

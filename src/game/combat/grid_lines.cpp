@@ -1,9 +1,12 @@
 // Lines across the fight: the straight line of sight on the grid, stepped cell by cell along
 // its longer axis (the two end cells are not tested), and the three-dimensional line of fire
 // between two points against the world's collision and the fighters standing near the line.
+#include <algorithm>
+
 #include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
+#include "libs/math/math.h"
 #include "objects/objects.h"
 #include "memory/memory.h"
 
@@ -15,14 +18,58 @@ namespace {
 
 constexpr float fire_cast_radius = 0.1f;
 
-uint32_t rise_below2(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x1, uint32_t y1, uint32_t x2,
-                     uint32_t y2) {
-    return call_game(rdram, ctx, GridRiseBelow2, {grid, x1 & 0xFFu, y1 & 0xFFu, x2 & 0xFFu, y2 & 0xFFu});
-}
-
 float f0_of(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> words) {
     call_game(rdram, ctx, f, words);
     return abi::f0(ctx);
+}
+
+// The line of fire's cast against the world's collision. Its hit point lands in a stack
+// temporary nobody reads, so while RayCastCollision runs as built the answer may come from the
+// remembered casts (every reach map asks the same lines again), each question a pass of its
+// own; else it is called as the game calls it.
+uint32_t fire_cast(uint8_t* rdram, recomp_context* ctx, uint32_t owner, uint32_t from, uint32_t to, uint32_t scratch) {
+    if (!unpatched({RayCastCollision}))
+        return call_game(rdram, ctx, RayCastCollision, {owner, from, to, float_word(fire_cast_radius), scratch, 0, 0});
+    objects::begin_cast_pass();
+    return objects::cast_blocked(rdram, ctx, owner, from, to, float_word(fire_cast_radius)) ? 1 : 0;
+}
+
+struct V3 {
+    float x, y, z;
+};
+V3 load3(uint8_t* rdram, uint32_t a) { return {ld(rdram, a), ld(rdram, a + 4), ld(rdram, a + 8)}; }
+
+// The fighters' part of the line of fire with the vector routines worked out on values, in
+// their order of operations, for a line from `from` along `d` (normalised `n`, `length`):
+// f0 and f12 are left as the calls leave them; the stack temporaries the calls pass between
+// them are not written. Gives v0.
+uint32_t fighters_clear_direct(uint8_t* rdram, recomp_context* ctx, uint32_t from, uint32_t shooter, uint32_t target, V3 d,
+                               V3 n, float length) {
+    const uint32_t record = record_of(rdram);
+    for (uint32_t u = 0; u < mem_u8(rdram, record + mem::combat_state::slot_count); u++) {
+        if (u == shooter || u == target) continue;
+        const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4 * u);
+        if (c == 0) continue;
+        if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + mem::combatant::character)) != 0) continue;
+        if (flag_bit_of(rdram, ctx, CombatantFlagBit6, 6, c) != 0) continue;
+        const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * u);
+        if (actor == 0) continue;
+        const V3 p = load3(rdram, actor + mem::actor::position), f = load3(rdram, from);
+        const V3 w = {p.x - f.x, p.y - f.y, p.z - f.z};                  // Vec3Sub(w, p, from)
+        float t = (d.x * w.x + d.y * w.y) + d.z * w.z;                    // Vec3Dot(d, w)
+        abi::ret_float(ctx, t);
+        if (t == 0.0f) continue;
+        t = t / length;
+        n = {n.x * t, n.y * t, n.z * t};                                  // Vec3Scale(n, t)
+        const V3 q = {f.x + n.x, f.y + n.y, f.z + n.z};                   // Vec3Add(q, from, n)
+        const V3 e = {q.x - p.x, q.y - p.y, q.z - p.z};                   // Vec3Distance(q, p)
+        const float distance = call_sqrtf(rdram, ctx, (e.x * e.x + e.y * e.y) + e.z * e.z);
+        abi::ret_float(ctx, distance);
+        if (ld(rdram, actor + mem::actor::height) >= distance) return 0;
+        const float k = ld(rdram, mem::fire_restore) / t;
+        n = {n.x * k, n.y * k, n.z * k};                                  // Vec3Scale(n, restore / t)
+    }
+    return 1;
 }
 
 }  // namespace
@@ -45,12 +92,53 @@ GAME_FUNC(GridLineClear) {
     const float threshold = recomp::load_f32(rdram, along_x ? mem::line_x_threshold : mem::line_y_threshold);
     const int32_t step = a1 < a2 ? 1 : -1;
 
+    // Every pair test of a reach map walks a line: while the grid routines run as built, the
+    // walk answers their questions in place (the answer's v0 is set below either way).
+    // Nothing is written during the walk, so the grid's size is read once, each cell's byte
+    // once, and the far end's and the previous cell's heights are carried along; a rise from
+    // or to a cell off the grid is 127, as GridHeightRise answers.
+    if (unpatched({GridAreaOffGrid, GridRiseBelow2, GridHeightRise})) {
+        constexpr int32_t off_rise = 127;
+        // GridAreaOffGrid of a single cell given as bytes: its signed coordinates within 0..127
+        // and within the grid.
+        const uint32_t columns = std::min<uint32_t>(grid_w(rdram, grid), 128), rows = std::min<uint32_t>(grid_h(rdram, grid), 128);
+        const auto on = [&](uint32_t x, uint32_t y) { return x < columns && y < rows; };
+        const auto height = [&](uint32_t x, uint32_t y) { return static_cast<int32_t>(mem_u8(rdram, terrain_at(grid, x, y)) & 0x7F); };
+        const bool far_on = on(x2, y2);
+        const int32_t far_h = far_on ? height(x2, y2) : 0;
+        bool prev_on = on(x1, y1);
+        int32_t prev_h = prev_on ? height(x1, y1) : 0;
+        for (int32_t a = static_cast<int32_t>(a1) + step; a != static_cast<int32_t>(a2); a += step) {
+            const uint32_t b = to_unsigned(static_cast<float>(a) * slope + base, threshold) & 0xFFu;
+            const uint32_t x = along_x ? static_cast<uint32_t>(a) : b, y = along_x ? b : static_cast<uint32_t>(a);
+            bool clear = on(x, y);
+            int32_t h = 0;
+            if (clear) {
+                const uint32_t cell = mem_u8(rdram, terrain_at(grid, x, y));
+                h = static_cast<int32_t>(cell & 0x7F);
+                const int32_t to_far = far_on ? far_h - h : off_rise;
+                const int32_t step_rise = prev_on ? h - prev_h : off_rise;
+                const int32_t prev_to_far = prev_on && far_on ? far_h - prev_h : off_rise;
+                // A blocked cell, unless the far end stands at least 2 higher; a wall the far
+                // end does not overtop.
+                if (((cell & cell_blocked) != 0 && to_far < 2) || (step_rise >= 2 && prev_to_far < 2)) clear = false;
+            }
+            if (!clear) {
+                abi::ret(ctx, 0);
+                return;
+            }
+            prev_on = true, prev_h = h;
+        }
+        abi::ret(ctx, 1);
+        return;
+    }
+
     uint32_t prev_x = x1, prev_y = y1;
     for (int32_t a = static_cast<int32_t>(a1) + step; a != static_cast<int32_t>(a2); a += step) {
         const uint32_t b = to_unsigned(static_cast<float>(a) * slope + base, threshold) & 0xFFu;
         const uint32_t x = along_x ? static_cast<uint32_t>(a) : b, y = along_x ? b : static_cast<uint32_t>(a);
         uint32_t clear = 1;
-        if (abi::call(GridAreaOffGrid, rdram, ctx, grid, x, y, 1) != 0)
+        if (area_off_grid(rdram, ctx, grid, x, y, 1) != 0)
             clear = 0;
         else if ((mem_u8(rdram, terrain_at(grid, x, y)) & cell_blocked) != 0 &&
                  rise_below2(rdram, ctx, grid, x, y, x2, y2) != 0)
@@ -74,6 +162,29 @@ GAME_FUNC(LineOfFireClear) {
     const uint32_t target = abi::arg(rdram, ctx, 4) & 0xFFu;
     StackFrame locals(ctx, 0x50);
     const uint32_t d = locals.base(), n = d + 0x10, w = n + 0x10, q = w + 0x10, scratch = q + 0x10;
+    // Every pair test of a reach map asks this; while the vector routines run as built they
+    // are worked out in place.
+    if (unpatched({Vec3Sub, Vec3Normalize, Vec3Dot, Vec3Scale, Vec3Add, Vec3Distance, Vec3Length})) {
+        const V3 f = load3(rdram, from), t = load3(rdram, to);
+        const V3 dv = {t.x - f.x, t.y - f.y, t.z - f.z};  // Vec3Sub(d, to, from)
+        // Vec3Normalize(n): divided by the length, or by the floor when the length is below it.
+        const float len = call_sqrtf(rdram, ctx, (dv.y * dv.y + dv.x * dv.x) + dv.z * dv.z);
+        const float floor = ld(rdram, mem::vec3_min_divisor);
+        const float length = floor > len ? floor : len;
+        abi::ret_float(ctx, length);
+        if (length <= ld(rdram, mem::fire_shortest)) {
+            abi::ret(ctx, 1);
+            return;
+        }
+        const V3 nv = {dv.x / length, dv.y / length, dv.z / length};
+        const uint32_t owner = mem_u32(rdram, mem::terrain_record) + mem::terrain::collision;
+        if (fire_cast(rdram, ctx, owner, from, to, scratch) != 0) {
+            abi::ret(ctx, 0);
+            return;
+        }
+        abi::ret(ctx, fighters_clear_direct(rdram, ctx, from, shooter, target, dv, nv, length));
+        return;
+    }
     call_game(rdram, ctx, Vec3Sub, {d, to, from});
     for (uint32_t i = 0; i < 3; i++) mem_u32(rdram, n + 4 * i) = mem_u32(rdram, d + 4 * i);
     const float length = f0_of(rdram, ctx, Vec3Normalize, {n});
@@ -82,7 +193,7 @@ GAME_FUNC(LineOfFireClear) {
         return;
     }
     const uint32_t owner = mem_u32(rdram, mem::terrain_record) + mem::terrain::collision;
-    if (call_game(rdram, ctx, RayCastCollision, {owner, from, to, float_word(fire_cast_radius), scratch, 0, 0}) != 0) {
+    if (fire_cast(rdram, ctx, owner, from, to, scratch) != 0) {
         abi::ret(ctx, 0);
         return;
     }

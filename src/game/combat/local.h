@@ -1,11 +1,13 @@
 #pragma once
 // What the fight files share: record and grid helpers, the attack and message helpers.
+#include <algorithm>
 #include <cstdint>
 
 #include "memory/prelude.h"
 #include "combat/combat.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
+#include "recomp/mod_patches.h"
 #include "memory/memory.h"
 
 namespace game::combat {
@@ -67,6 +69,74 @@ inline bool on_grid(uint8_t* rdram, uint32_t grid, int32_t x, int32_t y) {
            static_cast<uint32_t>(y) < grid_h(rdram, grid);
 }
 inline int32_t s8(uint32_t v) { return static_cast<int8_t>(v); }
+
+// call_game with five argument words, without the generic loop: a0..a3, and the fifth word in
+// a frame of the same size at sp + 16. Gives back v0. The target tests make such calls for
+// every pair.
+inline uint32_t call5(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint32_t w0, uint32_t w1, uint32_t w2,
+                      uint32_t w3, uint32_t w4) {
+    StackFrame frame(ctx, 4u * 5u);
+    recomp::set_gpr32(ctx, reg::a0, w0);
+    recomp::set_gpr32(ctx, reg::a1, w1);
+    recomp::set_gpr32(ctx, reg::a2, w2);
+    recomp::set_gpr32(ctx, reg::a3, w3);
+    mem_u32(rdram, frame.base() + 16) = w4;
+    f(rdram, ctx);
+    return static_cast<uint32_t>(ctx->gpr[reg::v0]);
+}
+
+// Whether each of these game functions runs as built: none has a jump patched in its place (a
+// mod's replacement or hook, a test double). The hot fight tests work a callee's answer out in
+// place, on values, only when this holds, and call it otherwise.
+inline bool unpatched(std::initializer_list<GameFunction> functions) {
+    for (GameFunction f : functions)
+        if (recomp::mods::has_jump_patch(reinterpret_cast<const void*>(f))) return false;
+    return true;
+}
+// CombatantFlagBit0..7 (`f`, the flag word's bit `bit`) of combatant `c` as a callee: read in
+// place while unpatched (v0 left as the call leaves it), else called.
+inline uint32_t flag_bit_of(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint32_t bit, uint32_t c) {
+    if (!unpatched({f})) return abi::call(f, rdram, ctx, c);
+    const uint32_t v = (mem_u16(rdram, c + mem::combatant::flags) >> bit) & 1u;
+    abi::ret(ctx, v);
+    return v;
+}
+// GridAreaOffGrid's answer for these argument words: 1 when the square (signed-byte corner,
+// size in the low byte) leaves the grid. Its last row and column must lie on the grid; its
+// counters are signed bytes, so a square reaching past 127 leaves the grid as well.
+inline uint32_t area_off_grid_answer(uint8_t* rdram, uint32_t grid, uint32_t x_word, uint32_t y_word, uint32_t size) {
+    size &= 0xFFu;
+    if (size == 0) return 0;
+    const int32_t x = s8(x_word), y = s8(y_word);
+    const int32_t last_x = x + static_cast<int32_t>(size) - 1, last_y = y + static_cast<int32_t>(size) - 1;
+    return x < 0 || y < 0 || last_x > 127 || last_y > 127 || !on_grid(rdram, grid, last_x, last_y) ? 1 : 0;
+}
+// GridHeightRise's answer for cells given as bytes, its off-grid tests answered in place.
+inline int32_t height_rise(uint8_t* rdram, uint32_t grid, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2) {
+    if (area_off_grid_answer(rdram, grid, x1, y1, 1) != 0 || area_off_grid_answer(rdram, grid, x2, y2, 1) != 0) return 127;
+    return static_cast<int32_t>(mem_u8(rdram, terrain_at(grid, x2, y2)) & 0x7F) -
+           static_cast<int32_t>(mem_u8(rdram, terrain_at(grid, x1, y1)) & 0x7F);
+}
+// GridAreaOffGrid as a callee: worked out in place while it is unpatched (v0 left as the
+// call leaves it), else called.
+uint32_t area_off_grid(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x, uint32_t y, uint32_t size);
+// GridDistance's answer for two cells (bytes of these words), squared distance and all
+// worked out in place (grid.cpp).
+uint32_t grid_distance_answer(uint8_t* rdram, recomp_context* ctx, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2);
+// GridRiseBelow2 with these five argument words as a callee: worked out in place while it and
+// its callees are unpatched (v0 left as the call leaves it), else called.
+uint32_t rise_below2(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2);
+// Vec2RoundX and Vec2RoundY of a pair (a combatant's position) as callees: worked out in place
+// while unpatched (v0 left as the call leaves it), else called.
+uint32_t pair_cell_x(uint8_t* rdram, recomp_context* ctx, uint32_t pair);
+uint32_t pair_cell_y(uint8_t* rdram, recomp_context* ctx, uint32_t pair);
+// Vec2RoundCell (the pair's cell bytes stored at x and y) as a callee, the same way.
+void pair_cell_into(uint8_t* rdram, recomp_context* ctx, uint32_t pair, uint32_t x, uint32_t y);
+// MoveCombatantCellToActor's work for combatant `c` (stance.cpp); `direct` when the callees
+// of a fighter standing still (still_cell_callees_unpatched) run as built, so that the still
+// fighter's cell and square are tested in place.
+bool still_cell_callees_unpatched();
+void move_cell_to_actor(uint8_t* rdram, recomp_context* ctx, uint32_t c, bool direct);
 // Whether marking the square (signed-byte corner, size in the low byte) would change no
 // byte: off the grid, or every cell blocked already.
 bool grid_area_marked(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x, uint32_t y, uint32_t size);
@@ -117,10 +187,15 @@ void format_combat_text(uint8_t* rdram, recomp_context* ctx, uint32_t index, uin
 void format_named_text(uint8_t* rdram, recomp_context* ctx, uint32_t index, uint32_t name);
 void show_message_buffer(uint8_t* rdram, recomp_context* ctx);
 
-// The reach maps (reach.cpp): the combatant count the maps run over, and whether a slot is a
-// candidate of a map.
-uint32_t reach_slots(uint8_t* rdram);
-bool reach_candidate(uint8_t* rdram, uint32_t map, uint32_t slot);
+// The reach maps: the combatant count the maps run over, and whether a slot is a candidate
+// of a map. A slot past the fight's combatants is nobody's: a map is cleared only as far as
+// the combatants go, and its flags end with the 18th slot. (Inline: the AI's cell builders
+// ask for every slot at every cell.)
+inline uint32_t reach_slots(uint8_t* rdram) { return mem_u8(rdram, record_of(rdram) + mem::combat_state::slot_count); }
+inline bool reach_candidate(uint8_t* rdram, uint32_t map, uint32_t slot) {
+    return slot < std::min(reach_slots(rdram), mem::combat_state::max_slots) &&
+           mem_u32(rdram, map + mem::reach_map::candidates + 4 * slot) != 0;
+}
 
 // Drops the terrain heights kept for a grid (arena.cpp): the next build casts afresh.
 void forget_terrain_copy();

@@ -9,14 +9,6 @@ namespace game {
 
 using namespace combat;
 
-uint32_t combat::reach_slots(uint8_t* rdram) { return mem_u8(rdram, record_of(rdram) + mem::combat_state::slot_count); }
-
-// A slot past the fight's combatants is nobody's: a map is cleared only as far as the
-// combatants go, and its flags end with the 18th slot.
-bool combat::reach_candidate(uint8_t* rdram, uint32_t map, uint32_t slot) {
-    return slot < std::min(reach_slots(rdram), mem::combat_state::max_slots) && mem_u32(rdram, map + mem::reach_map::candidates + 4 * slot) != 0;
-}
-
 namespace {
 
 bool selected(uint8_t* rdram, uint32_t map, uint32_t slot) {

@@ -4,6 +4,7 @@
 #include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
+#include "libs/math/math.h"
 #include "objects/objects.h"
 #include "memory/memory.h"
 
@@ -78,16 +79,15 @@ GAME_FUNC(SpellReachesTarget) {
         ccy = abi::call(Vec2RoundY, rdram, ctx, a) & 0xFFu;
     }
     if (idx != spell_anywhere &&
-        call_game(rdram, ctx, IsInsideArea,
-                  {0, b, abi::float_bits(static_cast<float>(radius)), abi::float_bits(cx), abi::float_bits(cy)}) == 0)
+        call5(rdram, ctx, IsInsideArea, 0, b, abi::float_bits(static_cast<float>(radius)), abi::float_bits(cx), abi::float_bits(cy)) == 0)
         return answer(false);
 
     StackFrame locals(ctx, 0x70);
     const uint32_t cell = locals.base() + 0x18, eye = locals.base() + 0x20, target = locals.base() + 0x30;
-    abi::call(Vec2RoundCell, rdram, ctx, b, cell, cell + 1);
+    pair_cell_into(rdram, ctx, b, cell, cell + 1);
     const uint32_t bx = mem_u8(rdram, cell), by = mem_u8(rdram, cell + 1);
     const uint32_t grid = record_of(rdram) + mem::combat_state::grid;
-    if (call_game(rdram, ctx, GridLineClear, {grid, ccx, ccy, bx, by}) != 0) return answer(true);
+    if (call5(rdram, ctx, GridLineClear, grid, ccx, ccy, bx, by) != 0) return answer(true);
     if (ccx == bx && ccy == by) return answer(true);
     const uint32_t actor = actor_of(rdram, b);
     if (actor == 0) return answer(false);
@@ -97,7 +97,7 @@ GAME_FUNC(SpellReachesTarget) {
     const float lift = abi::f0(ctx) - recomp::load_f32(rdram, actor + mem::actor::effective_size);
     recomp::store_f32(rdram, target + 4, recomp::load_f32(rdram, target + 4) + lift);
     const uint32_t slot = mem_u8(rdram, b + mem::combatant::actor_slot);
-    answer(call_game(rdram, ctx, LineOfFireClear, {grid, eye, target, slot, slot}) != 0);
+    answer(call5(rdram, ctx, LineOfFireClear, grid, eye, target, slot, slot) != 0);
 }
 
 GAME_FUNC(SpellCanTarget) {
@@ -156,6 +156,16 @@ GAME_FUNC(IsInsideArea) {
     const uint32_t actor = actor_of(rdram, c);
     if (actor == 0) {
         abi::ret(ctx, 0);
+        return;
+    }
+    // Every spell target is measured: while the vector routines run as built the distance is
+    // worked out on values (f0 left as the calls leave it).
+    if (unpatched({Vec2Distance, Vec2Sub, Vec2Length})) {
+        const float dx = word_float(x) - ld(rdram, actor + mem::actor::position);
+        const float dy = word_float(y) - ld(rdram, actor + mem::actor::position + 8);
+        const float d = call_sqrtf(rdram, ctx, dx * dx + dy * dy);
+        abi::ret_float(ctx, d);
+        abi::ret(ctx, recomp::load_f32(rdram, actor + mem::actor::effective_size) + r >= d ? 1 : 0);
         return;
     }
     StackFrame locals(ctx, 0x20);

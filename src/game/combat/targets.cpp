@@ -18,7 +18,14 @@ uint32_t mode_of(uint8_t* rdram, uint32_t c) { return mem_u8(rdram, c + mem::com
 bool is_dead(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     return abi::call(IsDead, rdram, ctx, character_of(rdram, c)) != 0;
 }
-bool helping(uint8_t* rdram, recomp_context* ctx, uint32_t c) { return abi::call(CombatantHelpMode, rdram, ctx, c) != 0; }
+// Every target test asks this, some twice: the flag word is read in place while the routine
+// runs as built (v0 left as the call leaves it).
+bool helping(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
+    if (!unpatched({CombatantHelpMode})) return abi::call(CombatantHelpMode, rdram, ctx, c) != 0;
+    const uint32_t help = (mem_u16(rdram, c + mem::combatant::flags) & help_modes) != 0 ? 1 : 0;
+    abi::ret(ctx, help);
+    return help != 0;
+}
 
 // The combatant's point of sight: its actor's world position lifted by the height of its
 // character's figure less the actor's half-extent.
@@ -27,6 +34,22 @@ void sight_point(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t actor
     call_game(rdram, ctx, GetIdHeight, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character_of(rdram, c) + mem::character::id)});
     const float lift = abi::f0(ctx) - recomp::load_f32(rdram, actor + mem::actor::effective_size);
     recomp::store_f32(rdram, point + 4, recomp::load_f32(rdram, point + 4) + lift);
+}
+
+// ModeAllowsTarget's answer.
+bool mode_allows(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b) {
+    if (mode_of(rdram, a) != mode_item) return true;
+    const uint32_t kind = mem_u8(rdram, a + mem::combatant::item_kind);
+    if (kind >= mode_item_potion) return b == a && abi::call(CombatantCanUsePotion, rdram, ctx, a, kind) != 0;
+    return !same_side(rdram, a, b);
+}
+// ModeAllowsTarget as a callee of every target test: answered in place while it runs as built
+// (v0 left as the call leaves it), else called.
+bool mode_allows_target(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b) {
+    if (!unpatched({ModeAllowsTarget})) return abi::call(ModeAllowsTarget, rdram, ctx, a, b) != 0;
+    const bool allowed = mode_allows(rdram, ctx, a, b);
+    abi::ret(ctx, allowed ? 1 : 0);
+    return allowed;
 }
 
 }  // namespace
@@ -142,18 +165,18 @@ GAME_FUNC(IsValidTarget) {
 
     StackFrame locals(ctx, 0x48);
     const uint32_t cell = locals.base() + 0x18, from = locals.base() + 0x20, to = locals.base() + 0x30;
-    abi::call(Vec2RoundCell, rdram, ctx, b, cell, cell + 1);
+    pair_cell_into(rdram, ctx, b, cell, cell + 1);
     const uint32_t bx = mem_u8(rdram, cell), by = mem_u8(rdram, cell + 1);
-    if (call_game(rdram, ctx, CanAttackTarget, {a, b, bx, by, check_facing}) == 0) return answer(false);
+    if (call5(rdram, ctx, CanAttackTarget, a, b, bx, by, check_facing) == 0) return answer(false);
     const uint32_t grid = record_of(rdram) + mem::combat_state::grid;
     const uint32_t ax = abi::call(Vec2RoundX, rdram, ctx, a) & 0xFFu, ay = abi::call(Vec2RoundY, rdram, ctx, a) & 0xFFu;
-    if (call_game(rdram, ctx, GridLineClear, {grid, ax, ay, bx, by}) != 0) return answer(true);
+    if (call5(rdram, ctx, GridLineClear, grid, ax, ay, bx, by) != 0) return answer(true);
     const uint32_t actor_a = actor_of(rdram, a), actor_b = actor_of(rdram, b);
     if (actor_a == 0 || actor_b == 0) return answer(false);
     sight_point(rdram, ctx, a, actor_a, from);
     sight_point(rdram, ctx, b, actor_b, to);
-    answer(call_game(rdram, ctx, LineOfFireClear,
-                     {grid, from, to, mem_u8(rdram, a + mem::combatant::actor_slot), mem_u8(rdram, b + mem::combatant::actor_slot)}) != 0);
+    answer(call5(rdram, ctx, LineOfFireClear, grid, from, to, mem_u8(rdram, a + mem::combatant::actor_slot),
+                 mem_u8(rdram, b + mem::combatant::actor_slot)) != 0);
 }
 
 GAME_FUNC(IsTargetCandidate) {
@@ -163,23 +186,12 @@ GAME_FUNC(IsTargetCandidate) {
     const uint32_t mode = mode_of(rdram, a);
     const bool help = helping(rdram, ctx, a);
     if (mode != mode_item && !help && same_side(rdram, a, b)) return answer(false);
-    if (abi::call(ModeAllowsTarget, rdram, ctx, a, b) == 0) return answer(false);
+    if (!mode_allows_target(rdram, ctx, a, b)) return answer(false);
     if (help) return answer(same_side(rdram, a, b));
     answer(mode != mode_none);
 }
 
-GAME_FUNC(ModeAllowsTarget) {
-    const uint32_t a = abi::a0(ctx), b = abi::a1(ctx);
-    bool allowed = true;
-    if (mode_of(rdram, a) == mode_item) {
-        const uint32_t kind = mem_u8(rdram, a + mem::combatant::item_kind);
-        if (kind >= mode_item_potion)
-            allowed = b == a && abi::call(CombatantCanUsePotion, rdram, ctx, a, kind) != 0;
-        else
-            allowed = !same_side(rdram, a, b);
-    }
-    abi::ret(ctx, allowed ? 1 : 0);
-}
+GAME_FUNC(ModeAllowsTarget) { abi::ret(ctx, mode_allows(rdram, ctx, abi::a0(ctx), abi::a1(ctx)) ? 1 : 0); }
 
 GAME_FUNC(CombatantCanUsePotion) {
     const uint32_t c = abi::a0(ctx), kind = abi::a1(ctx) & 0xFFu;

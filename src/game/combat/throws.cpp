@@ -146,14 +146,28 @@ GAME_FUNC(ApplyThrownItemBlast) {
     const uint32_t end = std::min<uint32_t>(mem_u8(rdram, record + mem::combat_state::slot_count), mem::combat_state::max_slots);
     StackFrame locals(ctx, 0x20);
     const uint32_t cell = locals.base() + 0x18;
+    // Every combatant's cell and distance: worked out in place while those routines run as
+    // built (the cell still written where the call writes it, v0 left as the distance's).
+    const bool cells_direct = unpatched({Vec2RoundCell, Vec2RoundX, Vec2RoundY, GridSquaredDistance});
     for (uint32_t i = 0; i < end; i++) {
         const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4 * i);
         if (c == 0) continue;
         const uint32_t ch = character_of(rdram, c);
         if (abi::call(IsDead, rdram, ctx, ch) != 0) continue;
-        abi::call(Vec2RoundCell, rdram, ctx, c, cell, cell + 1);
-        const uint32_t q =
-            abi::call(GridSquaredDistance, rdram, ctx, ix, iy, mem_u8(rdram, cell), mem_u8(rdram, cell + 1)) & 0xFFu;
+        uint32_t q;
+        if (cells_direct) {
+            const uint8_t x = round_half_away(rdram, ld(rdram, c + mem::combatant::x), mem::round_x);
+            const uint8_t y = round_half_away(rdram, ld(rdram, c + mem::combatant::y), mem::round_y);
+            mem_u8(rdram, cell) = x;
+            mem_u8(rdram, cell + 1) = y;
+            const int32_t dx = static_cast<int32_t>(ix) - x, dy = static_cast<int32_t>(iy) - y;
+            const uint32_t squared = static_cast<uint32_t>(dx * dx + dy * dy) & 0xFFFFu;
+            abi::ret(ctx, squared);
+            q = squared & 0xFFu;
+        } else {
+            abi::call(Vec2RoundCell, rdram, ctx, c, cell, cell + 1);
+            q = abi::call(GridSquaredDistance, rdram, ctx, ix, iy, mem_u8(rdram, cell), mem_u8(rdram, cell + 1)) & 0xFFu;
+        }
         const uint32_t share = q < 2 ? 1 : q;
         const uint32_t slot = mem_u8(rdram, c + mem::combatant::actor_slot);
         if (kind == blast_effect_kind && e >= share) {

@@ -28,7 +28,7 @@ enum Group : uint32_t { alternate_actions, third_actions, second_actions, first_
 bool is_fighter(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     if (c == 0) return false;
     if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + mem::combatant::character)) != 0) return false;
-    return abi::call(CombatantFlagBit6, rdram, ctx, c) == 0;
+    return flag_bit_of(rdram, ctx, CombatantFlagBit6, 6, c) == 0;
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ GAME_FUNC(BuildTurnOrder) {
         if (!is_fighter(rdram, ctx, c)) continue;
         mem_u8(rdram, record + mem::combat_state::in_fight) += 1;
         mem_u8(rdram, record + (i < mem_u8(rdram, record + mem::combat_state::party_slots) ? mem::combat_state::party_left : mem::combat_state::enemies_left)) += 1;
-        if (abi::call(CombatantFlagBit1, rdram, ctx, c) == 0) continue;
+        if (flag_bit_of(rdram, ctx, CombatantFlagBit1, 1, c) == 0) continue;
         switch (abi::call(CombatantSpeedClass, rdram, ctx, c)) {
             case 3: give(third_actions, i); [[fallthrough]];
             case 2: give(second_actions, i); [[fallthrough]];
@@ -80,15 +80,33 @@ GAME_FUNC(BuildTurnOrder) {
 
     // Draws until the slot drawn is flagged in the group: half the draws or more miss, so the
     // loop takes a miss without a branch (the entry it writes is the next hit's to overwrite).
+    // While the dice run as built, each draw is RandomInRange(0, n - 1) worked out in place on
+    // the shared state (no draw when n is 1), and v0 is left as the last one leaves it.
     uint32_t p = 0;
-    for (uint32_t g = 0; g < speed_classes; g++) {
-        while (counts[g] != 0) {
-            const uint32_t r = abi::call(RandomInRange, rdram, ctx, 0, n - 1) & 0xFFu;
-            const uint32_t hit = flags[g][r];
-            mem_u8(rdram, list + p) = static_cast<uint8_t>(r);
-            p += hit;
-            flags[g][r] = 0;
-            counts[g] -= hit;
+    if (unpatched({RandomInRange, RandomBetweenUnsigned})) {
+        uint32_t drawn = 0;
+        for (uint32_t g = 0; g < speed_classes; g++) {
+            while (counts[g] != 0) {
+                drawn = n == 1 ? 0 : random::below(rdram, mem::random_state, n);
+                const uint32_t r = drawn & 0xFFu;
+                const uint32_t hit = flags[g][r];
+                mem_u8(rdram, list + p) = static_cast<uint8_t>(r);
+                p += hit;
+                flags[g][r] = 0;
+                counts[g] -= hit;
+            }
+        }
+        abi::ret(ctx, drawn);
+    } else {
+        for (uint32_t g = 0; g < speed_classes; g++) {
+            while (counts[g] != 0) {
+                const uint32_t r = abi::call(RandomInRange, rdram, ctx, 0, n - 1) & 0xFFu;
+                const uint32_t hit = flags[g][r];
+                mem_u8(rdram, list + p) = static_cast<uint8_t>(r);
+                p += hit;
+                flags[g][r] = 0;
+                counts[g] -= hit;
+            }
         }
     }
     mem_u8(rdram, turns + mem::turn_order::count) = total;

@@ -5,6 +5,7 @@
 #include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
+#include "libs/math/math.h"
 #include "objects/objects.h"
 #include "memory/memory.h"
 
@@ -13,6 +14,16 @@ namespace game {
 using namespace combat;
 
 namespace {
+
+// How far apart two combatants' actors may stand to reach each other: the larger of each
+// one's two sizes, summed, and the slack.
+float reach_limit(uint8_t* rdram, uint32_t actor_a, uint32_t actor_b) {
+    const float a38 = recomp::load_f32(rdram, actor_a + mem::actor::spawn_size), a34 = recomp::load_f32(rdram, actor_a + mem::actor::effective_size);
+    const float b34 = recomp::load_f32(rdram, actor_b + mem::actor::effective_size), b38 = recomp::load_f32(rdram, actor_b + mem::actor::spawn_size);
+    const float ra = a38 < a34 ? a34 : a38;
+    const float rb = b34 < b38 ? b38 : b34;
+    return (rb + ra) + recomp::load_f32(rdram, mem::reach_slack);
+}
 
 uint16_t flags_of(uint8_t* rdram, uint32_t c) { return mem_u16(rdram, c + mem::combatant::flags); }
 
@@ -42,6 +53,33 @@ uint8_t apply_slot_kinds(uint8_t* rdram, uint32_t character, uint8_t moves) {
             moves = static_cast<uint8_t>(moves + value);
     }
     return moves;
+}
+
+// CombatDistance worked out on values, with v0 (the last Vec2Set's y word) and f0 as its
+// calls leave them; only while its callees run as built.
+void combat_distance_direct(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b) {
+    const float dx = ld(rdram, a + mem::combatant::x) - ld(rdram, b + mem::combatant::x);
+    const float dy = ld(rdram, a + mem::combatant::y) - ld(rdram, b + mem::combatant::y);
+    abi::ret(ctx, mem_u32(rdram, b + mem::combatant::y));
+    abi::ret_float(ctx, call_sqrtf(rdram, ctx, dx * dx + dy * dy));
+}
+bool distance_callees_unpatched() { return unpatched({Vec2Set, Vec2Distance, Vec2Sub, Vec2Length}); }
+
+// Whether CombatantsInReach's callees all run as built, so that its answer can be worked out
+// in place: the turn start and every missile target ask it for each enemy.
+bool reach_callees_unpatched() {
+    return unpatched({SyncedCombatDistance, MoveCombatantCellToActor, CombatDistance}) && distance_callees_unpatched();
+}
+
+// CombatantsInReach's answer with its callees worked out in place (v0 and f0 left as the
+// callees leave them; the caller sets v0).
+bool in_reach_direct(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b, bool still_direct) {
+    const uint32_t actor_a = actor_of(rdram, a), actor_b = actor_of(rdram, b);
+    if (actor_a == 0 || actor_b == 0) return false;
+    move_cell_to_actor(rdram, ctx, b, still_direct);
+    move_cell_to_actor(rdram, ctx, a, still_direct);
+    combat_distance_direct(rdram, ctx, a, b);
+    return abi::f0(ctx) <= reach_limit(rdram, actor_a, actor_b);
 }
 
 }  // namespace
@@ -79,13 +117,15 @@ GAME_FUNC(NoEnemyInReach) {
     const uint32_t c = abi::a0(ctx);
     const uint32_t record = record_of(rdram);
     const uint32_t side = flags_of(rdram, c) & mem::combatant::flag_hostile;
+    const bool direct = unpatched({CombatantsInReach}) && reach_callees_unpatched();
+    const bool still_direct = still_cell_callees_unpatched();
     for (uint32_t i = 0; i < mem_u8(rdram, record + mem::combat_state::slot_count); i++) {
         const uint32_t o = mem_u32(rdram, record + mem::combat_state::combatants + 4 * i);
         if (o == 0 || o == c) continue;
         if (abi::call(IsDead, rdram, ctx, character_of(rdram, o)) != 0) continue;
         const uint32_t flags = flags_of(rdram, o);
         if ((flags & mem::combatant::flag_in_fight) == 0 || (flags & mem::combatant::flag_hostile) == side) continue;
-        if (abi::call(CombatantsInReach, rdram, ctx, c, o) != 0) {
+        if (direct ? in_reach_direct(rdram, ctx, c, o, still_direct) : abi::call(CombatantsInReach, rdram, ctx, c, o) != 0) {
             abi::ret(ctx, 0);
             return;
         }
@@ -100,14 +140,15 @@ GAME_FUNC(CombatantsInReach) {
         abi::ret(ctx, 0);
         return;
     }
-    abi::call(SyncedCombatDistance, rdram, ctx, a, b);
-    const float d = abi::f0(ctx);
-    const float a38 = recomp::load_f32(rdram, actor_a + mem::actor::spawn_size), a34 = recomp::load_f32(rdram, actor_a + mem::actor::effective_size);
-    const float b34 = recomp::load_f32(rdram, actor_b + mem::actor::effective_size), b38 = recomp::load_f32(rdram, actor_b + mem::actor::spawn_size);
-    const float ra = a38 < a34 ? a34 : a38;
-    const float rb = b34 < b38 ? b38 : b34;
-    const float limit = (rb + ra) + recomp::load_f32(rdram, mem::reach_slack);
-    abi::ret(ctx, d <= limit ? 1 : 0);
+    if (reach_callees_unpatched()) {
+        const bool still_direct = still_cell_callees_unpatched();
+        move_cell_to_actor(rdram, ctx, b, still_direct);
+        move_cell_to_actor(rdram, ctx, a, still_direct);
+        combat_distance_direct(rdram, ctx, a, b);
+    } else {
+        abi::call(SyncedCombatDistance, rdram, ctx, a, b);
+    }
+    abi::ret(ctx, abi::f0(ctx) <= reach_limit(rdram, actor_a, actor_b) ? 1 : 0);
 }
 
 GAME_FUNC(SyncedCombatDistance) {
@@ -119,6 +160,12 @@ GAME_FUNC(SyncedCombatDistance) {
 
 GAME_FUNC(CombatDistance) {
     const uint32_t a = abi::a0(ctx), b = abi::a1(ctx);
+    // Every reach test measures this; while the vector routines run as built it is worked out
+    // on values.
+    if (distance_callees_unpatched()) {
+        combat_distance_direct(rdram, ctx, a, b);
+        return;
+    }
     StackFrame locals(ctx, 0x28);
     const uint32_t p = locals.base() + 0x10, q = locals.base() + 0x18;
     abi::call(Vec2Set, rdram, ctx, p, mem_u32(rdram, a + mem::combatant::x), mem_u32(rdram, a + mem::combatant::y));

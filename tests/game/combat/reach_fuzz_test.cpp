@@ -11,10 +11,47 @@
 #include <random>
 
 #include "fuzz.h"
+#include "recomp/float_conv.h"
 #include "targets_fixture.h"
 
 namespace combattest {
 namespace {
+
+// Stand-ins doing what the grid, cell, vector and flag routines do, put in their places so
+// that every reach test calls them instead of working their answers out in place.
+uint32_t word(recomp_context* ctx, int i) { return kit::arg_u32(ctx, i); }
+void answer(recomp_context* ctx, uint32_t v) { recomp::set_gpr32(ctx, reg::v0, v); }
+void off_grid_called(uint8_t*, recomp_context* ctx) {
+    const uint32_t grid = word(ctx, 0), size = word(ctx, 3) & 0xFFu;
+    const int32_t x = static_cast<int8_t>(word(ctx, 1)), y = static_cast<int8_t>(word(ctx, 2));
+    const int32_t lx = x + static_cast<int32_t>(size) - 1, ly = y + static_cast<int32_t>(size) - 1;
+    const bool off = size != 0 && (x < 0 || y < 0 || lx > 127 || ly > 127 || lx >= kit::r8(grid + game::mem::combat_grid::width) ||
+                                   ly >= kit::r8(grid + game::mem::combat_grid::height));
+    answer(ctx, off ? 1 : 0);
+}
+uint32_t cell_of(float v, uint32_t doubles) {
+    const double d = v;
+    if (d > 0.0) return static_cast<uint8_t>(recomp::trunc_w_d(d + kit::rf64(doubles)));
+    return static_cast<uint8_t>(0u - static_cast<uint32_t>(recomp::trunc_w_d(kit::rf64(doubles + 8) - d)));
+}
+void cell_x_called(uint8_t*, recomp_context* ctx) { answer(ctx, cell_of(kit::rf32(word(ctx, 0) + game::mem::combatant::x), game::mem::round_x)); }
+void cell_y_called(uint8_t*, recomp_context* ctx) { answer(ctx, cell_of(kit::rf32(word(ctx, 0) + game::mem::combatant::y), game::mem::round_y)); }
+void set2_called(uint8_t*, recomp_context* ctx) {
+    kit::w32(word(ctx, 0), word(ctx, 1));
+    kit::w32(word(ctx, 0) + 4, word(ctx, 2));
+    answer(ctx, word(ctx, 2));
+}
+template <uint32_t N>
+void sub_called(uint8_t*, recomp_context* ctx) {
+    for (uint32_t i = 0; i < N; i++) kit::wf32(word(ctx, 0) + 4 * i, kit::rf32(word(ctx, 1) + 4 * i) - kit::rf32(word(ctx, 2) + 4 * i));
+}
+void bit6_called(uint8_t*, recomp_context* ctx) { answer(ctx, (kit::r16(word(ctx, 0) + game::mem::combatant::flags) >> 6) & 1u); }
+void help_called(uint8_t*, recomp_context* ctx) { answer(ctx, (kit::r16(word(ctx, 0) + game::mem::combatant::flags) & 0x300u) != 0 ? 1 : 0); }
+void squared_called(uint8_t*, recomp_context* ctx) {
+    const int32_t dx = static_cast<int32_t>(word(ctx, 0) & 0xFFu) - static_cast<int32_t>(word(ctx, 2) & 0xFFu);
+    const int32_t dy = static_cast<int32_t>(word(ctx, 1) & 0xFFu) - static_cast<int32_t>(word(ctx, 3) & 0xFFu);
+    answer(ctx, static_cast<uint32_t>(dx * dx + dy * dy) & 0xFFFFu);
+}
 
 class ReachFuzzTest : public TargetsTest {
 protected:
@@ -128,6 +165,89 @@ TEST_F(ReachFuzzTest, DamagedLineUpsThroughEveryOperation) {
             }
             ASSERT_TRUE(maps_hold(map, rebuilt)) << "operation " << op << " at step " << step;
         }
+    }
+}
+
+// The reach tests answer their small callees in place while those run as built: on damaged
+// line-ups, with a figure moved off its cell now and then, both maps, the enemy and reach
+// tests, the distance and random grid lines leave the same bytes, results, f0 and ray casts as
+// with every one of those callees called.
+TEST_F(ReachFuzzTest, InPlaceAnswersAgreeWithTheCalls) {
+    kit::Fuzz fuzz(0x5EC0A11Du, 150);
+    std::mt19937& rng = fuzz.rng;
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int n = 0; n < fuzz.cases; n++) {
+        SCOPED_TRACE(fuzz.at(n));
+        const uint32_t slots = n % 2 == 0 ? 17 : 18;
+        line_up(rng, slots);
+        // Heights on the ground, some of them walls, and figures thick enough to stand in a
+        // line of fire.
+        for (int i = 0; i < 160; i++)
+            set_cell(static_cast<uint32_t>(pick(0, 19)), static_cast<uint32_t>(pick(0, 19)),
+                     static_cast<uint8_t>((pick(0, 5) == 0 ? 0x80 : 0) | pick(0, 3)));
+        for (uint32_t i = 0; i < slots; i++) {
+            const uint32_t actor = actor_of(kit::r32(record_ + 0x52D0 + 4 * i));
+            if (actor != 0) kit::wf32(actor + game::mem::actor::height, std::uniform_real_distribution<float>(0.0f, 3.0f)(rng));
+        }
+        kit::call(game::InitReachMap, record_ + turn::kWeaponReach, 0);
+        kit::call(game::InitReachMap, record_ + turn::kSpellReach, 1);
+        const auto fighter = [&](int i) { return kit::r32(record_ + 0x52D0 + 4 * static_cast<uint32_t>(i)); };
+        const uint32_t c = fighter(pick(0, static_cast<int>(slots) - 1)), o = fighter(pick(0, static_cast<int>(slots) - 1));
+        const uint32_t moved = fighter(pick(0, static_cast<int>(slots) - 1));
+        if (pick(0, 2) == 0 && actor_of(moved) != 0) kit::wf32(actor_of(moved) + 0x68, coordinate(rng));
+        kit::w32(record_ + 0x2C, c);
+        std::vector<uint32_t> lines;
+        for (int i = 0; i < 6; i++) lines.push_back(static_cast<uint32_t>(pick(-2, 21)));
+        const float radius = static_cast<float>(pick(0, 12)), cx = coordinate(rng), cy = coordinate(rng);
+        const uint32_t top = kit::alloc(8);
+        const std::vector<uint8_t> before = kit::read_bytes(kit::fixture_base, top - kit::fixture_base);
+
+        struct Run {
+            std::vector<uint64_t> results;
+            std::vector<uint8_t> bytes;
+            std::vector<std::vector<uint32_t>> rays;
+        };
+        const auto run = [&] {
+            Run r;
+            rec().clear();
+            const auto keep = [&](const kit::CallResult& k) {
+                uint32_t f0;
+                std::memcpy(&f0, &k.f0, 4);
+                r.results.push_back((static_cast<uint64_t>(f0) << 32) | static_cast<uint32_t>(k.v0));
+            };
+            keep(kit::call(game::ComputeCombatantReach, record_ + turn::kWeaponReach, c));
+            keep(kit::call(game::ComputeCombatantReach, record_ + turn::kSpellReach, c));
+            keep(kit::call(game::NoEnemyInReach, c));
+            keep(kit::call(game::CombatantsInReach, c, o));
+            keep(kit::call(game::CombatDistance, c, o));
+            keep(kit::call(game::MoveCombatantCellToActor, moved));
+            keep(kit::call(game::IsInsideArea, 0u, o, radius, cx, cy));
+            keep(kit::call(game::GridLineClear, record_ + 0x3C, lines[0], lines[1], lines[2], lines[3]));
+            keep(kit::call(game::GridRiseBelow2, record_ + 0x3C, lines[4], lines[5], lines[0], lines[1]));
+            keep(kit::call(game::GridDistance, lines[2], lines[3], lines[4], lines[5]));
+            r.bytes = kit::read_bytes(kit::fixture_base, top - kit::fixture_base);
+            for (const kit::Call& k : rec().calls_of("RayCastCollision")) r.rays.push_back(k.args);
+            return r;
+        };
+        const Run in_place = run();
+        kit::write_bytes(kit::fixture_base, before.data(), before.size());
+        Run called;
+        {
+            kit::Doubles calls;
+            calls.replace(game::GridAreaOffGrid, off_grid_called);
+            calls.replace(game::Vec2RoundX, cell_x_called);
+            calls.replace(game::Vec2RoundY, cell_y_called);
+            calls.replace(game::Vec2Set, set2_called);
+            calls.replace(game::Vec2Sub, sub_called<2>);
+            calls.replace(game::Vec3Sub, sub_called<3>);
+            calls.replace(game::CombatantFlagBit6, bit6_called);
+            calls.replace(game::CombatantHelpMode, help_called);
+            calls.replace(game::GridSquaredDistance, squared_called);
+            called = run();
+        }
+        EXPECT_EQ(in_place.results, called.results);
+        EXPECT_TRUE(in_place.bytes == called.bytes);
+        EXPECT_EQ(in_place.rays, called.rays);
     }
 }
 
