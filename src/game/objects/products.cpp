@@ -78,8 +78,9 @@ GAME_FUNC(MtxConcatAffine) {
     st(rdram, el4(out, 3, 3), ld(rdram, mem::concat_affine_w));
 }
 
-GAME_FUNC(MtxConcatScaled) {
-    const uint32_t out = abi::arg(rdram, ctx, 0), a = abi::arg(rdram, ctx, 1), b = abi::arg(rdram, ctx, 2);
+namespace objects {
+
+void concat_scaled(uint8_t* rdram, uint32_t out, uint32_t a, uint32_t b) {
     if (!overlaps(out, 64, a, 64) && !overlaps(out, 64, b, 64)) {
         // Whole rows: the same operations per element, in the same order, as below.
         const Float4 ar[4] = {load_row(rdram, a), load_row(rdram, a + 16), load_row(rdram, a + 32),
@@ -112,6 +113,10 @@ GAME_FUNC(MtxConcatScaled) {
     for (int r = 0; r < 3; r++) st(rdram, el4(out, r, 3), e4(rdram, a, r, 3) * e4(rdram, b, r, 3));
     st(rdram, el4(out, 3, 3), ld(rdram, mem::concat_scaled_w));
 }
+
+}  // namespace objects
+
+GAME_FUNC(MtxConcatScaled) { concat_scaled(rdram, abi::arg(rdram, ctx, 0), abi::arg(rdram, ctx, 1), abi::arg(rdram, ctx, 2)); }
 
 GAME_FUNC(MtxConcatRot) {
     const uint32_t out = abi::arg(rdram, ctx, 0), a = abi::arg(rdram, ctx, 1), b = abi::arg(rdram, ctx, 2);
