@@ -101,16 +101,19 @@ void build_kind1(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t ou
 
 void apply_row_scales(uint8_t* rdram, uint32_t src, uint32_t dst) {
     if (!overlaps(src, 64, dst, 64)) {
-        // Whole rows, the same products as below.
-        Float4 o[4];
-        for (int i = 0; i < 3; i++) {
+        // Whole rows, the same products as below. (Rows as named values rather than an array:
+        // the compiler keeps them in registers.)
+        auto scaled = [&](int i) {
             const Float4 row = load_row(rdram, el4(src, i, 0));
-            o[i] = row * row[3];
-            o[i][3] = 0.0f;
-        }
-        o[3] = load_row(rdram, el4(src, 3, 0));
-        for (int i = 0; i < 3; i++) store_row(rdram, el4(dst, i, 0), o[i]);
-        store_row(rdram, el4(dst, 3, 0), o[3]);
+            Float4 o = row * row[3];
+            o[3] = 0.0f;
+            return o;
+        };
+        const Float4 o0 = scaled(0), o1 = scaled(1), o2 = scaled(2), o3 = load_row(rdram, el4(src, 3, 0));
+        store_row(rdram, el4(dst, 0, 0), o0);
+        store_row(rdram, el4(dst, 1, 0), o1);
+        store_row(rdram, el4(dst, 2, 0), o2);
+        store_row(rdram, el4(dst, 3, 0), o3);
         mem_u32(rdram, el4(dst, 3, 3)) = mem_u32(rdram, mem::row_scales_w);
         return;
     }
