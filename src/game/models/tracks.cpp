@@ -69,7 +69,9 @@ void load_key(uint8_t* rdram, uint32_t values, uint32_t at) {
     }
 }
 
-void step_track(uint8_t* rdram, recomp_context* ctx, uint32_t at) {
+// The step, the blend and the clearing run for every track and channel of every instance each
+// frame: they are inlined into the frame's loops (the compiler would otherwise call them).
+[[gnu::always_inline]] inline void step_track(uint8_t* rdram, recomp_context* ctx, uint32_t at) {
     const uint32_t header = mem_u32(rdram, at + mem::animation_track::header);
     const int32_t counter = mem_u16(rdram, at + mem::animation_track::counter);
     if (counter == mem_s16(rdram, header + mem::track_header::last_step)) {
@@ -111,7 +113,7 @@ void apply_to_floats(uint8_t* rdram, uint32_t channel, float weight) {
     }
 }
 
-void apply_to_node(uint8_t* rdram, uint32_t channel, float weight) {
+[[gnu::always_inline]] inline void apply_to_node(uint8_t* rdram, uint32_t channel, float weight) {
     const uint32_t mask = channel_mask(rdram, channel), node = target_of(rdram, channel);
     const uint32_t data = mem_u32(rdram, node + mem::model_node::record);
     uint32_t track = tracks_of(rdram, channel);
@@ -129,7 +131,7 @@ void apply_to_node(uint8_t* rdram, uint32_t channel, float weight) {
     }
 }
 
-void clear_targets(uint8_t* rdram, uint32_t channel) {
+[[gnu::always_inline]] inline void clear_targets(uint8_t* rdram, uint32_t channel) {
     const uint32_t mask = channel_mask(rdram, channel), target = target_of(rdram, channel);
     if (channel_kind(rdram, channel) == 1) {
         const uint32_t data = mem_u32(rdram, target + mem::model_node::record);
