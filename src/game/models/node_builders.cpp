@@ -22,7 +22,8 @@ float node_f(uint8_t* rdram, uint32_t node, uint32_t field, int i) { return ld(r
 // The three-angle orientation of kinds 0 and 1, rows unscaled. The sines and cosines are
 // taken in the order y, x, z. (It and the rows below are inlined into the builders, which run
 // for every node of every instance each frame.)
-[[gnu::always_inline]] inline void euler_rows(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t angle_scale, float r[3][3]) {
+[[gnu::always_inline]] inline void euler_rows(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t angle_scale,
+                                              float r[3][3]) {
     const float k = ld(rdram, angle_scale);
     const float ax = node_f(rdram, node, mem::model_node::angles, 0) * k, ay = node_f(rdram, node, mem::model_node::angles, 1) * k,
                 az = node_f(rdram, node, mem::model_node::angles, 2) * k;
@@ -42,7 +43,8 @@ float node_f(uint8_t* rdram, uint32_t node, uint32_t field, int i) { return ld(r
 }
 
 // Rows 0 to 2 scaled by the node's scale; the fourth column of every row the float at w.
-[[gnu::always_inline]] inline void put_scaled_rows(uint8_t* rdram, uint32_t node, uint32_t out, const float r[3][3], uint32_t w) {
+[[gnu::always_inline]] inline void put_scaled_rows(uint8_t* rdram, uint32_t node, uint32_t out, const float r[3][3],
+                                                   uint32_t w) {
     if (!overlaps(out, 64, node + mem::model_node::scale, 12) && !overlaps(out, 64, w, 4)) {
         // Whole rows (the callers read them back as rows): the same products as below.
         const float fourth = ld(rdram, w);

@@ -40,6 +40,18 @@ void each_node(uint8_t* rdram, uint32_t instance, F f) {
     for (int32_t i = 0; i < mem_s32(rdram, model + mem::model_asset::node_count); i++) f(nodes + mem::model_node::size * static_cast<uint32_t>(i));
 }
 
+void walk(uint8_t* rdram, recomp_context* ctx, const NodeCalls& calls, uint32_t node, uint32_t parent);
+
+// func_80095350(node, parent): in place while it is not patched.
+void call_walk(uint8_t* rdram, recomp_context* ctx, const NodeCalls& calls, uint32_t node, uint32_t parent) {
+    if (!calls.walk) {
+        abi::call(func_80095350, rdram, ctx, node, parent);
+        return;
+    }
+    abi::set_args(ctx, node, parent);
+    walk(rdram, ctx, calls, node, parent);
+}
+
 // The hierarchy walk from `node` under the matrix at `parent`.
 void walk(uint8_t* rdram, recomp_context* ctx, const NodeCalls& calls, uint32_t node, uint32_t parent) {
     StackFrame frame(ctx, 64);
@@ -49,15 +61,8 @@ void walk(uint8_t* rdram, recomp_context* ctx, const NodeCalls& calls, uint32_t 
     calls.scale_rows(rdram, ctx, w, data_of(rdram, node) + mem::model_node_record::world);
     mem_u16(rdram, node) = static_cast<uint16_t>((mem_u16(rdram, node) & ~0x12u) | mem::model_node::walked);
     const uint32_t children = mem_u32(rdram, node + mem::model_node::children);
-    for (uint32_t c = 0; c < mem_u8(rdram, node + mem::model_node::child_count); c++) {
-        const uint32_t child = mem_u32(rdram, children + 4 * c);
-        if (!calls.walk) {
-            abi::call(func_80095350, rdram, ctx, child, w);
-            continue;
-        }
-        abi::set_args(ctx, child, w);
-        walk(rdram, ctx, calls, child, w);
-    }
+    for (uint32_t c = 0; c < mem_u8(rdram, node + mem::model_node::child_count); c++)
+        call_walk(rdram, ctx, calls, mem_u32(rdram, children + 4 * c), w);
 }
 
 // The camera node's world matrix into w, by flags 0x8 and 0x10; `scratch` holds 64 bytes.
@@ -145,13 +150,7 @@ GAME_FUNC(UpdateModelNodeMatrices) {
     }
     for (; next < count; next++) {
         const uint32_t node = nodes + mem::model_node::size * static_cast<uint32_t>(next);
-        if (!(mem_u16(rdram, node) & mem::model_node::hierarchy_root)) continue;
-        if (!calls.walk) {
-            abi::call(func_80095350, rdram, ctx, node, root);
-            continue;
-        }
-        abi::set_args(ctx, node, root);
-        walk(rdram, ctx, calls, node, root);
+        if (mem_u16(rdram, node) & mem::model_node::hierarchy_root) call_walk(rdram, ctx, calls, node, root);
     }
 }
 
