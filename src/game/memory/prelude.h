@@ -9,13 +9,15 @@
 //   arguments          abi::arg, abi::a0..a3, arg_f; results abi::ret, ret64, ret_float, v0, f0
 //   stack frames       StackFrame (a frame carved from the console stack), SavedRegister
 //   calls              abi::call and call_game (a game function), abi::call_at (the function
-//                      at a console address: through the function table), call_f (its f0)
+//                      at a console address: through the function table), call_f (its f0);
+//                      abi::unpatched and abi::set_args for native code standing in for a call
 #include <cstdint>
 #include <initializer_list>
 
 #include "recomp/context.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
+#include "recomp/mod_patches.h"
 #include "recomp/sections.h"
 
 namespace game {
@@ -157,13 +159,23 @@ inline float call_f(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::in
 
 namespace abi {
 
-// Calls a game function with up to four argument words in a0..a3 and gives back v0.
-inline uint32_t call(GameFunction f, uint8_t* rdram, recomp_context* ctx, uint32_t x0 = 0, uint32_t x1 = 0,
-                     uint32_t x2 = 0, uint32_t x3 = 0) {
+// Whether a game function runs as itself: no mod's jump or test double is patched in its place.
+// Only then may native code compute its effects in place instead of calling it.
+inline bool unpatched(GameFunction f) { return !recomp::mods::has_jump_patch(reinterpret_cast<const void*>(f)); }
+
+// The argument registers as call() below leaves them: native code that computes an unpatched
+// game function's effects in place sets them the same way, so the registers stay as they were.
+inline void set_args(recomp_context* ctx, uint32_t x0 = 0, uint32_t x1 = 0, uint32_t x2 = 0, uint32_t x3 = 0) {
     recomp::set_gpr32(ctx, reg::a0, x0);
     recomp::set_gpr32(ctx, reg::a1, x1);
     recomp::set_gpr32(ctx, reg::a2, x2);
     recomp::set_gpr32(ctx, reg::a3, x3);
+}
+
+// Calls a game function with up to four argument words in a0..a3 and gives back v0.
+inline uint32_t call(GameFunction f, uint8_t* rdram, recomp_context* ctx, uint32_t x0 = 0, uint32_t x1 = 0,
+                     uint32_t x2 = 0, uint32_t x3 = 0) {
+    set_args(ctx, x0, x1, x2, x3);
     f(rdram, ctx);
     return v0(ctx);
 }

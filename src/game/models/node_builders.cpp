@@ -4,6 +4,7 @@
 // about a pivot point; kind 2 rotates by the negated angles with the scales in the fourth
 // column; kind 3 is a direction only; kind 4 a look-at from the node's position.
 #include "libs/math/math.h"
+#include "models/local.h"
 #include "models/models.h"
 #include "objects/geometry.h"
 #include "objects/objects.h"
@@ -19,14 +20,17 @@ namespace {
 float node_f(uint8_t* rdram, uint32_t node, uint32_t field, int i) { return ld(rdram, node + field + 4u * i); }
 
 // The three-angle orientation of kinds 0 and 1, rows unscaled. The sines and cosines are
-// taken in the order y, x, z.
-void euler_rows(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t angle_scale, float r[3][3]) {
+// taken in the order y, x, z. (It and the rows below are inlined into the builders, which run
+// for every node of every instance each frame.)
+[[gnu::always_inline]] inline void euler_rows(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t angle_scale,
+                                              float r[3][3]) {
     const float k = ld(rdram, angle_scale);
     const float ax = node_f(rdram, node, mem::model_node::angles, 0) * k, ay = node_f(rdram, node, mem::model_node::angles, 1) * k,
                 az = node_f(rdram, node, mem::model_node::angles, 2) * k;
-    const float sy = sin_f(rdram, ctx, ay), cy = cos_f(rdram, ctx, ay);
-    const float sx = sin_f(rdram, ctx, ax), cx = cos_f(rdram, ctx, ax);
-    const float sz = sin_f(rdram, ctx, az), cz = cos_f(rdram, ctx, az);
+    TrigRun trig(rdram, ctx);
+    const float sy = trig.sin(ay), cy = trig.cos(ay);
+    const float sx = trig.sin(ax), cx = trig.cos(ax);
+    const float sz = trig.sin(az), cz = trig.cos(az);
     r[0][0] = sx * sy * sz + cx * cz;
     r[0][1] = sz * cy;
     r[0][2] = sz * sy * cx - sx * cz;
@@ -39,7 +43,8 @@ void euler_rows(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t ang
 }
 
 // Rows 0 to 2 scaled by the node's scale; the fourth column of every row the float at w.
-void put_scaled_rows(uint8_t* rdram, uint32_t node, uint32_t out, const float r[3][3], uint32_t w) {
+[[gnu::always_inline]] inline void put_scaled_rows(uint8_t* rdram, uint32_t node, uint32_t out, const float r[3][3],
+                                                   uint32_t w) {
     if (!overlaps(out, 64, node + mem::model_node::scale, 12) && !overlaps(out, 64, w, 4)) {
         // Whole rows (the callers read them back as rows): the same products as below.
         const float fourth = ld(rdram, w);
@@ -69,10 +74,7 @@ void rotated(uint8_t* rdram, recomp_context* ctx, uint32_t out, uint32_t roll, u
 
 uint32_t angle_word(uint8_t* rdram, uint32_t node, int i) { return mem_u32(rdram, node + mem::model_node::angles + 4u * i); }
 
-}  // namespace
-
-GAME_FUNC(BuildNodeMatrixKind0) {
-    const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);
+void build_kind0(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t out) {
     float r[3][3];
     euler_rows(rdram, ctx, node, mem::kind0_angle_scale, r);
     put_scaled_rows(rdram, node, out, r, mem::kind0_w);
@@ -88,8 +90,7 @@ GAME_FUNC(BuildNodeMatrixKind0) {
 
 // Kind 1: the rotation and scale of kind 0 about the pivot (model_node::pivot), then the translation:
 // a point p becomes (p - pivot) R + pivot + translation.
-GAME_FUNC(func_8009497C) {
-    const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);
+void build_kind1(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t out) {
     float r[3][3];
     euler_rows(rdram, ctx, node, mem::kind1_angle_scale, r);
     put_scaled_rows(rdram, node, out, r, mem::kind1_w);
@@ -101,14 +102,115 @@ GAME_FUNC(func_8009497C) {
     }
 }
 
+void apply_row_scales(uint8_t* rdram, uint32_t src, uint32_t dst) {
+    if (!overlaps(src, 64, dst, 64)) {
+        // Whole rows, the same products as below. (Rows as named values rather than an array:
+        // the compiler keeps them in registers.)
+        auto scaled = [&](int i) {
+            const Float4 row = load_row(rdram, el4(src, i, 0));
+            Float4 o = row * row[3];
+            o[3] = 0.0f;
+            return o;
+        };
+        const Float4 o0 = scaled(0), o1 = scaled(1), o2 = scaled(2), o3 = load_row(rdram, el4(src, 3, 0));
+        store_row(rdram, el4(dst, 0, 0), o0);
+        store_row(rdram, el4(dst, 1, 0), o1);
+        store_row(rdram, el4(dst, 2, 0), o2);
+        store_row(rdram, el4(dst, 3, 0), o3);
+        mem_u32(rdram, el4(dst, 3, 3)) = mem_u32(rdram, mem::row_scales_w);
+        return;
+    }
+    for (int i = 0; i < 3; i++) {
+        const float s = ld(rdram, el4(src, i, 3));
+        for (int j = 0; j < 3; j++) st(rdram, el4(dst, i, j), ld(rdram, el4(src, i, j)) * s);
+        st(rdram, el4(dst, i, 3), 0.0f);
+    }
+    for (int j = 0; j < 3; j++) mem_u32(rdram, el4(dst, 3, j)) = mem_u32(rdram, el4(src, 3, j));
+    mem_u32(rdram, el4(dst, 3, 3)) = mem_u32(rdram, mem::row_scales_w);
+}
+
+void copy_unit_scales(uint8_t* rdram, uint32_t src, uint32_t dst) {
+    if (src != dst)
+        for (uint32_t i = 0; i < 16; i++) mem_u32(rdram, dst + 4 * i) = mem_u32(rdram, src + 4 * i);
+    for (int i = 0; i < 3; i++) mem_u32(rdram, el4(dst, i, 3)) = mem_u32(rdram, mem::unit_row_scale);
+}
+
+constexpr GameFunction kBuilders[5] = {BuildNodeMatrixKind0, func_8009497C, BuildNodeMatrixKind2, BuildNodeMatrixKind3,
+                                       BuildNodeMatrixKind4};
+
+}  // namespace
+
+namespace models {
+
+NodeCalls::NodeCalls()
+    : local(abi::unpatched(func_800951CC)),
+      kind0(abi::unpatched(BuildNodeMatrixKind0)),
+      kind1(abi::unpatched(func_8009497C)),
+      concat(abi::unpatched(MtxConcatScaled)),
+      row_scales(abi::unpatched(ApplyRowScales)),
+      unit_scales(abi::unpatched(CopyMatrixUnitScales)),
+      walk(abi::unpatched(func_80095350)) {}
+
+void NodeCalls::local_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t out) const {
+    if (!local) {
+        abi::call(func_800951CC, rdram, ctx, node, out);
+        return;
+    }
+    abi::set_args(ctx, node, out);
+    const uint32_t kind = recomp::mem_u8(rdram, node + mem::model_node::kind);
+    if (kind == 0 && kind0)
+        build_kind0(rdram, ctx, node, out);
+    else if (kind == 1 && kind1)
+        build_kind1(rdram, ctx, node, out);
+    else if (kind < 5)
+        abi::call(kBuilders[kind], rdram, ctx, node, out);
+}
+
+// call_game sets a0..a2 only, and the frame it carves for the call is given back.
+void NodeCalls::combine(uint8_t* rdram, recomp_context* ctx, uint32_t out, uint32_t parent, uint32_t local_m) const {
+    if (!concat) {
+        call_game(rdram, ctx, MtxConcatScaled, {out, parent, local_m});
+        return;
+    }
+    recomp::set_gpr32(ctx, reg::a0, out);
+    recomp::set_gpr32(ctx, reg::a1, parent);
+    recomp::set_gpr32(ctx, reg::a2, local_m);
+    objects::concat_scaled(rdram, out, parent, local_m);
+}
+
+void NodeCalls::scale_rows(uint8_t* rdram, recomp_context* ctx, uint32_t src, uint32_t dst) const {
+    if (!row_scales) {
+        abi::call(ApplyRowScales, rdram, ctx, src, dst);
+        return;
+    }
+    abi::set_args(ctx, src, dst);
+    apply_row_scales(rdram, src, dst);
+}
+
+void NodeCalls::unit_rows(uint8_t* rdram, recomp_context* ctx, uint32_t src, uint32_t dst) const {
+    if (!unit_scales) {
+        abi::call(CopyMatrixUnitScales, rdram, ctx, src, dst);
+        return;
+    }
+    abi::set_args(ctx, src, dst);
+    copy_unit_scales(rdram, src, dst);
+}
+
+}  // namespace models
+
+GAME_FUNC(BuildNodeMatrixKind0) { build_kind0(rdram, ctx, abi::a0(ctx), abi::a1(ctx)); }
+
+GAME_FUNC(func_8009497C) { build_kind1(rdram, ctx, abi::a0(ctx), abi::a1(ctx)); }
+
 GAME_FUNC(BuildNodeMatrixKind2) {
     const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);
     const float k = ld(rdram, mem::kind2_angle_scale);
     const float a = flip_sign(node_f(rdram, node, mem::model_node::angles, 0)) * k, b = flip_sign(node_f(rdram, node, mem::model_node::angles, 1)) * k,
                 c = flip_sign(node_f(rdram, node, mem::model_node::angles, 2)) * k;
-    const float sa = sin_f(rdram, ctx, a), ca = cos_f(rdram, ctx, a);
-    const float sb = sin_f(rdram, ctx, b), cb = cos_f(rdram, ctx, b);
-    const float sc = sin_f(rdram, ctx, c), cc = cos_f(rdram, ctx, c);
+    TrigRun trig(rdram, ctx);
+    const float sa = trig.sin(a), ca = trig.cos(a);
+    const float sb = trig.sin(b), cb = trig.cos(b);
+    const float sc = trig.sin(c), cc = trig.cos(c);
     const float rows[3][3] = {
         {cc * ca, flip_sign(sc) * ca, sa},
         {sc * cb + cc * sa * sb, cc * cb - sa * sc * sb, flip_sign(ca) * sb},
@@ -157,43 +259,13 @@ GAME_FUNC(BuildLookAtMatrix) {
 }
 
 GAME_FUNC(func_800951CC) {
-    static constexpr GameFunction kBuilders[5] = {BuildNodeMatrixKind0, func_8009497C, BuildNodeMatrixKind2,
-                                                  BuildNodeMatrixKind3, BuildNodeMatrixKind4};
     const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);
     const uint32_t kind = recomp::mem_u8(rdram, node + mem::model_node::kind);
     if (kind < 5) abi::call(kBuilders[kind], rdram, ctx, node, out);
 }
 
-GAME_FUNC(ApplyRowScales) {
-    const uint32_t src = abi::a0(ctx), dst = abi::a1(ctx);
-    if (!overlaps(src, 64, dst, 64)) {
-        // Whole rows, the same products as below.
-        Float4 o[4];
-        for (int i = 0; i < 3; i++) {
-            const Float4 row = load_row(rdram, el4(src, i, 0));
-            o[i] = row * row[3];
-            o[i][3] = 0.0f;
-        }
-        o[3] = load_row(rdram, el4(src, 3, 0));
-        for (int i = 0; i < 3; i++) store_row(rdram, el4(dst, i, 0), o[i]);
-        store_row(rdram, el4(dst, 3, 0), o[3]);
-        mem_u32(rdram, el4(dst, 3, 3)) = mem_u32(rdram, mem::row_scales_w);
-        return;
-    }
-    for (int i = 0; i < 3; i++) {
-        const float s = ld(rdram, el4(src, i, 3));
-        for (int j = 0; j < 3; j++) st(rdram, el4(dst, i, j), ld(rdram, el4(src, i, j)) * s);
-        st(rdram, el4(dst, i, 3), 0.0f);
-    }
-    for (int j = 0; j < 3; j++) mem_u32(rdram, el4(dst, 3, j)) = mem_u32(rdram, el4(src, 3, j));
-    mem_u32(rdram, el4(dst, 3, 3)) = mem_u32(rdram, mem::row_scales_w);
-}
+GAME_FUNC(ApplyRowScales) { apply_row_scales(rdram, abi::a0(ctx), abi::a1(ctx)); }
 
-GAME_FUNC(CopyMatrixUnitScales) {
-    const uint32_t src = abi::a0(ctx), dst = abi::a1(ctx);
-    if (src != dst)
-        for (uint32_t i = 0; i < 16; i++) mem_u32(rdram, dst + 4 * i) = mem_u32(rdram, src + 4 * i);
-    for (int i = 0; i < 3; i++) mem_u32(rdram, el4(dst, i, 3)) = mem_u32(rdram, mem::unit_row_scale);
-}
+GAME_FUNC(CopyMatrixUnitScales) { copy_unit_scales(rdram, abi::a0(ctx), abi::a1(ctx)); }
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "libs/math/math.h"
+#include "models/local.h"
 #include "models/models.h"
 #include "objects/geometry.h"
 #include "objects/objects.h"
@@ -39,45 +40,60 @@ void each_node(uint8_t* rdram, uint32_t instance, F f) {
     for (int32_t i = 0; i < mem_s32(rdram, model + mem::model_asset::node_count); i++) f(nodes + mem::model_node::size * static_cast<uint32_t>(i));
 }
 
-void local_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t out) {
-    abi::call(func_800951CC, rdram, ctx, node, out);
+void walk(uint8_t* rdram, recomp_context* ctx, const NodeCalls& calls, uint32_t node, uint32_t parent);
+
+// func_80095350(node, parent): in place while it is not patched.
+void call_walk(uint8_t* rdram, recomp_context* ctx, const NodeCalls& calls, uint32_t node, uint32_t parent) {
+    if (!calls.walk) {
+        abi::call(func_80095350, rdram, ctx, node, parent);
+        return;
+    }
+    abi::set_args(ctx, node, parent);
+    walk(rdram, ctx, calls, node, parent);
 }
-void combine(uint8_t* rdram, recomp_context* ctx, uint32_t out, uint32_t parent, uint32_t local) {
-    call_game(rdram, ctx, MtxConcatScaled, {out, parent, local});
-}
-void unit_scales(uint8_t* rdram, recomp_context* ctx, uint32_t src, uint32_t dst) {
-    abi::call(CopyMatrixUnitScales, rdram, ctx, src, dst);
+
+// The hierarchy walk from `node` under the matrix at `parent`.
+void walk(uint8_t* rdram, recomp_context* ctx, const NodeCalls& calls, uint32_t node, uint32_t parent) {
+    StackFrame frame(ctx, 64);
+    const uint32_t w = frame.base();
+    calls.local_matrix(rdram, ctx, node, mem::node_scratch);
+    calls.combine(rdram, ctx, w, parent, mem::node_scratch);
+    calls.scale_rows(rdram, ctx, w, data_of(rdram, node) + mem::model_node_record::world);
+    mem_u16(rdram, node) = static_cast<uint16_t>((mem_u16(rdram, node) & ~0x12u) | mem::model_node::walked);
+    const uint32_t children = mem_u32(rdram, node + mem::model_node::children);
+    for (uint32_t c = 0; c < mem_u8(rdram, node + mem::model_node::child_count); c++)
+        call_walk(rdram, ctx, calls, mem_u32(rdram, children + 4 * c), w);
 }
 
 // The camera node's world matrix into w, by flags 0x8 and 0x10; `scratch` holds 64 bytes.
-void camera_world(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t node, uint32_t root, uint32_t w,
-                  uint32_t scratch) {
+void camera_world(uint8_t* rdram, recomp_context* ctx, const NodeCalls& calls, uint32_t instance, uint32_t node,
+                  uint32_t root, uint32_t w, uint32_t scratch) {
     const uint32_t flags = mem_u32(rdram, instance + mem::model_instance::flags) & 0x18u;
     const uint32_t placed = instance + mem::model_instance::camera_matrix;
     if (flags == 0) {
-        local_matrix(rdram, ctx, node, mem::node_scratch);
-        combine(rdram, ctx, w, root, mem::node_scratch);
+        calls.local_matrix(rdram, ctx, node, mem::node_scratch);
+        calls.combine(rdram, ctx, w, root, mem::node_scratch);
     } else if (flags == 0x10) {
-        local_matrix(rdram, ctx, node, placed);
-        unit_scales(rdram, ctx, placed, w);
+        calls.local_matrix(rdram, ctx, node, placed);
+        calls.unit_rows(rdram, ctx, placed, w);
     } else if (flags == 0x08) {
-        unit_scales(rdram, ctx, placed, scratch);
-        local_matrix(rdram, ctx, node, mem::node_scratch);
-        combine(rdram, ctx, w, mem::node_scratch, scratch);
+        calls.unit_rows(rdram, ctx, placed, scratch);
+        calls.local_matrix(rdram, ctx, node, mem::node_scratch);
+        calls.combine(rdram, ctx, w, mem::node_scratch, scratch);
     } else {
-        unit_scales(rdram, ctx, placed, w);
+        calls.unit_rows(rdram, ctx, placed, w);
     }
 }
 
 // The camera: its node's matrices, the instance's camera, inverse, view and perspective
 // matrices, and the camera's fixed-point projection for the buffer being written.
-void camera_pass(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_t camera, uint32_t node,
-                 uint32_t root) {
+void camera_pass(uint8_t* rdram, recomp_context* ctx, const NodeCalls& calls, uint32_t instance, uint32_t camera,
+                 uint32_t node, uint32_t root) {
     StackFrame frame(ctx, 128);
     const uint32_t w = frame.base(), scratch = w + 64;
-    camera_world(rdram, ctx, instance, node, root, w, scratch);
+    camera_world(rdram, ctx, calls, instance, node, root, w, scratch);
     const uint32_t data = data_of(rdram, node);
-    abi::call(ApplyRowScales, rdram, ctx, w, data + mem::model_node_record::world);
+    calls.scale_rows(rdram, ctx, w, data + mem::model_node_record::world);
     copy_matrix(rdram, data + mem::model_node_record::world, data + mem::model_node_record::direct);
     copy_matrix(rdram, data + mem::model_node_record::direct, instance + mem::model_instance::camera_matrix);
     call_game(rdram, ctx, MtxInvertOrtho, {data + mem::model_node_record::world, instance + mem::model_instance::camera_inverse});
@@ -102,10 +118,11 @@ void camera_pass(uint8_t* rdram, recomp_context* ctx, uint32_t instance, uint32_
 
 GAME_FUNC(UpdateModelNodeMatrices) {
     const uint32_t instance = abi::a0(ctx), root_in = abi::a1(ctx);
+    const NodeCalls calls;
     StackFrame frame(ctx, 128);
     const uint32_t root = frame.base(), w = root + 64;
     copy_matrix(rdram, root_in, root);
-    unit_scales(rdram, ctx, root, root);
+    calls.unit_rows(rdram, ctx, root, root);
 
     const uint32_t model = mem_u32(rdram, instance + mem::model_instance::asset);
     const uint32_t nodes = mem_u32(rdram, model + mem::model_asset::nodes);
@@ -114,41 +131,30 @@ GAME_FUNC(UpdateModelNodeMatrices) {
     int32_t next = 0;
     const uint32_t camera = mem_u32(rdram, model + mem::model_asset::camera);
     if (camera != 0) {
-        if (!(flags & 0x40u)) camera_pass(rdram, ctx, instance, camera, nodes, root);
+        if (!(flags & 0x40u)) camera_pass(rdram, ctx, calls, instance, camera, nodes, root);
         next = 1;
     }
     const int32_t leading = mem_s32(rdram, model + mem::model_asset::light_count) - 1;
     for (int32_t k = 0; k < leading && next < count; k++, next++) {
         const uint32_t node = nodes + mem::model_node::size * static_cast<uint32_t>(next);
         const uint32_t data = data_of(rdram, node);
-        local_matrix(rdram, ctx, node, mem::node_scratch);
+        calls.local_matrix(rdram, ctx, node, mem::node_scratch);
         if (flags & 0x20u) {
-            abi::call(ApplyRowScales, rdram, ctx, mem::node_scratch, data + mem::model_node_record::direct);
+            calls.scale_rows(rdram, ctx, mem::node_scratch, data + mem::model_node_record::direct);
         } else {
-            combine(rdram, ctx, w, root, mem::node_scratch);
-            abi::call(ApplyRowScales, rdram, ctx, w, data + mem::model_node_record::direct);
+            calls.combine(rdram, ctx, w, root, mem::node_scratch);
+            calls.scale_rows(rdram, ctx, w, data + mem::model_node_record::direct);
         }
         copy_matrix(rdram, data + mem::model_node_record::direct, data + mem::model_node_record::world);
         mem_u16(rdram, node) |= mem::model_node::matrix_ready;
     }
     for (; next < count; next++) {
         const uint32_t node = nodes + mem::model_node::size * static_cast<uint32_t>(next);
-        if (mem_u16(rdram, node) & mem::model_node::hierarchy_root) abi::call(func_80095350, rdram, ctx, node, root);
+        if (mem_u16(rdram, node) & mem::model_node::hierarchy_root) call_walk(rdram, ctx, calls, node, root);
     }
 }
 
-GAME_FUNC(func_80095350) {
-    const uint32_t node = abi::a0(ctx), parent = abi::a1(ctx);
-    StackFrame frame(ctx, 64);
-    const uint32_t w = frame.base();
-    local_matrix(rdram, ctx, node, mem::node_scratch);
-    combine(rdram, ctx, w, parent, mem::node_scratch);
-    abi::call(ApplyRowScales, rdram, ctx, w, data_of(rdram, node) + mem::model_node_record::world);
-    mem_u16(rdram, node) = static_cast<uint16_t>((mem_u16(rdram, node) & ~0x12u) | mem::model_node::walked);
-    const uint32_t children = mem_u32(rdram, node + mem::model_node::children);
-    for (uint32_t c = 0; c < mem_u8(rdram, node + mem::model_node::child_count); c++)
-        abi::call(func_80095350, rdram, ctx, mem_u32(rdram, children + 4 * c), w);
-}
+GAME_FUNC(func_80095350) { walk(rdram, ctx, NodeCalls(), abi::a0(ctx), abi::a1(ctx)); }
 
 GAME_FUNC(func_800953EC) {
     const uint32_t instance = abi::a0(ctx);
@@ -172,10 +178,16 @@ GAME_FUNC(func_80095488) {
 GAME_FUNC(ConvertNodeMatrices) {
     const uint32_t instance = abi::a0(ctx);
     const uint32_t parity = parity_of(rdram, instance);
+    const bool in_place = abi::unpatched(guMtxF2L);
     each_node(rdram, instance, [&](uint32_t node) {
         if (!(mem_u16(rdram, node) & mem::model_node::matrix_ready)) return;
         const uint32_t data = data_of(rdram, node);
-        abi::call(guMtxF2L, rdram, ctx, data + mem::model_node_record::direct, data + 64 * parity);
+        if (!in_place) {
+            abi::call(guMtxF2L, rdram, ctx, data + mem::model_node_record::direct, data + 64 * parity);
+            return;
+        }
+        abi::set_args(ctx, data + mem::model_node_record::direct, data + 64 * parity);
+        mtx_f2l(rdram, data + mem::model_node_record::direct, data + 64 * parity);
     });
 }
 

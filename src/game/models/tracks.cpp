@@ -69,7 +69,9 @@ void load_key(uint8_t* rdram, uint32_t values, uint32_t at) {
     }
 }
 
-void step_track(uint8_t* rdram, recomp_context* ctx, uint32_t at) {
+// The step, the blend and the clearing run for every track and channel of every instance each
+// frame: they are inlined into the frame's loops (the compiler would otherwise call them).
+[[gnu::always_inline]] inline void step_track(uint8_t* rdram, recomp_context* ctx, uint32_t at) {
     const uint32_t header = mem_u32(rdram, at + mem::animation_track::header);
     const int32_t counter = mem_u16(rdram, at + mem::animation_track::counter);
     if (counter == mem_s16(rdram, header + mem::track_header::last_step)) {
@@ -96,9 +98,90 @@ void step_track(uint8_t* rdram, recomp_context* ctx, uint32_t at) {
 
 void add_weighted(uint8_t* rdram, uint32_t at, float weight, float v) { st(rdram, at, ld(rdram, at) + weight * v); }
 
-void step_channel(uint8_t* rdram, recomp_context* ctx, uint32_t channel, uint32_t steps) {
-    for (uint32_t k = 0; k < steps; k++) abi::call(StepChannelTracks, rdram, ctx, channel);
+void step_tracks(uint8_t* rdram, recomp_context* ctx, uint32_t channel) {
+    const uint32_t tracks = tracks_of(rdram, channel);
+    for (int32_t j = 0; j < track_count(rdram, channel); j++) step_track(rdram, ctx, tracks + mem::animation_track::size * static_cast<uint32_t>(j));
 }
+
+void apply_to_floats(uint8_t* rdram, uint32_t channel, float weight) {
+    const uint32_t mask = channel_mask(rdram, channel), target = target_of(rdram, channel);
+    uint32_t track = tracks_of(rdram, channel);
+    for (uint32_t b = 0; b < 32; b++) {
+        if (!(mask & (1u << b))) continue;
+        add_weighted(rdram, target + 4 * b, weight, ld(rdram, mem_u32(rdram, track + mem::animation_track::values)));
+        track += mem::animation_track::size;
+    }
+}
+
+[[gnu::always_inline]] inline void apply_to_node(uint8_t* rdram, uint32_t channel, float weight) {
+    const uint32_t mask = channel_mask(rdram, channel), node = target_of(rdram, channel);
+    const uint32_t data = mem_u32(rdram, node + mem::model_node::record);
+    uint32_t track = tracks_of(rdram, channel);
+    // The set bits in order, lowest first.
+    for (uint32_t bits = mask & ((1u << kNodeBits) - 1); bits != 0; bits &= bits - 1) {
+        const uint32_t b = static_cast<uint32_t>(__builtin_ctz(bits));
+        const uint32_t values = mem_u32(rdram, track + mem::animation_track::values);
+        const uint32_t group = b / 3, c = 4 * (b % 3);
+        add_weighted(rdram, node + mem::model_node::angles + 4 * b, weight, ld(rdram, values));
+        if (group < 2) {
+            add_weighted(rdram, data + kFirstDifference[group] + c, weight, ld(rdram, values + 4));
+            add_weighted(rdram, data + kSecondDifference[group] + c, weight, ld(rdram, values + 8));
+        }
+        track += mem::animation_track::size;
+    }
+}
+
+[[gnu::always_inline]] inline void clear_targets(uint8_t* rdram, uint32_t channel) {
+    const uint32_t mask = channel_mask(rdram, channel), target = target_of(rdram, channel);
+    if (channel_kind(rdram, channel) == 1) {
+        const uint32_t data = mem_u32(rdram, target + mem::model_node::record);
+        // The twelve difference accumulators to 0.0.
+        std::memset(&recomp::mem_u32(rdram, data + mem::model_node_record::accumulators), 0, mem::model_node_record::accumulators_size);
+        for (uint32_t bits = mask & ((1u << kNodeBits) - 1); bits != 0; bits &= bits - 1)
+            st(rdram, target + mem::model_node::angles + 4 * static_cast<uint32_t>(__builtin_ctz(bits)), 0.0f);
+        return;
+    }
+    for (uint32_t b = 0; b < 32; b++)
+        if (mask & (1u << b)) st(rdram, target + 4 * b, 0.0f);
+}
+
+// The frame's calls on channels, made in place while none of the functions is patched (with
+// the argument registers each call would leave), else called.
+struct ChannelCalls {
+    bool native = abi::unpatched(StepChannelTracks) && abi::unpatched(func_80096DE0) && abi::unpatched(ApplyChannel) &&
+                  abi::unpatched(func_80096CA0) && abi::unpatched(func_80096C50);
+
+    void step(uint8_t* rdram, recomp_context* ctx, uint32_t channel, uint32_t steps) const {
+        for (uint32_t k = 0; k < steps; k++) {
+            if (!native) {
+                abi::call(StepChannelTracks, rdram, ctx, channel);
+                continue;
+            }
+            abi::set_args(ctx, channel);
+            step_tracks(rdram, ctx, channel);
+        }
+    }
+    void clear(uint8_t* rdram, recomp_context* ctx, uint32_t channel) const {
+        if (!native) {
+            abi::call(func_80096DE0, rdram, ctx, channel);
+            return;
+        }
+        abi::set_args(ctx, channel);
+        clear_targets(rdram, channel);
+    }
+    // ApplyChannel passes its own arguments on: the registers are the same for both calls.
+    void apply(uint8_t* rdram, recomp_context* ctx, uint32_t channel, uint32_t weight) const {
+        if (!native) {
+            abi::call(ApplyChannel, rdram, ctx, channel, weight);
+            return;
+        }
+        abi::set_args(ctx, channel, weight);
+        if (channel_kind(rdram, channel) == 1)
+            apply_to_node(rdram, channel, word_float(weight));
+        else
+            apply_to_floats(rdram, channel, word_float(weight));
+    }
+};
 
 }  // namespace
 
@@ -117,63 +200,18 @@ GAME_FUNC(func_80096BB4) {
         }
 }
 
-GAME_FUNC(StepChannelTracks) {
-    const uint32_t channel = abi::a0(ctx);
-    const uint32_t tracks = tracks_of(rdram, channel);
-    for (int32_t j = 0; j < track_count(rdram, channel); j++) step_track(rdram, ctx, tracks + mem::animation_track::size * static_cast<uint32_t>(j));
-}
+GAME_FUNC(StepChannelTracks) { step_tracks(rdram, ctx, abi::a0(ctx)); }
 
 GAME_FUNC(ApplyChannel) {
     const uint32_t channel = abi::a0(ctx), weight = abi::a1(ctx);
     abi::call(channel_kind(rdram, channel) == 1 ? func_80096CA0 : func_80096C50, rdram, ctx, channel, weight);
 }
 
-GAME_FUNC(func_80096C50) {
-    const uint32_t channel = abi::a0(ctx);
-    const float weight = word_float(abi::a1(ctx));
-    const uint32_t mask = channel_mask(rdram, channel), target = target_of(rdram, channel);
-    uint32_t track = tracks_of(rdram, channel);
-    for (uint32_t b = 0; b < 32; b++) {
-        if (!(mask & (1u << b))) continue;
-        add_weighted(rdram, target + 4 * b, weight, ld(rdram, mem_u32(rdram, track + mem::animation_track::values)));
-        track += mem::animation_track::size;
-    }
-}
+GAME_FUNC(func_80096C50) { apply_to_floats(rdram, abi::a0(ctx), word_float(abi::a1(ctx))); }
 
-GAME_FUNC(func_80096CA0) {
-    const uint32_t channel = abi::a0(ctx);
-    const float weight = word_float(abi::a1(ctx));
-    const uint32_t mask = channel_mask(rdram, channel), node = target_of(rdram, channel);
-    const uint32_t data = mem_u32(rdram, node + mem::model_node::record);
-    uint32_t track = tracks_of(rdram, channel);
-    // The set bits in order, lowest first.
-    for (uint32_t bits = mask & ((1u << kNodeBits) - 1); bits != 0; bits &= bits - 1) {
-        const uint32_t b = static_cast<uint32_t>(__builtin_ctz(bits));
-        const uint32_t values = mem_u32(rdram, track + mem::animation_track::values);
-        const uint32_t group = b / 3, c = 4 * (b % 3);
-        add_weighted(rdram, node + mem::model_node::angles + 4 * b, weight, ld(rdram, values));
-        if (group < 2) {
-            add_weighted(rdram, data + kFirstDifference[group] + c, weight, ld(rdram, values + 4));
-            add_weighted(rdram, data + kSecondDifference[group] + c, weight, ld(rdram, values + 8));
-        }
-        track += mem::animation_track::size;
-    }
-}
+GAME_FUNC(func_80096CA0) { apply_to_node(rdram, abi::a0(ctx), word_float(abi::a1(ctx))); }
 
-GAME_FUNC(func_80096DE0) {
-    const uint32_t channel = abi::a0(ctx);
-    const uint32_t mask = channel_mask(rdram, channel), target = target_of(rdram, channel);
-    if (channel_kind(rdram, channel) == 1) {
-        const uint32_t data = mem_u32(rdram, target + mem::model_node::record);
-        // The twelve difference accumulators to 0.0.
-        std::memset(&recomp::mem_u32(rdram, data + mem::model_node_record::accumulators), 0, mem::model_node_record::accumulators_size);
-        for (uint32_t bits = mask & ((1u << kNodeBits) - 1); bits != 0; bits &= bits - 1)
-            st(rdram, target + mem::model_node::angles + 4 * static_cast<uint32_t>(__builtin_ctz(bits)), 0.0f);
-        return;
-    }
-    for (uint32_t b = 0; b < 32; b++)
-        if (mask & (1u << b)) st(rdram, target + 4 * b, 0.0f);
-}
+GAME_FUNC(func_80096DE0) { clear_targets(rdram, abi::a0(ctx)); }
 
 GAME_FUNC(ResetChannelTracks) {
     const uint32_t channel = abi::a0(ctx);
@@ -194,23 +232,25 @@ GAME_FUNC(UpdateModelAnimation) {
     const uint32_t instance = abi::a0(ctx);
     const uint32_t steps = mem_u8(rdram, instance + mem::model_instance::anim_steps);
     if (steps == 0) return;
+    const ChannelCalls calls;
     each_record(rdram, instance, [&](uint32_t record) {
         each_channel(rdram, record, [&](uint32_t channel) {
-            step_channel(rdram, ctx, channel, steps);
-            abi::call(func_80096DE0, rdram, ctx, channel);
+            calls.step(rdram, ctx, channel, steps);
+            calls.clear(rdram, ctx, channel);
         });
     });
     each_record(rdram, instance, [&](uint32_t record) {
         const uint32_t weight = mem_u32(rdram, record + mem::animation_record::weight);
         if (word_float(weight) == 0.0f) return;
-        each_channel(rdram, record, [&](uint32_t channel) { abi::call(ApplyChannel, rdram, ctx, channel, weight); });
+        each_channel(rdram, record, [&](uint32_t channel) { calls.apply(rdram, ctx, channel, weight); });
     });
     mem_u16(rdram, instance + mem::model_instance::frame) = static_cast<uint16_t>(mem_u16(rdram, instance + mem::model_instance::frame) + steps);
 }
 
 GAME_FUNC(StepAnimationRecord) {
     const uint32_t record = abi::a0(ctx), steps = abi::a1(ctx);
-    each_channel(rdram, record, [&](uint32_t channel) { step_channel(rdram, ctx, channel, steps); });
+    const ChannelCalls calls;
+    each_channel(rdram, record, [&](uint32_t channel) { calls.step(rdram, ctx, channel, steps); });
 }
 
 }  // namespace game

@@ -55,6 +55,10 @@ inline Float4 load_row(uint8_t* rdram, uint32_t a) {
 }
 inline void store_row(uint8_t* rdram, uint32_t a, Float4 v) { std::memcpy(&recomp::mem_u32(rdram, a), &v, 16); }
 
+// MtxConcatScaled(out, a, b) computed in place (products.cpp), for callers that have made
+// sure it is not patched.
+void concat_scaled(uint8_t* rdram, uint32_t out, uint32_t a, uint32_t b);
+
 // Whether two byte ranges of console memory overlap.
 inline bool overlaps(uint32_t a, uint32_t a_size, uint32_t b, uint32_t b_size) {
     return static_cast<uint64_t>(a) < static_cast<uint64_t>(b) + b_size &&

@@ -78,22 +78,29 @@ GAME_FUNC(MtxConcatAffine) {
     st(rdram, el4(out, 3, 3), ld(rdram, mem::concat_affine_w));
 }
 
-GAME_FUNC(MtxConcatScaled) {
-    const uint32_t out = abi::arg(rdram, ctx, 0), a = abi::arg(rdram, ctx, 1), b = abi::arg(rdram, ctx, 2);
+namespace objects {
+
+void concat_scaled(uint8_t* rdram, uint32_t out, uint32_t a, uint32_t b) {
     if (!overlaps(out, 64, a, 64) && !overlaps(out, 64, b, 64)) {
-        // Whole rows: the same operations per element, in the same order, as below.
-        const Float4 ar[4] = {load_row(rdram, a), load_row(rdram, a + 16), load_row(rdram, a + 32),
-                              load_row(rdram, a + 48)};
-        Float4 o[4];
-        for (int r = 0; r < 3; r++) {
-            const Float4 br = load_row(rdram, b + 16u * r);
-            o[r] = (br[0] * ar[0] + br[1] * ar[1]) + br[2] * ar[2];
-            o[r][3] = ar[r][3] * br[3];
-        }
-        const Float4 b3 = load_row(rdram, b + 48);
-        o[3] = (((b3[0] * ar[0]) * ar[0][3] + (b3[1] * ar[1]) * ar[1][3]) + (b3[2] * ar[2]) * ar[2][3]) + ar[3];
-        o[3][3] = ld(rdram, mem::concat_scaled_w);
-        for (int r = 0; r < 4; r++) store_row(rdram, out + 16u * r, o[r]);
+        // Whole rows: the same operations per element, in the same order, as below. (Rows as
+        // named values rather than arrays: the compiler keeps them in registers.)
+        const Float4 a0 = load_row(rdram, a), a1 = load_row(rdram, a + 16), a2 = load_row(rdram, a + 32),
+                     a3 = load_row(rdram, a + 48);
+        const Float4 b0 = load_row(rdram, b), b1 = load_row(rdram, b + 16), b2 = load_row(rdram, b + 32),
+                     b3 = load_row(rdram, b + 48);
+        const float w = ld(rdram, mem::concat_scaled_w);
+        auto turned = [&](const Float4& br, float scale) {
+            Float4 o = (br[0] * a0 + br[1] * a1) + br[2] * a2;
+            o[3] = scale * br[3];
+            return o;
+        };
+        const Float4 o0 = turned(b0, a0[3]), o1 = turned(b1, a1[3]), o2 = turned(b2, a2[3]);
+        Float4 o3 = (((b3[0] * a0) * a0[3] + (b3[1] * a1) * a1[3]) + (b3[2] * a2) * a2[3]) + a3;
+        o3[3] = w;
+        store_row(rdram, out, o0);
+        store_row(rdram, out + 16, o1);
+        store_row(rdram, out + 32, o2);
+        store_row(rdram, out + 48, o3);
         return;
     }
     for (int c = 0; c < 3; c++)
@@ -112,6 +119,10 @@ GAME_FUNC(MtxConcatScaled) {
     for (int r = 0; r < 3; r++) st(rdram, el4(out, r, 3), e4(rdram, a, r, 3) * e4(rdram, b, r, 3));
     st(rdram, el4(out, 3, 3), ld(rdram, mem::concat_scaled_w));
 }
+
+}  // namespace objects
+
+GAME_FUNC(MtxConcatScaled) { concat_scaled(rdram, abi::arg(rdram, ctx, 0), abi::arg(rdram, ctx, 1), abi::arg(rdram, ctx, 2)); }
 
 GAME_FUNC(MtxConcatRot) {
     const uint32_t out = abi::arg(rdram, ctx, 0), a = abi::arg(rdram, ctx, 1), b = abi::arg(rdram, ctx, 2);

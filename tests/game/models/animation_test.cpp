@@ -144,6 +144,27 @@ TEST_F(BlendTest, WeightedRecordsAddUpOnTheirTargets) {
     }
 }
 
+// The step and the blend compute their callees in place only while none is patched: a mod's
+// function or a test double in the place of any of them is called.
+int g_step_calls = 0;
+void count_step_call(uint8_t*, recomp_context*) { g_step_calls++; }
+
+TEST_F(BlendTest, PatchedCalleesAreCalled) {
+    kit::wf32(first_ + 0x1C, 0.5f);
+    kit::wf32(second_ + 0x1C, 0.5f);
+    const GameFunction callees[] = {game::StepChannelTracks, game::func_80096DE0, game::ApplyChannel,
+                                    game::func_80096CA0, game::func_80096C50};
+    for (size_t i = 0; i < std::size(callees); i++) {
+        kit::w8(inst_ + 0x1FA, 1);
+        g_step_calls = 0;
+        kit::Doubles patch;  // only this one is put back afterwards
+        patch.replace(callees[i], count_step_call);
+        kit::call(game::UpdateModelAnimation, inst_);
+        patch.restore();
+        EXPECT_GT(g_step_calls, 0) << "callee " << i;
+    }
+}
+
 TEST_F(BlendTest, NoStepsPerUpdateChangesNothing) {
     kit::wf32(node_ + 0x10, 77.0f);
     kit::w16(inst_ + 0x1F8, 5);

@@ -325,6 +325,35 @@ TEST_F(NodePassTest, LeadingNodesAndHierarchies) {
     }
 }
 
+// The pass computes its callees in place only while none is patched: a mod's function or a
+// test double in the place of any of them is called.
+int g_pass_calls = 0;
+void count_pass_call(uint8_t*, recomp_context*) { g_pass_calls++; }
+
+TEST_F(NodePassTest, PatchedCalleesAreCalled) {
+    objtest::Inputs in(11);
+    std::vector<NodeDesc> nodes;
+    for (uint8_t k : {0, 1, 0, 0}) nodes.push_back(random_node(in, k));
+    nodes[2].flags = 0x100;
+    nodes[2].children = {3};
+    model(nodes, false, 3);
+    const GameFunction callees[] = {game::sinf,           game::cosf,           game::func_800951CC,
+                                    game::BuildNodeMatrixKind0, game::func_8009497C, game::MtxConcatScaled,
+                                    game::ApplyRowScales, game::CopyMatrixUnitScales, game::func_80095350,
+                                    game::guMtxF2L};
+    for (size_t i = 0; i < std::size(callees); i++) {
+        const uint32_t inst = instance();
+        kit::w32(inst + 0x1F4, 0x4);
+        g_pass_calls = 0;
+        kit::Doubles patch;  // only this one is put back afterwards
+        patch.replace(callees[i], count_pass_call);
+        kit::call(game::func_800953EC, inst);
+        kit::call(game::ConvertNodeMatrices, inst);
+        patch.restore();
+        EXPECT_GT(g_pass_calls, 0) << "callee " << i;
+    }
+}
+
 TEST_F(NodePassTest, LeadingCountOfOneComputesNoLeadingNode) {
     objtest::Inputs in(8);
     const uint32_t inst = make({random_node(in, 0), random_node(in, 0)}, false, 1);

@@ -72,8 +72,7 @@ GAME_FUNC(guMtxXFMF) {
     }
 }
 
-GAME_FUNC(guMtxF2L) {
-    const uint32_t mf = a(ctx, 0), m = a(ctx, 1);
+void mtx_f2l(uint8_t* rdram, uint32_t mf, uint32_t m) {
     if (uint64_t(m) + 64u <= mf || uint64_t(mf) + 64u <= m) {
         // Apart: two rows at a time, the same products and truncations as below. The integer
         // and fraction words of rows r and r + 1 are four consecutive words each.
@@ -105,6 +104,8 @@ GAME_FUNC(guMtxF2L) {
         }
 }
 
+GAME_FUNC(guMtxF2L) { mtx_f2l(rdram, a(ctx, 0), a(ctx, 1)); }
+
 GAME_FUNC(guMtxL2F) {
     const uint32_t mf = a(ctx, 0), m = a(ctx, 1);
     for (int r = 0; r < 4; r++)
@@ -122,9 +123,10 @@ GAME_FUNC(guRotateRPYF) {
     const uint32_t mf = a(ctx, 0);
     const float dtor = load_f32(rdram, mem::rpy_degrees_to_radians);
     const float r = af(ctx, 1) * dtor, p = af(ctx, 2) * dtor, h = af(ctx, 3) * dtor;
-    const float sr = call_float_fn(rdram, ctx, sinf, r), cr = call_float_fn(rdram, ctx, cosf, r);
-    const float sp = call_float_fn(rdram, ctx, sinf, p), cp = call_float_fn(rdram, ctx, cosf, p);
-    const float sh = call_float_fn(rdram, ctx, sinf, h), ch = call_float_fn(rdram, ctx, cosf, h);
+    TrigRun trig(rdram, ctx);
+    const float sr = trig.sin(r), cr = trig.cos(r);
+    const float sp = trig.sin(p), cp = trig.cos(p);
+    const float sh = trig.sin(h), ch = trig.cos(h);
     call_game(rdram, ctx, guMtxIdentF, {mf});
     store_f32(rdram, mf_element(mf, 0, 0), cp * ch);
     store_f32(rdram, mf_element(mf, 0, 1), cp * sh);
