@@ -7,7 +7,6 @@
 #include "combat/combat.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
-#include "recomp/mod_patches.h"
 #include "memory/memory.h"
 
 namespace game::combat {
@@ -85,14 +84,9 @@ inline uint32_t call5(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint3
     return static_cast<uint32_t>(ctx->gpr[reg::v0]);
 }
 
-// Whether each of these game functions runs as built: none has a jump patched in its place (a
-// mod's replacement or hook, a test double). The hot fight tests work a callee's answer out in
-// place, on values, only when this holds, and call it otherwise.
-inline bool unpatched(std::initializer_list<GameFunction> functions) {
-    for (GameFunction f : functions)
-        if (recomp::mods::has_jump_patch(reinterpret_cast<const void*>(f))) return false;
-    return true;
-}
+// The hot fight tests work a callee's answer out in place, on values, only while none of the
+// callees it stands for is patched, and call them otherwise.
+using abi::unpatched;
 // CombatantFlagBit0..7 (`f`, the flag word's bit `bit`) of combatant `c` as a callee: read in
 // place while unpatched (v0 left as the call leaves it), else called.
 inline uint32_t flag_bit_of(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint32_t bit, uint32_t c) {

@@ -12,7 +12,6 @@
 #include "objects/objects.h"
 #include "random/random.h"
 #include "recomp/memory.h"
-#include "recomp/mod_patches.h"
 #include "lights/lights.h"
 #include "memory/prelude.h"
 #include "memory/memory.h"
@@ -99,13 +98,11 @@ void animate(uint8_t* rdram, recomp_context* ctx, uint32_t slot, int16_t ticks) 
     }
 }
 
-bool runs_as_itself(GameFunction f) { return !recomp::mods::has_jump_patch(reinterpret_cast<const void*>(f)); }
-
 // Vec3Distance (point, light): the difference formed by Vec3Sub, its length by Vec3Length. Asked
 // of every light for every model, it is worked out here the same way while none of the
 // routines has anything patched in its place.
 float light_distance(uint8_t* rdram, recomp_context* ctx, uint32_t point, uint32_t light) {
-    if (runs_as_itself(Vec3Distance) && runs_as_itself(Vec3Sub) && runs_as_itself(Vec3Length) && runs_as_itself(sqrtf)) {
+    if (abi::unpatched({Vec3Distance, Vec3Sub, Vec3Length, sqrtf})) {
         const float x = lf(rdram, point) - lf(rdram, light), y = lf(rdram, point + 4) - lf(rdram, light + 4),
                     z = lf(rdram, point + 8) - lf(rdram, light + 8);
         return __builtin_sqrtf((x * x + y * y) + z * z);

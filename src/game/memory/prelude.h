@@ -162,6 +162,13 @@ namespace abi {
 // Whether a game function runs as itself: no mod's jump or test double is patched in its place.
 // Only then may native code compute its effects in place instead of calling it.
 inline bool unpatched(GameFunction f) { return !recomp::mods::has_jump_patch(reinterpret_cast<const void*>(f)); }
+// Whether every one of these runs as itself: native code that stands in for a call reaching
+// several callees may work in place only when none of them is patched.
+inline bool unpatched(std::initializer_list<GameFunction> functions) {
+    for (GameFunction f : functions)
+        if (!unpatched(f)) return false;
+    return true;
+}
 
 // The argument registers as call() below leaves them: native code that computes an unpatched
 // game function's effects in place sets them the same way, so the registers stay as they were.

@@ -148,8 +148,7 @@ void apply_to_floats(uint8_t* rdram, uint32_t channel, float weight) {
 // The frame's calls on channels, made in place while none of the functions is patched (with
 // the argument registers each call would leave), else called.
 struct ChannelCalls {
-    bool native = abi::unpatched(StepChannelTracks) && abi::unpatched(func_80096DE0) && abi::unpatched(ApplyChannel) &&
-                  abi::unpatched(func_80096CA0) && abi::unpatched(func_80096C50);
+    bool native = abi::unpatched({StepChannelTracks, func_80096DE0, ApplyChannel, func_80096CA0, func_80096C50});
 
     void step(uint8_t* rdram, recomp_context* ctx, uint32_t channel, uint32_t steps) const {
         for (uint32_t k = 0; k < steps; k++) {

@@ -254,9 +254,7 @@ GAME_FUNC(BodyCollideBodyFlat) {
     const uint32_t a = abi::arg(rdram, ctx, 0), b = abi::arg(rdram, ctx, 2), out = abi::arg(rdram, ctx, 4);
     const float reach_a = arg_f(rdram, ctx, 1) * ld(rdram, a + mem::collision_body::radius);
     const float reach_b = arg_f(rdram, ctx, 3) * ld(rdram, b + mem::collision_body::radius);
-    if (!recomp::mods::has_jump_patch(reinterpret_cast<const void*>(SphereTouchPointFlat)) &&
-        !recomp::mods::has_jump_patch(reinterpret_cast<const void*>(Vec3Normalize)) &&
-        !recomp::mods::has_jump_patch(reinterpret_cast<const void*>(sqrtf))) {
+    if (abi::unpatched({SphereTouchPointFlat, Vec3Normalize, sqrtf})) {
         const V3 d = sub3(load3(rdram, b + mem::collision_body::position), load3(rdram, a + mem::collision_body::position));
         const float flat = 0.0f;
         const float sum = (flat * flat + d.x * d.x) + d.z * d.z;

@@ -15,7 +15,6 @@
 #include "objects/local.h"
 #include "objects/objects.h"
 #include "recomp/memory.h"
-#include "recomp/mod_patches.h"
 #include "memory/memory.h"
 
 namespace game {
@@ -271,8 +270,7 @@ namespace objects {
 void begin_cast_pass() { memo().pass++; }
 
 bool cast_blocked(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t from, uint32_t to, uint32_t radius) {
-    if (grid == 0 || !cast_callees_unpatched() ||
-        recomp::mods::has_jump_patch(reinterpret_cast<const void*>(RayCastCollision)))
+    if (grid == 0 || !cast_callees_unpatched() || !abi::unpatched(RayCastCollision))
         return cast_now(rdram, ctx, grid, from, to, radius);
     Memo& m = memo();
     GridMemo& g = grid_memo(m, grid);

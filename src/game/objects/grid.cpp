@@ -9,7 +9,6 @@
 #include "objects/local.h"
 #include "objects/objects.h"
 #include "recomp/float_conv.h"
-#include "recomp/mod_patches.h"
 #include "memory/memory.h"
 
 namespace game {
@@ -59,11 +58,8 @@ void store_range(uint8_t* rdram, uint32_t grid, uint32_t centre, float h, uint32
 namespace objects {
 
 bool cast_callees_unpatched() {
-    static const GameFunction kCallees[] = {Vec3Set,     Vec3Sub, GridCellRange,       Vec2Length,          sqrtf,
-                                            GridGetCell, Vec3Dot, SphereSweepTriangle, TrianglePointInside, Vec3Copy};
-    for (GameFunction f : kCallees)
-        if (recomp::mods::has_jump_patch(reinterpret_cast<const void*>(f))) return false;
-    return true;
+    return abi::unpatched({Vec3Set, Vec3Sub, GridCellRange, Vec2Length, sqrtf, GridGetCell, Vec3Dot,
+                           SphereSweepTriangle, TrianglePointInside, Vec3Copy});
 }
 
 CellRange cast_cells(uint8_t* rdram, uint32_t grid, V3 from, V3 move, float radius) {

@@ -12,7 +12,6 @@
 #include "recomp/context.h"
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
-#include "recomp/mod_patches.h"
 #include "memory/libs.h"
 #include "memory/prelude.h"
 
@@ -58,7 +57,7 @@ inline float call_float_fn(uint8_t* rdram, recomp_context* ctx, GameFunction f, 
 // sqrtf, the one most called, computed in place (the same registers left behind) while nothing
 // (a mod's jump, a test double) is patched in its place, else called.
 inline float call_sqrtf(uint8_t* rdram, recomp_context* ctx, float x) {
-    if (recomp::mods::has_jump_patch(reinterpret_cast<const void*>(sqrtf))) return call_float_fn(rdram, ctx, sqrtf, x);
+    if (!abi::unpatched(sqrtf)) return call_float_fn(rdram, ctx, sqrtf, x);
     recomp::set_fpr_float(ctx, 12, x);
     const float r = __builtin_sqrtf(x);
     recomp::set_fpr_float(ctx, 0, r);
@@ -154,7 +153,7 @@ inline float cos_with(uint8_t* rdram, const CosConstants& c, float x) {
 class TrigRun {
 public:
     TrigRun(uint8_t* rdram, recomp_context* ctx)
-        : rdram_(rdram), ctx_(ctx), native_(abi::unpatched(sinf) && abi::unpatched(cosf)) {
+        : rdram_(rdram), ctx_(ctx), native_(abi::unpatched({sinf, cosf})) {
         if (native_) {
             sin_ = load_sin_constants(rdram);
             cos_ = load_cos_constants(rdram);
