@@ -145,12 +145,6 @@ void append_bytes(const uint8_t* rdram, const Range& r, std::vector<uint8_t>& by
     bytes.insert(bytes.end(), rdram + r.offset, rdram + r.offset + r.size);
 }
 
-// Whether `size` bytes at console address `a` lie in the usable part of console memory.
-bool readable(uint32_t a, uint32_t size) {
-    const uint32_t offset = recomp::rdram_offset(a);
-    return offset <= recomp::rdram_usable_size - size;
-}
-
 // The ranges one cell's cast reads: the list word and the count (by the words holding them),
 // the index list, and per triangle its pointers and normal and its three vertices. A vertex
 // pointer that leads outside usable memory is left out: no cast can read through it.
