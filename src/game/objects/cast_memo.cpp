@@ -104,6 +104,51 @@ private:
     std::size_t count_ = 0;
 };
 
+// The ends asked before, by their key's hash: only ends asked again are remembered, so the
+// casts of moving things (new ends every frame) neither copy cells nor crowd the answers. An
+// open-addressed set that doubles as it fills, up to a limit, and is emptied when full at that
+// limit; two ends of one hash at worst remember an answer asked once.
+constexpr std::size_t kFirstAskedSlots = 256, kMostAskedSlots = 8192;
+
+class Asked {
+public:
+    // Whether the ends of hash `h` were asked before; notes them either way.
+    bool again(uint64_t h) {
+        const uint64_t mark = h | 1;  // 0 marks an empty slot
+        if (4 * (count_ + 1) > 3 * slots_.size()) {
+            if (slots_.size() < kMostAskedSlots) grow();
+            else clear();
+        }
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = mark & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == mark) return true;
+            if (slots_[i] != 0) continue;
+            slots_[i] = mark;
+            count_++;
+            return false;
+        }
+    }
+
+private:
+    void clear() {
+        std::fill(slots_.begin(), slots_.end(), 0);
+        count_ = 0;
+    }
+    void grow() {
+        std::vector<uint64_t> old(std::max(kFirstAskedSlots, 2 * slots_.size()));
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const uint64_t mark : old) {
+            if (mark == 0) continue;
+            std::size_t i = mark & mask;
+            while (slots_[i] != 0) i = (i + 1) & mask;
+            slots_[i] = mark;
+        }
+    }
+    std::vector<uint64_t> slots_;
+    std::size_t count_ = 0;
+};
+
 // The header words a cast reads (origin, cell sizes, the columns and rows word, the
 // triangle and cell arrays) and the cell-range margin.
 constexpr uint32_t kHeaderWords[] = {mem::collision_grid::origin_x, mem::collision_grid::origin_z, mem::collision_grid::cell_x, mem::collision_grid::cell_z,
@@ -135,6 +180,7 @@ struct GridMemo {
     std::vector<uint8_t> visited;  // per cell index
     std::vector<Block> blocks;     // row-major, block_columns to a row
     Answers answers;
+    Asked asked;
 
     // Forgets every answer and copy; the blocks left, empty, are current in `pass`.
     void forget(const Header& h, uint32_t cell_columns, uint32_t cell_rows, uint64_t pass) {
@@ -334,6 +380,8 @@ bool cast_blocked(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t f
     const uint64_t h = hash_of(key);
     if (const Answer* known = g.answers.find(key, h)) {
         if (blocks_current(rdram, g, known->cells, m.pass)) return known->state == 2;
+    } else if (!g.asked.again(h)) {
+        return cast_now(rdram, ctx, grid, from, to, radius);
     }
 
     const V3 p = load3(rdram, from), q = load3(rdram, to);
