@@ -179,8 +179,24 @@ struct GridMemo {
     uint32_t columns = 0, rows = 0, block_columns = 0;
     std::vector<uint8_t> visited;  // per cell index
     std::vector<Block> blocks;     // row-major, block_columns to a row
+    std::size_t bytes = 0;         // in all the blocks' copies
+    uint64_t counted_pass = 0;     // the pass whose blocks found current are counted
+    std::size_t current_blocks = 0;
+    // Every block's ranges merged into one copy, compared in place of the blocks when a question
+    // needs most of the bytes: a few long spans in place of many short ones. Taken afresh once
+    // every block has been found current in one pass since cells were last added.
+    std::vector<Range> whole_spans;
+    std::vector<uint8_t> whole_copy;
+    bool whole_taken = true;  // the whole copy holds every block's ranges
     Answers answers;
     Asked asked;
+
+    void stamp(Block& b, uint64_t pass) {
+        b.checked_pass = pass;
+        if (counted_pass != pass) counted_pass = pass, current_blocks = 0;
+        current_blocks++;
+    }
+    bool all_current(uint64_t pass) const { return counted_pass == pass && current_blocks == blocks.size(); }
 
     // Forgets every answer and copy; the blocks left, empty, are current in `pass`.
     void forget(const Header& h, uint32_t cell_columns, uint32_t cell_rows, uint64_t pass) {
@@ -192,6 +208,12 @@ struct GridMemo {
         blocks.clear();
         blocks.resize(static_cast<std::size_t>(block_columns) * ((cell_rows + kBlockRows - 1) / kBlockRows));
         for (Block& b : blocks) b.checked_pass = pass;
+        bytes = 0;
+        counted_pass = pass;
+        current_blocks = blocks.size();
+        whole_spans.clear();
+        whole_copy.clear();
+        whole_taken = true;
         answers.clear();
     }
     Block& block_of(int32_t col, int32_t row) {
@@ -248,16 +270,14 @@ bool cell_ranges(uint8_t* rdram, uint32_t cell, uint32_t triangles, std::vector<
     return true;
 }
 
-// Merges every range of a block into sorted spans and copies their bytes afresh: called only
-// while the block's copy is known equal to memory in this pass, so nothing it takes in is
-// unchecked.
-void merge(uint8_t* rdram, Block& b) {
-    std::vector<Range> sorted = b.ranges;
+// Merges `ranges` into sorted spans and copies their bytes afresh: called only while the
+// copy it replaces is known equal to memory in this pass, so nothing it takes in is unchecked.
+void merge(uint8_t* rdram, std::vector<Range> sorted, std::vector<Range>& spans, std::vector<uint8_t>& copy) {
     std::sort(sorted.begin(), sorted.end(), [](const Range& x, const Range& y) { return x.offset < y.offset; });
-    b.spans.clear();
+    spans.clear();
     for (const Range& r : sorted) {
-        if (!b.spans.empty()) {
-            Range& last = b.spans.back();
+        if (!spans.empty()) {
+            Range& last = spans.back();
             const uint64_t last_end = uint64_t{last.offset} + last.size;
             if (r.offset <= last_end + kSpanGap) {
                 const uint64_t end = std::max(last_end, uint64_t{r.offset} + r.size);
@@ -265,10 +285,18 @@ void merge(uint8_t* rdram, Block& b) {
                 continue;
             }
         }
-        b.spans.push_back(r);
+        spans.push_back(r);
     }
-    b.copy.clear();
-    for (const Range& s : b.spans) append_bytes(rdram, s, b.copy);
+    copy.clear();
+    for (const Range& s : spans) append_bytes(rdram, s, copy);
+}
+
+// Takes the whole copy afresh, once every block has been found current in this pass.
+void take_whole(uint8_t* rdram, GridMemo& g) {
+    std::vector<Range> ranges;
+    for (const Block& b : g.blocks) ranges.insert(ranges.end(), b.ranges.begin(), b.ranges.end());
+    merge(rdram, std::move(ranges), g.whole_spans, g.whole_copy);
+    g.whole_taken = true;
 }
 
 // Compares the header once per pass; another header (or another cell count) forgets everything.
@@ -281,21 +309,42 @@ void check_header(uint8_t* rdram, GridMemo& g, uint64_t pass) {
     if (h != g.header || static_cast<std::size_t>(columns) * rows != g.visited.size()) g.forget(h, columns, rows, pass);
 }
 
-// Compares, once per pass, the copy of every block the cells of `r` lie in. False when one
-// differs from memory: then everything of the grid has been forgotten (and the empty blocks
-// are current).
+// Compares, once per pass, the copy of every block the cells of `r` lie in (or the whole
+// copy, when those blocks hold most of the bytes). False when one differs from memory: then
+// everything of the grid has been forgotten (and the empty blocks are current).
 bool blocks_current(uint8_t* rdram, GridMemo& g, const CellRange& r, uint64_t pass) {
-    if (r.col0 > r.col1 || r.row0 > r.row1) return true;
-    for (int32_t brow = r.row0 / kBlockRows; brow <= r.row1 / kBlockRows; brow++)
-        for (int32_t bcol = r.col0 / kBlockColumns; bcol <= r.col1 / kBlockColumns; bcol++) {
+    if (r.col0 > r.col1 || r.row0 > r.row1 || g.all_current(pass)) return true;
+    const int32_t brow0 = r.row0 / kBlockRows, brow1 = r.row1 / kBlockRows;
+    const int32_t bcol0 = r.col0 / kBlockColumns, bcol1 = r.col1 / kBlockColumns;
+    if (g.whole_taken && !g.whole_spans.empty()) {
+        std::size_t unchecked = 0;
+        for (int32_t brow = brow0; brow <= brow1; brow++)
+            for (int32_t bcol = bcol0; bcol <= bcol1; bcol++) {
+                const Block& b = g.block_of(bcol * kBlockColumns, brow * kBlockRows);
+                if (b.checked_pass != pass) unchecked += b.copy.size();
+            }
+        if (4 * unchecked >= 3 * g.bytes) {
+            if (!same_bytes(rdram, g.whole_spans, g.whole_copy)) {
+                g.forget(g.header, g.columns, g.rows, pass);
+                return false;
+            }
+            for (Block& b : g.blocks) b.checked_pass = pass;
+            g.counted_pass = pass;
+            g.current_blocks = g.blocks.size();
+            return true;
+        }
+    }
+    for (int32_t brow = brow0; brow <= brow1; brow++)
+        for (int32_t bcol = bcol0; bcol <= bcol1; bcol++) {
             Block& b = g.block_of(bcol * kBlockColumns, brow * kBlockRows);
             if (b.checked_pass == pass) continue;
             if (!same_bytes(rdram, b.spans, b.copy)) {
                 g.forget(g.header, g.columns, g.rows, pass);
                 return false;
             }
-            b.checked_pass = pass;
+            g.stamp(b, pass);
         }
+    if (!g.whole_taken && g.all_current(pass)) take_whole(rdram, g);
     return true;
 }
 
@@ -336,9 +385,12 @@ bool visit(uint8_t* rdram, GridMemo& g, const CellRange& r) {
     for (const Taken& c : cells) {
         Block& b = g.block_of(c.col, c.row);
         if (!b.merge_pending) continue;
-        merge(rdram, b);
+        g.bytes -= b.copy.size();
+        merge(rdram, b.ranges, b.spans, b.copy);
+        g.bytes += b.copy.size();
         b.merge_pending = false;
     }
+    if (!cells.empty()) g.whole_taken = false;
     return true;
 }
 
