@@ -31,10 +31,10 @@ namespace {
 // bytes between them.
 constexpr uint32_t kSpanGap = 16;
 
-// The columns and rows of a block of cells: a run of cells along a row. Short enough that a
-// short cast checks little more than its own cells, long enough that a block's bytes lie in
-// few long spans (the records, lists and triangles of neighbouring cells tend to lie together).
-constexpr int32_t kBlockColumns = 16, kBlockRows = 1;
+// The columns and rows of a block of cells. Small enough that a short cast checks little more
+// than its own cells, wide enough that a block's bytes lie in few long spans (the records,
+// lists and triangles of the cells of a row tend to lie together).
+constexpr int32_t kBlockColumns = 8, kBlockRows = 2;
 
 struct Range {
     uint32_t offset, size;
