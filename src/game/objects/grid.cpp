@@ -110,7 +110,8 @@ void columns_of_rows(const Float4 (&rows)[4], Float4& x, Float4& y, Float4& z) {
 // up to four triangles of a cell's list at once: the ray's facing test and sweep_face's end
 // heights d0 and d1, each lane in the same operations as the exact test, so that a triangle
 // rejected here is one the exact test rejects at the same comparison (a NaN rejects nothing).
-// The exact test, in list order, decides every triangle not rejected.
+// The exact test, in list order, decides every triangle not rejected, from the end heights
+// worked out here (the same values it would work out).
 //
 // It reads ahead of the game's order (the next triangles of the list, before the exact test
 // has passed over the ones before them), and reads the normal and the vertex as rows of four
@@ -128,12 +129,29 @@ struct Screen {
           mz(Float4{} + move.z), radius(Float4{} + r), ray(is_ray), triangles(triangle_array),
           all_triangles_readable(readable(triangle_array, mem::collision_triangle::size * 0x10000u)) {}
 
+    // What the screen worked out for four triangles: the sphere's point nearest each plane at
+    // the start, the end heights, and the triangles it could not read.
+    struct Lanes {
+        Float4 qx, qy, qz, d0, d1;
+        uint32_t unread;
+
+        // sweep_face's answer for lane i, which passed the facing and height tests.
+        FaceSweep sweep(uint32_t i, V3 move) const {
+            const float s = magnitude(d1[i]) + d0[i];
+            const float t = s > 0.0f ? magnitude(d0[i]) / s : s;
+            return {d1[i], true, {t * move.x + qx[i], t * move.y + qy[i], t * move.z + qz[i]}};
+        }
+    };
+
     // A bit per triangle of the `n` (at most four) whose indices start at `indices`, in list
     // order, for those the exact test must still see.
-    uint32_t open(uint8_t* rdram, uint32_t indices, uint32_t n) const {
+    uint32_t open(uint8_t* rdram, uint32_t indices, uint32_t n, Lanes& out) const {
         const uint32_t lanes = (1u << n) - 1;
         // The four halfwords lie in the four words from the one holding the first.
-        if (!readable(indices & ~3u, 16)) return lanes;
+        if (!readable(indices & ~3u, 16)) {
+            out.unread = lanes;
+            return lanes;
+        }
         Float4 normals[4]{}, firsts[4]{};
         uint32_t unread = 0;
 #pragma GCC unroll 4
@@ -159,6 +177,7 @@ struct Screen {
         const Float4 ex = qx + mx, ey = qy + my, ez = qz + mz;
         const Float4 d0 = ((qx - vx) * nx + (qy - vy) * ny) + (qz - vz) * nz;
         const Float4 d1 = ((ex - vx) * nx + (ey - vy) * ny) + (ez - vz) * nz;
+        out = {qx, qy, qz, d0, d1, unread};
         Int4 rejected = (d0 < 0.0f) | (d1 > 0.0f);
         if (ray) rejected |= ((mx * nx + my * ny) + mz * nz) > 0.0f;
         Int4 kept = ~rejected & Int4{1, 2, 4, 8};
@@ -193,18 +212,20 @@ uint32_t cast_direct(uint8_t* rdram, uint32_t grid, uint32_t from, uint32_t to, 
             const uint32_t list = mem_u32(rdram, cell + mem::collision_cell::triangles);
             const uint32_t count = recomp::mem_u16(rdram, cell + mem::collision_cell::triangle_count);
             for (uint32_t first = 0; first < count; first += 4) {
-                for (uint32_t open = screen.open(rdram, list + 2 * first, count - first < 4 ? count - first : 4); open != 0;
+                Screen::Lanes lanes;
+                for (uint32_t open = screen.open(rdram, list + 2 * first, count - first < 4 ? count - first : 4, lanes); open != 0;
                      open &= open - 1) {
-                    const uint32_t k = first + static_cast<uint32_t>(__builtin_ctz(open));
+                    const uint32_t lane = static_cast<uint32_t>(__builtin_ctz(open)), k = first + lane;
                     const uint32_t tri = triangles + mem::collision_triangle::size * recomp::mem_u16(rdram, list + 2 * k);
+                    const bool screened = (lanes.unread >> lane & 1u) == 0;
                     if (kind == Cast::ray) {
                         if (skip_flagged && (recomp::mem_u16(rdram, tri + mem::collision_triangle::flags) & mem::collision_triangle::cast_skip) != 0) continue;
-                        if (dot3(move, load3(rdram, tri + mem::collision_triangle::normal)) > 0.0f) continue;
+                        if (!screened && dot3(move, load3(rdram, tri + mem::collision_triangle::normal)) > 0.0f) continue;
                     } else {
                         const uint32_t surface = recomp::mem_u16(rdram, tri + mem::collision_triangle::kind) & 0x1Fu;
                         if (surface == 1 || surface == 2) continue;
                     }
-                    const FaceSweep s = sweep_face(rdram, p, move, radius, tri, true);
+                    const FaceSweep s = screened ? lanes.sweep(lane, move) : sweep_face(rdram, p, move, radius, tri, true);
                     if (!s.reaches_plane || !point_in_triangle(rdram, s.crossing, tri)) continue;
                     if (hit_point != 0) store3(rdram, hit_point, s.crossing);
                     if (hit_normal != 0)
