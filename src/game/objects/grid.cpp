@@ -124,9 +124,12 @@ struct Screen {
     uint32_t triangles;
     bool all_triangles_readable;  // whatever a list's indices, every record lies in usable memory
 
+    // Each value in every lane as it is (a sum with zero would turn -0 into +0).
+    static Float4 every(float f) { return Float4{f, f, f, f}; }
+
     Screen(V3 p, V3 move, float r, bool is_ray, uint32_t triangle_array)
-        : px(Float4{} + p.x), py(Float4{} + p.y), pz(Float4{} + p.z), mx(Float4{} + move.x), my(Float4{} + move.y),
-          mz(Float4{} + move.z), radius(Float4{} + r), ray(is_ray), triangles(triangle_array),
+        : px(every(p.x)), py(every(p.y)), pz(every(p.z)), mx(every(move.x)), my(every(move.y)), mz(every(move.z)),
+          radius(every(r)), ray(is_ray), triangles(triangle_array),
           all_triangles_readable(readable(triangle_array, mem::collision_triangle::size * 0x10000u)) {}
 
     // What the screen worked out for four triangles: the sphere's point nearest each plane at

@@ -358,6 +358,32 @@ void GridTest::random_casts_match_a_host_cast() {
     EXPECT_GT(hits, casts / 20) << "the random scenes should block a fair share of the casts";
 }
 
+// The hit point keeps the sign of a zero coordinate as the game's arithmetic gives it. On a
+// floor at y = 0 facing up, from x = -1 to 1, a sphere that starts touching the floor crosses
+// it at once: t = -0 (the magnitude of an end height of +0), and the crossing is t times the
+// move plus the start's point nearest the floor. From x = -0 moving toward +x that is
+// -0 + -0 = -0; a start at y = -0 with a radius of -0 has its nearest point at y = +0.
+TEST_F(GridTest, HitPointsKeepTheSignOfZero) {
+    HostGrid g(4, 4);
+    for (const HostTriangle& t : quad({-1, 0, 0}, {1, 0, 0}, {1, 0, 4}, {-1, 0, 4}, {0, 1, 0})) g.list_everywhere(g.add(t));
+    const uint32_t grid = g.build();
+    struct Case {
+        V3f from, to;
+        float radius;
+    };
+    const Case cases[] = {{{-0.0f, 0.25f, 0.5f}, {1.0f, -1.0f, 0.5f}, 0.25f}, {{0.5f, -0.0f, 0.5f}, {0.25f, -1.0f, 0.5f}, -0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from[0] << "," << c.from[1] << ", radius " << c.radius);
+        for (bool as_ray : {true, false}) {
+            const HostHit want = host_cast(g, c.from, c.to, c.radius, as_ray, 0);
+            ASSERT_EQ(want.result, 1u);
+            ASSERT_EQ((as_ray ? ray(grid, c.from, c.to, c.radius, 0) : segment(grid, c.from, c.to, c.radius)).u32(), 1u);
+            EXPECT_TRUE(same_bits(get<3>(hit_), want.point)) << (as_ray ? "ray" : "segment");
+            EXPECT_EQ(std::signbit(kit::rf32(hit_)), std::signbit(c.from[0])) << "x as the start's";
+        }
+    }
+}
+
 // A cast reads no byte its game routine would not: the triangles of a cell are screened ahead
 // of the game's order, and remembered lines of sight keep a copy of what a cast read, but near
 // the end of console memory both read no further than the game, where a read past the last
