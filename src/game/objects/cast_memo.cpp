@@ -183,7 +183,7 @@ struct GridMemo {
     uint64_t counted_pass = 0;     // the pass whose blocks found current are counted
     std::size_t current_blocks = 0;
     // Every block's ranges merged into one copy, compared in place of the blocks when a question
-    // needs most of the bytes: a few long spans in place of many short ones. Taken afresh once
+    // needs a large share of the bytes: a few long spans in place of many short ones. Taken afresh once
     // every block has been found current in one pass since cells were last added.
     std::vector<Range> whole_spans;
     std::vector<uint8_t> whole_copy;
@@ -310,7 +310,8 @@ void check_header(uint8_t* rdram, GridMemo& g, uint64_t pass) {
 }
 
 // Compares, once per pass, the copy of every block the cells of `r` lie in (or the whole
-// copy, when those blocks hold most of the bytes). False when one differs from memory: then
+// copy, when the blocks still to compare hold a third of the bytes or more: the questions
+// that follow in the pass are then likely to need most of the rest). False when one differs from memory: then
 // everything of the grid has been forgotten (and the empty blocks are current).
 bool blocks_current(uint8_t* rdram, GridMemo& g, const CellRange& r, uint64_t pass) {
     if (r.col0 > r.col1 || r.row0 > r.row1 || g.all_current(pass)) return true;
@@ -323,7 +324,7 @@ bool blocks_current(uint8_t* rdram, GridMemo& g, const CellRange& r, uint64_t pa
                 const Block& b = g.block_of(bcol * kBlockColumns, brow * kBlockRows);
                 if (b.checked_pass != pass) unchecked += b.copy.size();
             }
-        if (4 * unchecked >= 3 * g.bytes) {
+        if (3 * unchecked >= g.bytes) {
             if (!same_bytes(rdram, g.whole_spans, g.whole_copy)) {
                 g.forget(g.header, g.columns, g.rows, pass);
                 return false;
