@@ -93,6 +93,103 @@ namespace {
 
 enum class Cast { ray, segment };
 
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+// Lanes 0 to 2 of four rows, one vector per column: the x, y and z of four vectors read as rows.
+void columns_of_rows(const Float4 (&rows)[4], Float4& x, Float4& y, Float4& z) {
+    const Float4 xy01 = __builtin_shuffle(rows[0], rows[1], Int4{0, 4, 1, 5});
+    const Float4 xy23 = __builtin_shuffle(rows[2], rows[3], Int4{0, 4, 1, 5});
+    const Float4 zw01 = __builtin_shuffle(rows[0], rows[1], Int4{2, 6, 3, 7});
+    const Float4 zw23 = __builtin_shuffle(rows[2], rows[3], Int4{2, 6, 3, 7});
+    x = __builtin_shuffle(xy01, xy23, Int4{0, 1, 4, 5});
+    y = __builtin_shuffle(xy01, xy23, Int4{2, 3, 6, 7});
+    z = __builtin_shuffle(zw01, zw23, Int4{0, 1, 4, 5});
+}
+
+// The part of the swept-sphere test that needs only a triangle's normal and first vertex, for
+// up to four triangles of a cell's list at once: the ray's facing test and sweep_face's end
+// heights d0 and d1, each lane in the same operations as the exact test, so that a triangle
+// rejected here is one the exact test rejects at the same comparison (a NaN rejects nothing).
+// The exact test, in list order, decides every triangle not rejected, from the end heights
+// worked out here (the same values it would work out).
+//
+// It reads ahead of the game's order (the next triangles of the list, before the exact test
+// has passed over the ones before them), and reads the normal and the vertex as rows of four
+// floats, each with the word after it. A triangle whose index, record or first vertex (with
+// that word) is not all in usable memory is left to the exact test: read in the game's order,
+// it stops the program only where the game's cast would.
+struct Screen {
+    Float4 px, py, pz, mx, my, mz, radius;
+    bool ray;
+    uint32_t triangles;
+    bool all_triangles_readable;  // whatever a list's indices, every record lies in usable memory
+
+    // Each value in every lane as it is (a sum with zero would turn -0 into +0).
+    static Float4 every(float f) { return Float4{f, f, f, f}; }
+
+    Screen(V3 p, V3 move, float r, bool is_ray, uint32_t triangle_array)
+        : px(every(p.x)), py(every(p.y)), pz(every(p.z)), mx(every(move.x)), my(every(move.y)), mz(every(move.z)),
+          radius(every(r)), ray(is_ray), triangles(triangle_array),
+          all_triangles_readable(readable(triangle_array, mem::collision_triangle::size * 0x10000u)) {}
+
+    // What the screen worked out for four triangles: the sphere's point nearest each plane at
+    // the start, the end heights, and the triangles it could not read.
+    struct Lanes {
+        Float4 qx, qy, qz, d0, d1;
+        uint32_t unread;
+
+        // sweep_face's answer for lane i, which passed the facing and height tests.
+        FaceSweep sweep(uint32_t i, V3 move) const {
+            const float s = magnitude(d1[i]) + d0[i];
+            const float t = s > 0.0f ? magnitude(d0[i]) / s : s;
+            return {d1[i], true, {t * move.x + qx[i], t * move.y + qy[i], t * move.z + qz[i]}};
+        }
+    };
+
+    // A bit per triangle of the `n` (at most four) whose indices start at `indices`, in list
+    // order, for those the exact test must still see.
+    uint32_t open(uint8_t* rdram, uint32_t indices, uint32_t n, Lanes& out) const {
+        const uint32_t lanes = (1u << n) - 1;
+        // The four halfwords lie in the four words from the one holding the first.
+        if (!readable(indices & ~3u, 16)) {
+            out.unread = lanes;
+            return lanes;
+        }
+        Float4 normals[4]{}, firsts[4]{};
+        uint32_t unread = 0;
+#pragma GCC unroll 4
+        for (uint32_t i = 0; i < 4; i++) {
+            if (i == n) break;
+            const uint32_t tri = triangles + mem::collision_triangle::size * recomp::mem_u16(rdram, indices + 2 * i);
+            if (!all_triangles_readable && !readable(tri, mem::collision_triangle::normal + 16)) {
+                unread |= 1u << i;
+                continue;
+            }
+            const uint32_t v0 = mem_u32(rdram, tri + mem::collision_triangle::v0);
+            if (!readable(v0, 16)) {
+                unread |= 1u << i;
+                continue;
+            }
+            normals[i] = load_row(rdram, tri + mem::collision_triangle::normal);
+            firsts[i] = load_row(rdram, v0);
+        }
+        Float4 nx, ny, nz, vx, vy, vz;
+        columns_of_rows(normals, nx, ny, nz);
+        columns_of_rows(firsts, vx, vy, vz);
+        const Float4 qx = px - nx * radius, qy = py - ny * radius, qz = pz - nz * radius;
+        const Float4 ex = qx + mx, ey = qy + my, ez = qz + mz;
+        const Float4 d0 = ((qx - vx) * nx + (qy - vy) * ny) + (qz - vz) * nz;
+        const Float4 d1 = ((ex - vx) * nx + (ey - vy) * ny) + (ez - vz) * nz;
+        out = {qx, qy, qz, d0, d1, unread};
+        Int4 rejected = (d0 < 0.0f) | (d1 > 0.0f);
+        if (ray) rejected |= ((mx * nx + my * ny) + mz * nz) > 0.0f;
+        Int4 kept = ~rejected & Int4{1, 2, 4, 8};
+        kept |= __builtin_shuffle(kept, Int4{2, 3, 0, 1});
+        kept |= __builtin_shuffle(kept, Int4{1, 0, 3, 2});
+        return ((static_cast<uint32_t>(kept[0]) & lanes) | unread);
+    }
+};
+
 // The cast with its callees called directly, on values: the same arithmetic as the calls,
 // taken only while none of the callees has anything patched in its place (a mod's
 // replacement or hook, a test double), so that what the cast computes is what the calls
@@ -109,26 +206,35 @@ uint32_t cast_direct(uint8_t* rdram, uint32_t grid, uint32_t from, uint32_t to, 
     const float radius = word_float(radius_bits);
     const CellRange range = cast_cells(rdram, grid, p, move, radius);
     const uint32_t triangles = mem_u32(rdram, grid + mem::collision_grid::triangles);
+    const Screen screen(p, move, radius, kind == Cast::ray, triangles);
+    // The range lies in the grid, where GridGetCell's clamps change nothing.
+    const uint32_t cells = mem_u32(rdram, grid + mem::collision_grid::cells), columns = static_cast<uint32_t>(columns_of(rdram, grid));
     for (int32_t col = range.col0; col <= range.col1; col++)
         for (int32_t row = range.row0; row <= range.row1; row++) {
-            const uint32_t cell = grid_cell(rdram, grid, col, row);
+            const uint32_t cell = cells + (columns * static_cast<uint32_t>(row) + static_cast<uint32_t>(col)) * mem::collision_cell::size;
             const uint32_t list = mem_u32(rdram, cell + mem::collision_cell::triangles);
             const uint32_t count = recomp::mem_u16(rdram, cell + mem::collision_cell::triangle_count);
-            for (uint32_t k = 0; k < count; k++) {
-                const uint32_t tri = triangles + mem::collision_triangle::size * recomp::mem_u16(rdram, list + 2 * k);
-                if (kind == Cast::ray) {
-                    if (skip_flagged && (recomp::mem_u16(rdram, tri + mem::collision_triangle::flags) & mem::collision_triangle::cast_skip) != 0) continue;
-                    if (dot3(move, load3(rdram, tri + mem::collision_triangle::normal)) > 0.0f) continue;
-                } else {
-                    const uint32_t surface = recomp::mem_u16(rdram, tri + mem::collision_triangle::kind) & 0x1Fu;
-                    if (surface == 1 || surface == 2) continue;
+            for (uint32_t first = 0; first < count; first += 4) {
+                Screen::Lanes lanes;
+                for (uint32_t open = screen.open(rdram, list + 2 * first, count - first < 4 ? count - first : 4, lanes); open != 0;
+                     open &= open - 1) {
+                    const uint32_t lane = static_cast<uint32_t>(__builtin_ctz(open)), k = first + lane;
+                    const uint32_t tri = triangles + mem::collision_triangle::size * recomp::mem_u16(rdram, list + 2 * k);
+                    const bool screened = (lanes.unread >> lane & 1u) == 0;
+                    if (kind == Cast::ray) {
+                        if (skip_flagged && (recomp::mem_u16(rdram, tri + mem::collision_triangle::flags) & mem::collision_triangle::cast_skip) != 0) continue;
+                        if (!screened && dot3(move, load3(rdram, tri + mem::collision_triangle::normal)) > 0.0f) continue;
+                    } else {
+                        const uint32_t surface = recomp::mem_u16(rdram, tri + mem::collision_triangle::kind) & 0x1Fu;
+                        if (surface == 1 || surface == 2) continue;
+                    }
+                    const FaceSweep s = screened ? lanes.sweep(lane, move) : sweep_face(rdram, p, move, radius, tri, true);
+                    if (!s.reaches_plane || !point_in_triangle(rdram, s.crossing, tri)) continue;
+                    if (hit_point != 0) store3(rdram, hit_point, s.crossing);
+                    if (hit_normal != 0)
+                        for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, hit_normal + i) = mem_u32(rdram, tri + mem::collision_triangle::normal + i);
+                    return 1;
                 }
-                const FaceSweep s = sweep_face(rdram, p, move, radius, tri, true);
-                if (!s.reaches_plane || !point_in_triangle(rdram, s.crossing, tri)) continue;
-                if (hit_point != 0) store3(rdram, hit_point, s.crossing);
-                if (hit_normal != 0)
-                    for (uint32_t i = 0; i < 12; i += 4) mem_u32(rdram, hit_normal + i) = mem_u32(rdram, tri + mem::collision_triangle::normal + i);
-                return 1;
             }
         }
     return 0;

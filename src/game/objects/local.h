@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the files of this folder: the swept-sphere face and point tests, the
-// cells a cast visits, a body's material, halfwords, particles and emitters by index. The
+// cells a cast visits, the bounds of usable memory, a body's material, halfwords, particles and
+// emitters by index. The
 // float, vector and matrix helpers the model code shares are in geometry.h.
 #include <cstdint>
 
@@ -81,6 +82,12 @@ CellRange cast_cells(uint8_t* rdram, uint32_t grid, V3 from, V3 move, float radi
 uint32_t grid_cell(uint8_t* rdram, uint32_t grid, int32_t col, int32_t row);
 // Whether the casts may compute their callees' answers directly: none of them is patched.
 bool cast_callees_unpatched();
+
+// Whether `size` bytes at console address `a` lie in the usable part of console memory. Code
+// that reads ahead of the game's own order (a copy of what a cast reads, the next triangles of
+// a cell) reads only such bytes: beyond them the read would stop the program where the game's
+// order might not have reached.
+inline bool readable(uint32_t a, uint32_t size) { return recomp::rdram_offset(a) <= recomp::rdram_usable_size - size; }
 
 // The CollisionMaterial of a body (through its PhysicsProfile) and of a surface profile.
 inline uint32_t profile_material_of(uint8_t* rdram, uint32_t profile) { return mem_u32(rdram, profile + mem::physics_profile::material); }

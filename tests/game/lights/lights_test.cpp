@@ -445,6 +445,64 @@ TEST_F(LightsTest, RememberedSightAnswersFollowEveryChange) {
     }
 }
 
+// A wall across a 16 x 16 grid at x = 8 facing +x (the triangles a, b, c and a, c, d of its
+// corners a (8, 0, 0), b (8, 4, 0), c (8, 4, 16), d (8, 0, 16)), listed in one cell only, and a
+// light testing the line of sight from (12, 1, 8) to a model at (4, 1, 8): its cast visits
+// columns 3 to 15 of every row, and the sight line meets the wall's plane at (8, 1, 8), inside
+// a, c, d while d lies at z = 16, outside it once d is at z = 1. Remembered answers are
+// compared with memory by blocks of cells; between two passes one coordinate of d is written:
+// the next pass lights the model exactly as a computation that remembers nothing, wherever the
+// listing cell lies among the cells the cast visits. A second light at (1, 1, 8), before it in
+// the table, may test its line of sight too (from the pass before the write): its cast, over
+// columns 0 to 4 of rows 4 to 11, is remembered in the pass after the write, taking cells into
+// the copy beside the written one before the first light's answer is asked again.
+TEST_F(LightsTest, RememberedSightAnswersFollowAVertexWrittenBetweenTwoPasses) {
+    struct Case {
+        int col, row;        // the one cell listing the wall
+        float d_from, d_to;  // the z of corner d before and after the write
+        bool second_sight;   // the second light tests its line of sight
+    };
+    const Case cases[] = {{3, 0, 16, 1, false},  {15, 15, 16, 1, false}, {3, 15, 1, 16, false}, {15, 0, 1, 16, false},
+                          {4, 4, 16, 1, false},  {7, 7, 1, 16, false},   {8, 3, 16, 1, false},  {11, 12, 1, 16, false},
+                          {3, 8, 16, 1, true},   {3, 8, 1, 16, true},    {4, 11, 16, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cell " << c.col << "," << c.row << ", d.z " << c.d_from << " to " << c.d_to
+                                        << (c.second_sight ? ", two lines of sight" : ""));
+        objtest::HostGrid g(16, 16, 1.0f);
+        for (const auto& t : objtest::wall_x(8.0f, 1.0f, 0.0f, 16.0f)) g.list(c.col, c.row, g.add(t));
+        const uint32_t grid = g.build();
+        const uint32_t d = kit::r32(kit::r32(grid + game::mem::collision_grid::triangles) + 32 + 8);  // a, c, d's third
+        kit::wf32(d + 8, c.d_from);
+        const uint32_t table = new_light_table();
+        const uint32_t second = kit::call(game::LightAdd, table, 0, objtest::floats({1, 1, 8}), 10.0f, 0, 0, rgba(200, 0, 0, 255), 0).u32();
+        const uint32_t light = kit::call(game::LightAdd, table, 0, objtest::floats({12, 1, 8}), 10.0f, 0, 0, rgba(0, 200, 0, 255), 0).u32();
+        kit::call(game::LightSetFlags, light, game::mem::light_slot::sight);
+        const uint32_t model = kit::alloc(16), point = objtest::floats({4, 1, 8});
+        auto pass = [&] {
+            rec().clear();
+            next_frame();
+            kit::call(game::ApplyLights, model, grid, point, table, 2, 1);
+            Lighting out;
+            for (const kit::Call& call : rec().calls_of("ModelAddLight")) out.push_back(call.args);
+            return out;
+        };
+        pass();
+        pass();  // asked again: remembered from here on
+        if (c.second_sight) kit::call(game::LightSetFlags, second, game::mem::light_slot::sight);
+        const Lighting before = pass();
+        kit::wf32(d + 8, c.d_to);
+        const Lighting after = pass();
+        Lighting fresh;
+        {
+            kit::Doubles through;
+            through.replace(game::Vec3Dot, dot_in_place);
+            fresh = pass();
+        }
+        EXPECT_NE(fresh, before) << "the write must matter";
+        EXPECT_EQ(after, fresh);
+    }
+}
+
 // While RayCastCollision itself has a double, every line of sight is asked of it.
 TEST_F(LightsTest, ALineOfSightIsAlwaysCastWhileTheCastIsReplaced) {
     const SightField f = sight_field(false);

@@ -1,8 +1,10 @@
 // The collision grid: which cells a position or a square falls in, the clamped and checked
 // cell lookups, and the two swept-sphere casts on a 4x4 grid with a floor and walls; then a
 // differential run of random grids and segments (NaN and infinite ends among them) against a
-// host cast written in the same order of operations.
+// host cast written in the same order of operations, and casts over pieces of a grid laid at
+// the very end of console memory.
 #include <algorithm>
+#include <functional>
 
 #include "game/objects/collision_fixture.h"
 #include "recomp/float_conv.h"
@@ -354,6 +356,114 @@ void GridTest::random_casts_match_a_host_cast() {
         }
     }
     EXPECT_GT(hits, casts / 20) << "the random scenes should block a fair share of the casts";
+}
+
+// The hit point keeps the sign of a zero coordinate as the game's arithmetic gives it. On a
+// floor at y = 0 facing up, from x = -1 to 1, a sphere that starts touching the floor crosses
+// it at once: t = -0 (the magnitude of an end height of +0), and the crossing is t times the
+// move plus the start's point nearest the floor. From x = -0 moving toward +x that is
+// -0 + -0 = -0; a start at y = -0 with a radius of -0 has its nearest point at y = +0.
+TEST_F(GridTest, HitPointsKeepTheSignOfZero) {
+    HostGrid g(4, 4);
+    for (const HostTriangle& t : quad({-1, 0, 0}, {1, 0, 0}, {1, 0, 4}, {-1, 0, 4}, {0, 1, 0})) g.list_everywhere(g.add(t));
+    const uint32_t grid = g.build();
+    struct Case {
+        V3f from, to;
+        float radius;
+    };
+    const Case cases[] = {{{-0.0f, 0.25f, 0.5f}, {1.0f, -1.0f, 0.5f}, 0.25f}, {{0.5f, -0.0f, 0.5f}, {0.25f, -1.0f, 0.5f}, -0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from[0] << "," << c.from[1] << ", radius " << c.radius);
+        for (bool as_ray : {true, false}) {
+            const HostHit want = host_cast(g, c.from, c.to, c.radius, as_ray, 0);
+            ASSERT_EQ(want.result, 1u);
+            ASSERT_EQ((as_ray ? ray(grid, c.from, c.to, c.radius, 0) : segment(grid, c.from, c.to, c.radius)).u32(), 1u);
+            EXPECT_TRUE(same_bits(get<3>(hit_), want.point)) << (as_ray ? "ray" : "segment");
+            EXPECT_EQ(std::signbit(kit::rf32(hit_)), std::signbit(c.from[0])) << "x as the start's";
+        }
+    }
+}
+
+// A cast reads no byte its game routine would not: the triangles of a cell are screened ahead
+// of the game's order, and remembered lines of sight keep a copy of what a cast read, but near
+// the end of console memory both read no further than the game, where a read past the last
+// byte would stop the program. The 4 x 4 grid's wall at x = 2 facing -x is laid out with one
+// piece moved to the very end; every cast answers as the host cast does, and so does the
+// remembered line of sight, asked three times (once cast, then remembered, then recalled).
+// With the index lists moved, each list's second index lies past the end: only a cast that
+// stops at the first triangle listed (a, c, d) is one the game survives.
+TEST_F(GridTest, CastsReadNoFurtherThanTheGameAtTheEndOfConsoleMemory) {
+    constexpr uint32_t kEnd = 0xA0000000u;
+    auto copy_words = [](uint32_t to, uint32_t from, uint32_t size) {
+        for (uint32_t i = 0; i < size; i += 4) kit::w32(to + i, kit::r32(from + i));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(uint32_t grid)> move;
+        bool segment;  // the segment cast also reads the record's kind word: not when the record ends memory
+        std::size_t casts;  // of the ends below, the first ones
+    };
+    const Case cases[] = {
+        {"the first vertex in the last 12 bytes",
+         [&](uint32_t grid) {
+             const uint32_t tris = kit::r32(grid + game::mem::collision_grid::triangles);
+             copy_words(kEnd - 12, kit::r32(tris), 12);
+             for (uint32_t t = 0; t < 2; t++) kit::w32(tris + 32 * t + game::mem::collision_triangle::v0, kEnd - 12);
+         },
+         true, 4},
+        {"a triangle record whose normal ends memory",
+         [&](uint32_t grid) {
+             const uint32_t tris = kit::r32(grid + game::mem::collision_grid::triangles), moved = kEnd - 24 - 32;
+             copy_words(moved, tris, 32);
+             copy_words(moved + 32, tris + 32, 24);
+             kit::w32(grid + game::mem::collision_grid::triangles, moved);
+         },
+         false, 4},
+        {"the index lists in the last halfword",
+         [&](uint32_t grid) {
+             kit::w16(kEnd - 2, 1);
+             const uint32_t cells = kit::r32(grid + game::mem::collision_grid::cells);
+             for (uint32_t c = 0; c < 16; c++) kit::w32(cells + 20 * c + game::mem::collision_cell::triangles, kEnd - 2);
+         },
+         true, 1},
+    };
+    struct Ends {
+        V3f from, to;
+    };
+    const Ends casts[] = {{{1, 1, 1.5f}, {3, 1, 1.5f}}, {{3, 1, 1.5f}, {1, 1, 1.5f}}, {{1, 1, 3.5f}, {3, 1, 0.5f}},
+                          {{1, 5, 1.5f}, {3, 5, 1.5f}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.casts, std::size(casts));
+        kit::reset();
+        plant_constants();
+        plant_collision_constants();
+        kit::load_game_functions();
+        HostGrid g(4, 4);
+        for (const HostTriangle& t : wall_x(2.0f, -1.0f)) g.list_everywhere(g.add(t));
+        const uint32_t grid = g.build();
+        c.move(grid);
+        hit_ = floats(V3f{}), normal_ = floats(V3f{});
+        for (std::size_t k = 0; k < c.casts; k++) {
+            const Ends& e = casts[k];
+            SCOPED_TRACE(testing::Message() << "from " << e.from[0] << "," << e.from[1] << "," << e.from[2]);
+            const HostHit want = host_cast(g, e.from, e.to, 0.25f, true, 0);
+            ASSERT_EQ(ray(grid, e.from, e.to, 0.25f, 0).u32(), want.result);
+            EXPECT_TRUE(same_bits(get<3>(hit_), want.point));
+            EXPECT_TRUE(same_bits(get<3>(normal_), want.normal));
+            if (c.segment) {
+                const HostHit seg = host_cast(g, e.from, e.to, 0.25f, false, 0);
+                ASSERT_EQ(segment(grid, e.from, e.to, 0.25f).u32(), seg.result);
+                EXPECT_TRUE(same_bits(get<3>(hit_), seg.point));
+            }
+            recomp_context ctx = kit::last_context();
+            const uint32_t from = floats(e.from), to = floats(e.to);
+            for (int ask = 0; ask < 3; ask++) {
+                game::objects::begin_cast_pass();
+                EXPECT_EQ(game::objects::cast_blocked(kit::rdram(), &ctx, grid, from, to, bits(0.25f)), want.result == 1) << "ask " << ask;
+            }
+        }
+    }
 }
 
 // Every cell a cast asks for lies in the grid, whatever the ends.
