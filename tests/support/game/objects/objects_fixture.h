@@ -4,10 +4,12 @@
 // the same values), and helpers for float records in console memory compared bit for bit.
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "memory/prelude.h"
@@ -58,14 +60,21 @@ std::array<float, N> get(uint32_t a) {
     return v;
 }
 
+// A float's bits as a hex word. An assertion result streams each value on its own, so a
+// std::hex given to it would not reach the next value.
+inline std::string hex_bits(float f) {
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(bits(f)));
+    return text;
+}
+
 // Bit-for-bit comparison of float records, naming the first element that differs.
 template <std::size_t N>
 ::testing::AssertionResult same_bits(const std::array<float, N>& got, const std::array<float, N>& want) {
     for (std::size_t i = 0; i < N; i++)
         if (bits(got[i]) != bits(want[i]))
-            return ::testing::AssertionFailure()
-                   << "element " << i << ": got " << got[i] << " (0x" << std::hex << bits(got[i]) << "), want "
-                   << want[i] << " (0x" << bits(want[i]) << ")";
+            return ::testing::AssertionFailure() << "element " << i << ": got " << got[i] << " (" << hex_bits(got[i])
+                                                 << "), want " << want[i] << " (" << hex_bits(want[i]) << ")";
     return ::testing::AssertionSuccess();
 }
 inline ::testing::AssertionResult same_bits(float got, float want) {
