@@ -129,21 +129,6 @@ TEST_F(ComputeTest, ReadsFormattedAndConstantBuffersAndWritesStorageTexture) {
   EXPECT_EQ(hex(texels[15 * kSide + 15]), hex(rgba(255, 255, 0)));
 }
 
-// The storage image and texel buffer types of a SPIR-V module: (sampled operand, image format)
-// of every OpTypeImage.
-std::vector<std::pair<uint32_t, uint32_t>> imageTypes(const uint8_t* bytes, size_t size) {
-  std::vector<uint32_t> words(size / 4);
-  std::memcpy(words.data(), bytes, words.size() * 4);
-  std::vector<std::pair<uint32_t, uint32_t>> types;
-  for (size_t i = 5; i < words.size();) {
-    const uint32_t count = words[i] >> 16, opcode = words[i] & 0xFFFF;
-    if (count == 0) break;
-    if (opcode == 25 && count >= 9 && i + 8 < words.size()) types.emplace_back(words[i + 7], words[i + 8]);  // OpTypeImage
-    i += count;
-  }
-  return types;
-}
-
 TEST_F(ComputeTest, UntypedStorageWritesEightAndSixteenBitViews) {
   // Built without storage formats, the image and texel buffer carry format Unknown (0) and take
   // the format of the view bound to them.

@@ -8,7 +8,8 @@
 PRISM_PUSH_CONSTANTS(FbReinterpretCB);
 [[vk::binding(1, 0)]] Texture2D<float4> gInputColor;
 [[vk::binding(2, 0)]] Texture1D<uint> gInputTLUT;
-[[vk::binding(3, 0)]] [[vk::image_format("unknown")]] RWTexture2D<float4> gOutput;
+// No declared format: the output is the colour target, 8 or 16 bits a channel.
+[[vk::binding(3, 0)]] RWTexture2D<float4> gOutput;
 
 // The palette's texel formats.
 static const uint kTlutRGBA16 = 32768;

@@ -32,7 +32,7 @@ prism_shader(fbChangesCompare FILE ${_fb}/fb_changes.hlsl STAGE cs DEFINES COMPA
 prism_shader(fbChangesFull FILE ${_fb}/fb_changes.hlsl STAGE cs UNTYPED_STORAGE)
 prism_shader(fbChangesDrawColor FILE ${_fb}/fb_changes_draw.hlsl STAGE ps)
 prism_shader(fbChangesDrawDepth FILE ${_fb}/fb_changes_draw.hlsl STAGE ps DEFINES DEPTH)
-prism_shader(fbReinterpret FILE ${_fb}/fb_reinterpret.hlsl STAGE cs)
+prism_shader(fbReinterpret FILE ${_fb}/fb_reinterpret.hlsl STAGE cs UNTYPED_STORAGE)
 prism_shader(fbWriteColor FILE ${_fb}/fb_write.hlsl STAGE cs UNTYPED_STORAGE)
 prism_shader(fbWriteDepth FILE ${_fb}/fb_write.hlsl STAGE cs DEFINES DEPTH UNTYPED_STORAGE)
 prism_shader(fbWriteDepthMS FILE ${_fb}/fb_write.hlsl STAGE cs DEFINES DEPTH MULTISAMPLED UNTYPED_STORAGE)

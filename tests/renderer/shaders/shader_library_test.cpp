@@ -135,6 +135,27 @@ TEST_F(ShaderLibraryTest, BuiltinShadersGiveEveryEntryItsLayoutAndAPipelineWhere
   }
 }
 
+
+// These shaders write the colour target (8 or 16 bits a channel, as the target is) or an image
+// of the caller's format, so their storage images must take the bound view's format: a format
+// fixed in the module that differs from the view's gives undefined writes on a real device,
+// even where lavapipe happens to convert.
+TEST(BuiltinShaderModules, ShadersWritingImagesOfSeveralFormatsLeaveTheStorageFormatOpen) {
+  for (const char* name : {"boxFilter", "bicubicScaling", "textureFilter", "gapFill", "gapFillMS", "fbReinterpret",
+                           "fbChangesCompare", "fbChangesFull", "fbWriteColor", "fbWriteDepth", "fbWriteDepthMS",
+                           "textureDecode"}) {
+    SCOPED_TRACE(name);
+    const rhi::EmbeddedShader* shader = builtinShaders().find(name);
+    ASSERT_NE(shader, nullptr);
+    bool storage = false;
+    for (const auto& [sampled, format] : rhitest::imageTypes(shader->spirv, shader->spirvSize)) {
+      if (sampled != 2) continue;
+      storage = true;
+      EXPECT_EQ(format, 0u) << "a fixed storage format";
+    }
+    EXPECT_TRUE(storage) << "no storage image";
+  }
+}
 class ShaderLibraryHDRTest : public ShaderLibraryTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ShaderLibraryHDRTest, EveryEntryIsMadeWithTheStateOfItsRow) {

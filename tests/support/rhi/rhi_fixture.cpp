@@ -193,4 +193,17 @@ std::string hex(uint32_t v) {
   return text;
 }
 
+std::vector<std::pair<uint32_t, uint32_t>> imageTypes(const uint8_t* bytes, size_t size) {
+  std::vector<uint32_t> words(size / 4);
+  std::memcpy(words.data(), bytes, words.size() * 4);
+  std::vector<std::pair<uint32_t, uint32_t>> types;
+  for (size_t i = 5; i < words.size();) {
+    const uint32_t count = words[i] >> 16, opcode = words[i] & 0xFFFF;
+    if (count == 0) break;
+    if (opcode == 25 && count >= 9 && i + 8 < words.size()) types.emplace_back(words[i + 7], words[i + 8]);  // OpTypeImage
+    i += count;
+  }
+  return types;
+}
+
 } // namespace rhitest

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 #include "rhi/rhi.h"
 
@@ -88,5 +89,9 @@ constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) { 
 // True when every channel is within tolerance.
 bool near(uint32_t a, uint32_t b, uint32_t tolerance = 1);
 std::string hex(uint32_t v);
+
+// The (sampled operand, image format) of every OpTypeImage of a SPIR-V module. Sampled 2 is a
+// storage image or texel buffer; format 0 (Unknown) takes the format of the view bound to it.
+std::vector<std::pair<uint32_t, uint32_t>> imageTypes(const uint8_t* bytes, size_t size);
 
 } // namespace rhitest

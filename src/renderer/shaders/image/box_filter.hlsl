@@ -6,7 +6,7 @@
 PRISM_PUSH_CONSTANTS(BoxFilterCB);
 [[vk::binding(1, 0)]] Texture2D<float4> gInput;
 // No declared format: the output may be any float-read format (8-bit, 16-bit or float).
-[[vk::binding(2, 0)]] [[vk::image_format("unknown")]] RWTexture2D<float4> gOutput;
+[[vk::binding(2, 0)]] RWTexture2D<float4> gOutput;
 
 [numthreads(8, 8, 1)]
 void CSMain(uint3 id : SV_DispatchThreadID) {

@@ -11,7 +11,7 @@ PRISM_PUSH_CONSTANTS(GapFillCB);
 [[vk::binding(2, 0)]] Texture2D<float> gDepth;
 #endif
 // No declared format: the output may be any float-read format (8-bit, 16-bit or float).
-[[vk::binding(3, 0)]] [[vk::image_format("unknown")]] RWTexture2D<float4> gOutput;
+[[vk::binding(3, 0)]] RWTexture2D<float4> gOutput;
 
 // Never walk further than this, whatever the caller asks for.
 static const int kSearchLimit = 40;

@@ -5,7 +5,7 @@
 PRISM_PUSH_CONSTANTS(TextureCB);
 [[vk::binding(1, 0)]] Texture2D<float4> gInput;
 // No declared format: the output may be any float-read format (8-bit, 16-bit or float).
-[[vk::binding(2, 0)]] [[vk::image_format("unknown")]] RWTexture2D<float4> gOutput;
+[[vk::binding(2, 0)]] RWTexture2D<float4> gOutput;
 [[vk::binding(3, 0)]] SamplerState gSampler;
 
 float4 tapWeights(uint2 p, uint2 size) {
