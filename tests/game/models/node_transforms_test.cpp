@@ -282,11 +282,11 @@ TEST_F(NodePassTest, Flag40LeavesTheCameraAloneButItsNodeIsStillPassed) {
 
 TEST_F(NodePassTest, LeadingNodesAndHierarchies) {
     objtest::Inputs in(7);
-    // Nodes 0 and 1 lead; 2 is a hierarchy root over 3 (which has 4 under it); 5 is neither.
+    // Nodes 0 and 1 lead; 2 is a hierarchy root over 3 (which has 4 under it) and 6; 5 is neither.
     std::vector<NodeDesc> nodes;
-    for (uint8_t k : {0, 2, 0, 4, 3, 0}) nodes.push_back(random_node(in, k));
+    for (uint8_t k : {0, 2, 0, 4, 3, 0, 0}) nodes.push_back(random_node(in, k));
     nodes[2].flags = 0x100;
-    nodes[2].children = {3};
+    nodes[2].children = {3, 6};
     nodes[3].children = {4};
     nodes[3].flags = 0x2;  // computed as a leading node in an earlier pass
     const Mat4 placement = rpy(15.0f, -25.0f, 35.0f);
@@ -310,10 +310,12 @@ TEST_F(NodePassTest, LeadingNodesAndHierarchies) {
             EXPECT_EQ(node_flags(inst, i) & 0x12, 0x2);
         }
         const Mat4 w2 = under(root, locals[2]), w3 = under(w2, locals[3]), w4 = under(w3, locals[4]);
+        const Mat4 w6 = under(w2, kind0(nodes[6], 1.0f));
         EXPECT_TRUE(same_bits(get(data(inst, 2) + 0xC0), row_scaled(w2)));
         EXPECT_TRUE(same_bits(get(data(inst, 3) + 0xC0), row_scaled(w3)));
         EXPECT_TRUE(same_bits(get(data(inst, 4) + 0xC0), row_scaled(w4)));
-        for (uint32_t i : {2u, 3u, 4u}) EXPECT_EQ(node_flags(inst, i) & 0x12, 0x10) << "walked node " << i;
+        EXPECT_TRUE(same_bits(get(data(inst, 6) + 0xC0), row_scaled(w6))) << "the second child";
+        for (uint32_t i : {2u, 3u, 4u, 6u}) EXPECT_EQ(node_flags(inst, i) & 0x12, 0x10) << "walked node " << i;
         EXPECT_EQ(kit::read_bytes(data(inst, 5) + 0x80, 0x80), untouched);
 
         // The fixed-point form of the nodes computed directly, for the buffer being written.
