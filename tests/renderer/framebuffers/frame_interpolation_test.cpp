@@ -79,6 +79,10 @@ TEST_F(FrameInterpolation, EqualWeightsMakeEveryPreviousArrayEqualItsCurrentOne)
     ASSERT_EQ(w.interpWorldTransforms.size(), w.worldTransforms.size());
     for (size_t i = 0; i < w.worldTransforms.size(); i++) {
         EXPECT_TRUE(sameBits(w.prevInterpWorldTransforms[i], w.interpWorldTransforms[i])) << i;
+        // One without a match (the builder's first) is drawn where it stands.
+        if (i >= record().worldStates.size() || !record().worldStates[i].matched) {
+            EXPECT_TRUE(sameBits(w.interpWorldTransforms[i], asFloat4x4(w.worldTransforms[i]))) << i;
+        }
     }
     // And the matched ones did move: 30% of the way.
     EXPECT_NEAR(w.interpWorldTransforms[1].m(12), 0.6f, 1e-5f);
