@@ -135,7 +135,6 @@ TEST_F(ShaderLibraryTest, BuiltinShadersGiveEveryEntryItsLayoutAndAPipelineWhere
   }
 }
 
-
 // These shaders write the colour target (8 or 16 bits a channel, as the target is) or an image
 // of the caller's format, so their storage images must take the bound view's format: a format
 // fixed in the module that differs from the view's gives undefined writes on a real device,
@@ -156,6 +155,7 @@ TEST(BuiltinShaderModules, ShadersWritingImagesOfSeveralFormatsLeaveTheStorageFo
     EXPECT_TRUE(storage) << "no storage image";
   }
 }
+
 class ShaderLibraryHDRTest : public ShaderLibraryTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ShaderLibraryHDRTest, EveryEntryIsMadeWithTheStateOfItsRow) {
