@@ -326,6 +326,40 @@ TEST(Projection, LightSamplesFindTheFirstEqualDirectionAmongHundreds) {
     }
 }
 
+// A slot set again with a light one step away in a single byte (each colour's lowest bit, or
+// the direction) is a new light: it adds its own amounts, not the slot's last ones.
+TEST(Projection, LightSamplesTellLightsOneBitApart) {
+    struct Case {
+        const char* name;
+        uint8_t r, g, b;
+        int8_t dx;
+    };
+    const Case cases[] = {
+        {"red", 0x21, 0x40, 0x60, 100}, {"green", 0x20, 0x41, 0x60, 100},
+        {"blue", 0x20, 0x40, 0x61, 100}, {"direction", 0x20, 0x40, 0x60, 101},
+    };
+    for (const Case& c : cases) {
+        RSP rsp(nullptr);
+        Projection p;
+        float4 sum{};
+        float weight = 0.0f;
+        auto add = [&](uint8_t r, uint8_t g, uint8_t b, int8_t dx) {
+            setLight(rsp, 0, r, g, b, dx, 0, 0);
+            p.addLightSample(rsp, 0, false);
+            if (dx != 100) return;  // another direction: another sample
+            const float rf = r / 255.0f, gf = g / 255.0f, bf = b / 255.0f, w = rf * rf + gf * gf + bf * bf;
+            sum.x += rf * w, sum.y += gf * w, sum.z += bf * w, weight += w;
+        };
+        add(0x20, 0x40, 0x60, 100);
+        add(c.r, c.g, c.b, c.dx);
+        add(0x20, 0x40, 0x60, 100);
+        ASSERT_EQ(p.lightSamples.size(), c.dx == 100 ? 1u : 2u) << c.name;
+        const LightSample& s = p.lightSamples[0];
+        EXPECT_EQ(std::memcmp(&s.colorSum, &sum, sizeof(float4)), 0) << c.name;
+        EXPECT_EQ(std::memcmp(&s.weight, &weight, sizeof(float)), 0) << c.name;
+    }
+}
+
 TEST(Projection, WithoutSamplesTheSceneLightIsTheDefault) {
     SceneLight light = estimateSceneLight({}, 2.0f, 25000.0f);
     EXPECT_FLOAT_EQ(light.diffuseColor.x, 1.6f);
