@@ -17,6 +17,7 @@ TEST_F(CommandSetTest, TriangleCommandsDrawFromTheirFamilysIndexEncoding) {
         uint32_t kind;
         uint32_t w0, w1;
         std::vector<int> slots;
+        uint32_t vertices = 8;
     };
     const Case cases[] = {
         {"F3D triangle, index x 10", GBIKindF3D, 0xBF000000, 0x000A1428, {1, 2, 4}},
@@ -25,18 +26,21 @@ TEST_F(CommandSetTest, TriangleCommandsDrawFromTheirFamilysIndexEncoding) {
         {"PD four triangles, two", GBIKindF3DPD, 0xB1000054, 0x00002132, {2, 3, 4, 1, 2, 5}},
         {"Wave Race triangle, index x 5", GBIKindF3DWave, 0xBF000000, 0x00050A14, {1, 2, 4}},
         {"Wave Race two triangles", GBIKindF3DWave, 0xB1050A0F, 0x00141923, {1, 2, 3, 4, 5, 7}},
+        {"Wave Race two triangles, odd fields", GBIKindF3DWave, 0xB1050F19, 0x00230F05, {1, 3, 5, 7, 3, 1}},
         {"F3DEX triangle, index x 2", GBIKindF3DEX, 0xBF000000, 0x00020408, {1, 2, 4}},
         {"F3DEX two triangles", GBIKindF3DEX, 0xB1000204, 0x00060402, {0, 1, 2, 3, 2, 1}},
+        {"F3DEX two triangles past slot 63", GBIKindF3DEX, 0xB1808284, 0x0086888A, {64, 65, 66, 67, 68, 69}, 72},
         {"F3DEX quadrangle", GBIKindF3DEX, 0xB5000000, 0x00020406, {0, 1, 2, 0, 2, 3}},
         {"F3DEX2 triangle in w0", GBIKindF3DEX2, 0x05020406, 0, {1, 2, 3}},
         {"F3DEX2 two triangles", GBIKindF3DEX2, 0x06000204, 0x00060402, {0, 1, 2, 3, 2, 1}},
+        {"F3DEX2 two triangles past slot 63", GBIKindF3DEX2, 0x06808284, 0x0086888A, {64, 65, 66, 67, 68, 69}, 72},
         {"F3DEX2 quadrangle as two triangles", GBIKindF3DEX2, 0x07000204, 0x00000406, {0, 1, 2, 0, 2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         workload.reset();
         use(c.kind);
-        sceneWithVertices(8);
+        sceneWithVertices(c.vertices);
         run({c.w0, c.w1});
         EXPECT_EQ(drawnSlots(), c.slots);
     }
