@@ -144,16 +144,20 @@ void destroy_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32
     abi::call_at(rdram, ctx, fn::func_80045C5C, {screen, flags});
 }
 
-// CompareSpellNames worked out in place (the sort calls it while it and StringCompare are
-// unpatched): the answer, and the registers as its StringCompare call leaves them.
-int32_t spell_names_in_order(uint8_t* rdram, recomp_context* ctx, uint32_t x, uint32_t y) {
-    const uint32_t a = mem_u32(rdram, mem_u32(rdram, x) + mem::item_base::name);
-    const uint32_t b = mem_u32(rdram, mem_u32(rdram, y) + mem::item_base::name);
-    abi::set_args(ctx, a, b);
-    const int32_t r = string_compare(rdram, a, b);
-    abi::ret(ctx, static_cast<uint32_t>(r));
-    return r;
-}
+// CompareSpellNames worked out in place (the sort does so while it and StringCompare are
+// unpatched): a pair's key is its spell's name, and the registers are as its StringCompare
+// call leaves them.
+uint32_t spell_name(uint8_t* rdram, uint32_t pair) { return mem_u32(rdram, mem_u32(rdram, pair) + mem::item_base::name); }
+constexpr DirectCompare spell_names_in_order{
+    [](uint8_t* rdram, uint32_t pair) -> uint64_t { return spell_name(rdram, pair); },
+    [](uint8_t* rdram, uint64_t x, uint64_t y) {
+        return string_compare(rdram, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+    },
+    [](uint8_t* rdram, recomp_context* ctx, uint32_t x, uint32_t y, int32_t answer) {
+        abi::set_args(ctx, spell_name(rdram, x), spell_name(rdram, y));
+        abi::ret(ctx, static_cast<uint32_t>(answer));
+    },
+};
 
 void reset_rows(uint8_t* rdram, uint32_t rows) {
     for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, rows + i) = no_row;

@@ -1,5 +1,8 @@
 #include "widgets/sort.h"
 
+#include <utility>
+#include <vector>
+
 #include "memory/prelude.h"
 #include "crash/crash.h"
 #include "heap/heap.h"
@@ -47,17 +50,23 @@ void order(uint8_t* rdram, recomp_context* ctx, GameFunction cmp, const Range& r
 }
 
 // The sort worked out in place: the same steps as the game functions below, each with the
-// frame and argument word its call carves from the console stack and the registers its call
-// leaves, the swaps' copies done here and the comparisons through the caller's native rule.
+// frame and argument word its call carves from the console stack, the swaps' copies done here
+// and the comparisons over the elements' keys. The registers a comparison or a swap leaves
+// are set only where something comes to see them (the next step's arguments, a partition's
+// answer, the end), since the next comparison or swap sets the same ones again.
 class DirectSort {
 public:
-    DirectSort(uint8_t* rdram, recomp_context* ctx, uint32_t base, uint32_t size, uint32_t cmp, DirectCompare direct)
-        : rdram_(rdram), ctx_(ctx), base_(base), size_(size), cmp_(cmp), direct_(direct) {}
+    DirectSort(uint8_t* rdram, recomp_context* ctx, uint32_t base, uint32_t count, uint32_t size, uint32_t cmp,
+               const DirectCompare& direct)
+        : rdram_(rdram), ctx_(ctx), base_(base), size_(size), cmp_(cmp), direct_(direct), keys_(count) {
+        for (uint32_t i = 0; i < count; i++) keys_[i] = direct_.key(rdram_, element(static_cast<int32_t>(i)));
+    }
 
     // A step entered as call_range enters it: a five-word call's frame, the comparison's
     // address at sp + 16, the other four in a0..a3.
     template <typename Step>
     void enter(int32_t lo, int32_t hi, Step step) {
+        settle();
         StackFrame frame(ctx_, 20);
         mem_u32(rdram_, frame.base() + 16) = cmp_;
         abi::set_args(ctx_, base_, static_cast<uint32_t>(lo), static_cast<uint32_t>(hi), size_);
@@ -81,15 +90,34 @@ public:
         }
     }
 
+    // The registers of the last comparison or swap not yet set.
+    void settle() {
+        if (last_ == Last::compared) {
+            abi::set_args(ctx_, x_, y_);
+            direct_.settle(rdram_, ctx_, x_, y_, answer_);
+        } else if (last_ == Last::swapped) {
+            // As the last of the three memcpy calls leaves them.
+            abi::set_args(ctx_, x_, y_, size_);
+            abi::ret(ctx_, x_);
+        }
+        last_ = Last::nothing;
+    }
+
 private:
+    enum class Last { nothing, compared, swapped };
+
     uint32_t element(int32_t i) const { return base_ + static_cast<uint32_t>(i) * size_; }
 
-    int32_t compare(uint32_t x, uint32_t y) {
-        abi::set_args(ctx_, x, y);
-        return direct_(rdram_, ctx_, x, y);
+    // Element p against element q, as slots: a swap into q later changes what q holds.
+    int32_t compare(int32_t p, int32_t q) {
+        answer_ = direct_.compare(rdram_, keys_[static_cast<uint32_t>(p)], keys_[static_cast<uint32_t>(q)]);
+        last_ = Last::compared;
+        x_ = element(p);
+        y_ = element(q);
+        return answer_;
     }
     void order(int32_t p, int32_t q) {
-        if (compare(element(p), element(q)) == 1) swap(p, q);
+        if (compare(p, q) == 1) swap(p, q);
     }
 
     // memcpy's effect: bytes forward, word by word where that gives the same bytes.
@@ -107,12 +135,14 @@ private:
         copy(scratch, a);
         copy(a, b);
         copy(b, scratch);
-        // The registers as the last of the three memcpy calls leaves them.
-        abi::set_args(ctx_, b, scratch, size_);
-        abi::ret(ctx_, b);
+        std::swap(keys_[static_cast<uint32_t>(p)], keys_[static_cast<uint32_t>(q)]);
+        last_ = Last::swapped;
+        x_ = b;
+        y_ = scratch;
     }
 
     void partition_random(int32_t lo, int32_t hi) {
+        settle();
         const int32_t pick = static_cast<int32_t>(abi::call(RandomBetween, rdram_, ctx_, mem::generator,
                                                             static_cast<uint32_t>(lo), static_cast<uint32_t>(hi)));
         swap(pick, lo);
@@ -121,33 +151,37 @@ private:
     }
 
     void partition(int32_t lo, int32_t hi) {
-        const uint32_t pivot = element(lo);
         int32_t i = lo - 1, j = hi + 1;
         for (;;) {
             while (i != hi) {
                 i++;
-                if (compare(element(i), pivot) != -1) break;
+                if (compare(i, lo) != -1) break;
             }
             while (j != 0) {
                 j--;
-                if (compare(element(j), pivot) != 1) break;
+                if (compare(j, lo) != 1) break;
             }
             if (i >= j) break;
             swap(i, j);
         }
+        settle();
         abi::ret(ctx_, static_cast<uint32_t>(j));
     }
 
     uint8_t* rdram_;
     recomp_context* ctx_;
     uint32_t base_, size_, cmp_;
-    DirectCompare direct_;
+    const DirectCompare& direct_;
+    std::vector<uint64_t> keys_;
+    Last last_ = Last::nothing;
+    uint32_t x_ = 0, y_ = 0;
+    int32_t answer_ = 0;
 };
 
 }  // namespace
 
 void sort_array(uint8_t* rdram, recomp_context* ctx, uint32_t base, uint32_t count, uint32_t size, uint32_t cmp,
-                GameFunction native, DirectCompare direct) {
+                GameFunction native, const DirectCompare& direct) {
     if (!abi::unpatched({SortArray, SortRange, SortPartitionRandom, SortPartition, game::memcpy}) ||
         recomp::get_function(cmp) != native) {
         abi::call(SortArray, rdram, ctx, base, count, size, cmp);
@@ -155,8 +189,9 @@ void sort_array(uint8_t* rdram, recomp_context* ctx, uint32_t base, uint32_t cou
     }
     abi::set_args(ctx, base, count, size, cmp);
     mem_u32(rdram, mem::scratch) = heap_alloc(rdram, ctx, size, mem::sort_source_tag, 0);
-    DirectSort sort(rdram, ctx, base, size, cmp, direct);
+    DirectSort sort(rdram, ctx, base, count, size, cmp, direct);
     if (count != 0) sort.enter(0, static_cast<int32_t>(count - 1), [&] { sort.range(0, static_cast<int32_t>(count - 1)); });
+    sort.settle();
     heap_free(rdram, ctx, mem_u32(rdram, mem::scratch), mem::sort_source_tag, 0);
 }
 

@@ -185,12 +185,17 @@ void key_compare(uint8_t* rdram, recomp_context* ctx) {
 }
 int g_direct_calls = 0;
 std::optional<int32_t> g_direct_fixed;
-int32_t direct_key_compare(uint8_t* rdram, recomp_context* ctx, uint32_t x, uint32_t y) {
-    g_direct_calls++;
-    const int32_t r = g_direct_fixed ? *g_direct_fixed : key_answer(rdram, x, y);
-    recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(r));
-    return r;
-}
+const game::DirectCompare direct_key_compare{
+    [](uint8_t* rdram, uint32_t element) -> uint64_t { return recomp::mem_u16(rdram, element); },
+    [](uint8_t*, uint64_t x, uint64_t y) {
+        g_direct_calls++;
+        if (g_direct_fixed) return *g_direct_fixed;
+        return x < y ? -1 : x == y ? 0 : (x & y & 1u) != 0 ? 2 : 1;
+    },
+    [](uint8_t*, recomp_context* ctx, uint32_t, uint32_t, int32_t answer) {
+        recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(answer));
+    },
+};
 // sort_array called with SortArray's arguments, the key comparison as the native one.
 void sort_array_entry(uint8_t* rdram, recomp_context* ctx) {
     game::sort_array(rdram, ctx, kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1), kit::arg_u32(ctx, 2), kit::arg_u32(ctx, 3),
