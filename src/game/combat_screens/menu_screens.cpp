@@ -144,6 +144,21 @@ void destroy_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32
     abi::call_at(rdram, ctx, fn::func_80045C5C, {screen, flags});
 }
 
+// CompareSpellNames worked out in place (the sort does so while it and StringCompare are
+// unpatched): a pair's key is its spell's name, and the registers are as its StringCompare
+// call leaves them.
+uint32_t spell_name(uint8_t* rdram, uint32_t pair) { return mem_u32(rdram, mem_u32(rdram, pair) + mem::item_base::name); }
+constexpr DirectCompare spell_names_in_order{
+    [](uint8_t* rdram, uint32_t pair) -> uint64_t { return spell_name(rdram, pair); },
+    [](uint8_t* rdram, uint64_t x, uint64_t y) {
+        return string_compare(rdram, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+    },
+    [](uint8_t* rdram, recomp_context* ctx, uint32_t x, uint32_t y, int32_t answer) {
+        abi::set_args(ctx, spell_name(rdram, x), spell_name(rdram, y));
+        abi::ret(ctx, static_cast<uint32_t>(answer));
+    },
+};
+
 void reset_rows(uint8_t* rdram, uint32_t rows) {
     for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, rows + i) = no_row;
 }
@@ -180,7 +195,10 @@ GAME_FUNC(SpellMenuInit) {
     StackFrame frame(ctx, spell_flags * pair_size + 8);
     const uint32_t pairs = frame.base() + 8, picture = frame.base();
     const uint32_t n = abi::call(CollectMenuSpells, rdram, ctx, flags, pairs, c);
-    abi::call(SortArray, rdram, ctx, pairs, n, pair_size, fn::CompareSpellNames);
+    if (abi::unpatched({CompareSpellNames, StringCompare}))
+        sort_array(rdram, ctx, pairs, n, pair_size, fn::CompareSpellNames, CompareSpellNames, spell_names_in_order);
+    else
+        abi::call(SortArray, rdram, ctx, pairs, n, pair_size, fn::CompareSpellNames);
     mem_u32(rdram, picture) = 0;
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t spell = mem_u32(rdram, pairs + pair_size * i);

@@ -59,7 +59,24 @@ using abi::a0;
 using abi::a1;
 using abi::a2;
 
-GAME_FUNC(StringCompare) { abi::ret(ctx, compare(rdram, a0(ctx), a1(ctx), false, 0, false)); }
+// The plain rule of compare() above, each byte read once: a string against itself walks to its
+// end with no difference, so gives 0 without the walk.
+int32_t string_compare(uint8_t* rdram, uint32_t a, uint32_t b) {
+    if (a == b) return 0;
+    uint8_t ca = mem_u8(rdram, a), cb = mem_u8(rdram, b);
+    if (ca == 0) return cb != 0 ? -1 : 0;
+    if (cb == 0) return 1;
+    for (;;) {
+        const int d = ca - cb;
+        ca = mem_u8(rdram, ++a);
+        cb = mem_u8(rdram, ++b);
+        if (ca == 0) return cb != 0 ? -1 : sign(d);
+        if (cb == 0) return 1;
+        if (d != 0) return sign(d);
+    }
+}
+
+GAME_FUNC(StringCompare) { abi::ret(ctx, string_compare(rdram, a0(ctx), a1(ctx))); }
 GAME_FUNC(StringCompareN) {
     abi::ret(ctx, compare(rdram, a0(ctx), a1(ctx), true, static_cast<int32_t>(a2(ctx)), false));
 }

@@ -15,6 +15,9 @@ namespace game {
 
 
 GAME_FUNC(StringCompare);         // (a, b) -> -1, 0, 1
+// StringCompare's answer for the strings at a and b, for native code that works a comparison
+// out in place (registers untouched).
+int32_t string_compare(uint8_t* rdram, uint32_t a, uint32_t b);
 GAME_FUNC(StringCompareN);        // (a, b, n)
 GAME_FUNC(StringCompareNoCase);   // (a, b)
 GAME_FUNC(StringCompareNoCaseN);  // (a, b, n)

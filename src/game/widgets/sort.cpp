@@ -1,5 +1,8 @@
 #include "widgets/sort.h"
 
+#include <utility>
+#include <vector>
+
 #include "memory/prelude.h"
 #include "crash/crash.h"
 #include "heap/heap.h"
@@ -46,7 +49,151 @@ void order(uint8_t* rdram, recomp_context* ctx, GameFunction cmp, const Range& r
     if (static_cast<int32_t>(abi::call(cmp, rdram, ctx, element(r, p), element(r, q))) == 1) swap(rdram, ctx, r, p, q);
 }
 
+// The sort worked out in place: the same steps as the game functions below, each with the
+// frame and argument word its call carves from the console stack, the swaps' copies done here
+// and the comparisons over the elements' keys. The registers a comparison or a swap leaves
+// are set only where something comes to see them (the next step's arguments, a partition's
+// answer, the end), since the next comparison or swap sets the same ones again.
+class DirectSort {
+public:
+    DirectSort(uint8_t* rdram, recomp_context* ctx, uint32_t base, uint32_t count, uint32_t size, uint32_t cmp,
+               const DirectCompare& direct)
+        : rdram_(rdram), ctx_(ctx), base_(base), size_(size), cmp_(cmp), direct_(direct), keys_(count) {
+        for (uint32_t i = 0; i < count; i++) keys_[i] = direct_.key(rdram_, element(static_cast<int32_t>(i)));
+    }
+
+    // A step entered as call_range enters it: a five-word call's frame, the comparison's
+    // address at sp + 16, the other four in a0..a3.
+    template <typename Step>
+    void enter(int32_t lo, int32_t hi, Step step) {
+        settle();
+        StackFrame frame(ctx_, 20);
+        mem_u32(rdram_, frame.base() + 16) = cmp_;
+        abi::set_args(ctx_, base_, static_cast<uint32_t>(lo), static_cast<uint32_t>(hi), size_);
+        step();
+    }
+
+    void range(int32_t lo, int32_t hi) {
+        const uint32_t span = static_cast<uint32_t>(hi) - static_cast<uint32_t>(lo);
+        if (span == 2) {
+            order(lo, lo + 1);
+            order(lo + 1, lo + 2);
+            order(lo, lo + 1);
+        } else if (span == 1) {
+            order(lo, hi);
+        } else if (lo < hi) {
+            enter(lo, hi, [&] { partition_random(lo, hi); });
+            const int32_t p = static_cast<int32_t>(abi::v0(ctx_));
+            if (p < lo || p >= hi) crash_from(rdram_, ctx_, fn::SortRange);
+            enter(lo, p, [&] { range(lo, p); });
+            enter(p + 1, hi, [&] { range(p + 1, hi); });
+        }
+    }
+
+    // The registers of the last comparison or swap not yet set.
+    void settle() {
+        if (last_ == Last::compared) {
+            abi::set_args(ctx_, x_, y_);
+            direct_.settle(rdram_, ctx_, x_, y_, answer_);
+        } else if (last_ == Last::swapped) {
+            // As the last of the three memcpy calls leaves them.
+            abi::set_args(ctx_, x_, y_, size_);
+            abi::ret(ctx_, x_);
+        }
+        last_ = Last::nothing;
+    }
+
+private:
+    enum class Last { nothing, compared, swapped };
+
+    uint32_t element(int32_t i) const { return base_ + static_cast<uint32_t>(i) * size_; }
+
+    // Element p against element q, as slots: a swap into q later changes what q holds.
+    int32_t compare(int32_t p, int32_t q) {
+        answer_ = direct_.compare(rdram_, keys_[static_cast<uint32_t>(p)], keys_[static_cast<uint32_t>(q)]);
+        last_ = Last::compared;
+        x_ = element(p);
+        y_ = element(q);
+        return answer_;
+    }
+    void order(int32_t p, int32_t q) {
+        if (compare(p, q) == 1) swap(p, q);
+    }
+
+    // memcpy's effect: bytes forward, word by word where that gives the same bytes.
+    void copy(uint32_t dst, uint32_t src) {
+        const uint32_t n = size_;
+        const bool apart = dst == src || dst + n <= src || src + n <= dst;
+        if (((dst | src | n) & 3u) == 0 && apart) {
+            for (uint32_t i = 0; i < n; i += 4) mem_u32(rdram_, dst + i) = mem_u32(rdram_, src + i);
+        } else {
+            for (uint32_t i = 0; i < n; i++) recomp::mem_u8(rdram_, dst + i) = recomp::mem_u8(rdram_, src + i);
+        }
+    }
+    void swap(int32_t p, int32_t q) {
+        const uint32_t a = element(p), b = element(q), scratch = mem_u32(rdram_, mem::scratch);
+        copy(scratch, a);
+        copy(a, b);
+        copy(b, scratch);
+        std::swap(keys_[static_cast<uint32_t>(p)], keys_[static_cast<uint32_t>(q)]);
+        last_ = Last::swapped;
+        x_ = b;
+        y_ = scratch;
+    }
+
+    void partition_random(int32_t lo, int32_t hi) {
+        settle();
+        const int32_t pick = static_cast<int32_t>(abi::call(RandomBetween, rdram_, ctx_, mem::generator,
+                                                            static_cast<uint32_t>(lo), static_cast<uint32_t>(hi)));
+        swap(pick, lo);
+        enter(lo, hi, [&] { partition(lo, hi); });
+        abi::ret(ctx_, abi::v0(ctx_));
+    }
+
+    void partition(int32_t lo, int32_t hi) {
+        int32_t i = lo - 1, j = hi + 1;
+        for (;;) {
+            while (i != hi) {
+                i++;
+                if (compare(i, lo) != -1) break;
+            }
+            while (j != 0) {
+                j--;
+                if (compare(j, lo) != 1) break;
+            }
+            if (i >= j) break;
+            swap(i, j);
+        }
+        settle();
+        abi::ret(ctx_, static_cast<uint32_t>(j));
+    }
+
+    uint8_t* rdram_;
+    recomp_context* ctx_;
+    uint32_t base_, size_, cmp_;
+    const DirectCompare& direct_;
+    std::vector<uint64_t> keys_;
+    Last last_ = Last::nothing;
+    uint32_t x_ = 0, y_ = 0;
+    int32_t answer_ = 0;
+};
+
 }  // namespace
+
+void sort_array(uint8_t* rdram, recomp_context* ctx, uint32_t base, uint32_t count, uint32_t size, uint32_t cmp,
+                GameFunction native, const DirectCompare& direct) {
+    if (!abi::unpatched({SortArray, SortRange, SortPartitionRandom, SortPartition, game::memcpy}) ||
+        recomp::get_function(cmp) != native) {
+        abi::call(SortArray, rdram, ctx, base, count, size, cmp);
+        return;
+    }
+    abi::set_args(ctx, base, count, size, cmp);
+    mem_u32(rdram, mem::scratch) = heap_alloc(rdram, ctx, size, mem::sort_source_tag, 0);
+    DirectSort sort(rdram, ctx, base, count, size, cmp, direct);
+    if (count != 0) sort.enter(0, static_cast<int32_t>(count - 1), [&] { sort.range(0, static_cast<int32_t>(count - 1)); });
+    sort.settle();
+    heap_free(rdram, ctx, mem_u32(rdram, mem::scratch), mem::sort_source_tag, 0);
+}
 
 GAME_FUNC(SortArray) {
     const uint32_t base = abi::a0(ctx), count = abi::a1(ctx), size = abi::a2(ctx), cmp = abi::a3(ctx);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "menus_fixture.h"
+#include "util/util.h"
 #include "memory/memory.h"
 
 namespace menustest {
@@ -290,6 +291,44 @@ TEST_F(MenuScreensTest, ClosingAnEmptyScreenChoosesNothing) {
     EXPECT_EQ(mode(), 1u);
     EXPECT_EQ(count("GetSourceRecord") + count("SelectCombatItem"), 0u);
     EXPECT_EQ(count("ListScreenDestroy"), 1u);
+}
+
+// The sort compares the spell names in place while CompareSpellNames and StringCompare run as
+// built; with StringCompare doubled it calls them. Both must give the same rows, for names
+// where the game's rule differs from byte order (a name that ends right after a differing
+// pair, prefixes), twins whose order the random pivots decide, and one name shared by two
+// spells.
+TEST_F(MenuScreensTest, SpellOrderIsTheSameWhetherNamesAreComparedInPlaceOrByCalls) {
+    const std::vector<std::vector<std::string>> sets = {
+        {"b", "ac", "ab", "a", "abc", "ba", "c", "bb"},
+        {"dusk", "dusk", "dawn", "dusk", "dust", "du", "d", "dusk"},
+        {"frost", "blaze", "arc", "aaa", "zeal", "mend", "ward", "hex", "aura", "bolt", "calm", "fury"},
+    };
+    for (const auto& names : sets) {
+        std::vector<uint32_t> spells;
+        for (uint32_t i = 0; i < names.size(); i++) spells.push_back(spell(static_cast<uint8_t>(i + 1), names[i]));
+        kit::w32(spells[1] + 4, kit::r32(spells[0] + 4));  // the second spell shares the first one's name
+        set_spells(me(), spells);
+        const auto order = [&] {
+            std::vector<std::string> out;
+            const uint32_t screen = open_spells();
+            for (const Row& r : rows(screen)) out.push_back(r.text + "#" + std::to_string(r.index));
+            close();
+            return out;
+        };
+        const uint32_t generator = kit::r32(game::mem::generator);
+        const std::vector<std::string> in_place = order();
+        const uint32_t after = kit::r32(game::mem::generator);
+        kit::w32(game::mem::generator, generator);
+        kit::Doubles called;
+        called.replace(game::StringCompare, [](uint8_t* rdram, recomp_context* ctx) {
+            recomp::set_gpr32(ctx, reg::v0,
+                              static_cast<uint32_t>(game::string_compare(rdram, kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1))));
+        });
+        EXPECT_EQ(order(), in_place) << names[0];
+        EXPECT_EQ(kit::r32(game::mem::generator), after) << names[0];
+        EXPECT_EQ(in_place.size(), names.size()) << names[0];
+    }
 }
 
 }  // namespace

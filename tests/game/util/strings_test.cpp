@@ -22,6 +22,21 @@ TEST_F(StringsTest, ComparisonRule) {
         {"\x80", "\x7F", 1},  // bytes are unsigned
     };
     for (const Case& c : cases) EXPECT_EQ(cmp(game::StringCompare, c.a, c.b), c.plain) << c.a << " / " << c.b;
+    // One string at one address given twice.
+    const uint32_t s = kit::alloc_string("same");
+    EXPECT_EQ(kit::call(game::StringCompare, s, s).s32(), 0);
+}
+
+// StringCompare has its own loop; a bound past both ends never stops StringCompareN early, so
+// the two must agree on every pair of short strings over two letters.
+TEST_F(StringsTest, PlainComparisonAgreesWithTheBoundedOneWhenTheBoundIsNeverReached) {
+    std::vector<std::string> all = {""};
+    for (size_t i = 0; i < all.size() && all.size() < 31; i++)
+        for (char c : {'a', 'b'})
+            if (all[i].size() < 4) all.push_back(all[i] + c);
+    for (const std::string& a : all)
+        for (const std::string& b : all)
+            EXPECT_EQ(cmp(game::StringCompare, a, b), cmp(game::StringCompareN, a, b, 1000)) << a << " / " << b;
 }
 
 TEST_F(StringsTest, BoundedAndFoldedComparisons) {

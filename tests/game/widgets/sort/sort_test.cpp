@@ -8,6 +8,7 @@
 #include "heap/heap.h"
 #include "kit.h"
 #include "recorder.h"
+#include "libs/memory/memory.h"
 #include "widgets/sort.h"
 #include "memory/memory.h"
 
@@ -165,6 +166,152 @@ TEST_F(SortTest, ComparisonThatNeverSplitsStopsInTheCrashCheck) {
         fixed_ = answer;
         const uint32_t base = place({4, 3, 2, 1, 0, 9});
         EXPECT_EQ(kit::crashed([&] { sort(base, 6); }), kSortRange) << answer;
+    }
+}
+
+// sort_array: the sort worked out in place with a native comparison must leave console memory
+// (the records, the scratch element, the heap, the console stack below sp) and the registers
+// exactly as SortArray calling the comparison does. The comparison reads a 16-bit key and
+// answers 2 instead of 1 for two odd keys, which the sort takes as "neither".
+constexpr uint32_t kKeyCmpAt = 0x80FF0500;
+int32_t key_answer(uint8_t* rdram, uint32_t x, uint32_t y) {
+    const uint32_t a = recomp::mem_u16(rdram, x), b = recomp::mem_u16(rdram, y);
+    if (a < b) return -1;
+    if (a == b) return 0;
+    return (a & b & 1u) != 0 ? 2 : 1;
+}
+void key_compare(uint8_t* rdram, recomp_context* ctx) {
+    recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(key_answer(rdram, kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1))));
+}
+int g_direct_calls = 0;
+std::optional<int32_t> g_direct_fixed;
+const game::DirectCompare direct_key_compare{
+    [](uint8_t* rdram, uint32_t element) -> uint64_t { return recomp::mem_u16(rdram, element); },
+    [](uint8_t*, uint64_t x, uint64_t y) {
+        g_direct_calls++;
+        if (g_direct_fixed) return *g_direct_fixed;
+        return x < y ? -1 : x == y ? 0 : (x & y & 1u) != 0 ? 2 : 1;
+    },
+    [](uint8_t*, recomp_context* ctx, uint32_t, uint32_t, int32_t answer) {
+        recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(answer));
+    },
+};
+// sort_array called with SortArray's arguments, the key comparison as the native one.
+void sort_array_entry(uint8_t* rdram, recomp_context* ctx) {
+    game::sort_array(rdram, ctx, kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1), kit::arg_u32(ctx, 2), kit::arg_u32(ctx, 3),
+                     key_compare, direct_key_compare);
+}
+
+class DirectSortTest : public kit::RdramTest {
+protected:
+    void SetUp() override {
+        kit::RdramTest::SetUp();
+        kit::load_game_functions();
+        kit::call(game::HeapInit, kHeapStart, kHeapSize);
+        doubles_.at(kKeyCmpAt, key_compare);
+        g_direct_calls = 0;
+        g_direct_fixed.reset();
+    }
+    // Records of `size` bytes, each a 16-bit key then its index in the remaining bytes.
+    uint32_t place(const std::vector<uint16_t>& keys, uint32_t size) {
+        const uint32_t base = kit::alloc(size * static_cast<uint32_t>(keys.size()) + 8);
+        for (uint32_t i = 0; i < keys.size(); i++) {
+            kit::w16(base + size * i, keys[i]);
+            for (uint32_t k = 2; k < size; k++) kit::w8(base + size * i + k, static_cast<uint8_t>(i * 7 + k));
+        }
+        return base;
+    }
+    // The game's memory, the fixture records and the console stack, as host bytes.
+    static std::vector<uint8_t> memory() {
+        std::vector<uint8_t> out(kit::rdram(), kit::rdram() + kGameBytes);
+        const uint8_t* fixture = kit::rdram() + recomp::rdram_offset(kit::fixture_base);
+        out.insert(out.end(), fixture, fixture + kFixtureBytes);
+        const uint8_t* stack = kit::rdram() + recomp::rdram_offset(kit::stack_top - kStackBytes);
+        out.insert(out.end(), stack, stack + kStackBytes);
+        return out;
+    }
+    static void put_back(const std::vector<uint8_t>& m) {
+        std::copy(m.begin(), m.begin() + kGameBytes, kit::rdram());
+        std::copy(m.begin() + kGameBytes, m.begin() + kGameBytes + kFixtureBytes,
+                  kit::rdram() + recomp::rdram_offset(kit::fixture_base));
+        std::copy(m.begin() + kGameBytes + kFixtureBytes, m.end(),
+                  kit::rdram() + recomp::rdram_offset(kit::stack_top - kStackBytes));
+    }
+    static constexpr uint32_t kGameBytes = 0x800000, kFixtureBytes = 0x10000, kStackBytes = 0x10000;
+};
+
+TEST_F(DirectSortTest, InPlaceSortLeavesMemoryAndRegistersAsTheCalls) {
+    std::mt19937 rng(31);
+    std::vector<uint16_t> many(61), even_odd(40);
+    for (uint16_t& k : many) k = static_cast<uint16_t>(rng() % 9);
+    for (uint16_t& k : even_odd) k = static_cast<uint16_t>(rng() % 4000);
+    const struct {
+        const char* what;
+        std::vector<uint16_t> keys;
+        uint32_t size;
+    } cases[] = {
+        {"nothing to sort", {}, 8},
+        {"one record", {5}, 8},
+        {"two, reversed", {9, 3}, 8},
+        {"three, two odd keys that never swap", {7, 5, 2}, 8},
+        {"four", {4, 1, 3, 2}, 8},
+        {"61 with many equal keys", many, 8},
+        {"40 records of 12 bytes", even_odd, 12},
+        {"40 records of 6 bytes, copied byte by byte", even_odd, 6},
+        {"sorted already", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 8},
+    };
+    for (const auto& c : cases) {
+        const uint32_t n = static_cast<uint32_t>(c.keys.size());
+        const uint32_t base = place(c.keys, c.size);
+        const std::vector<uint8_t> before = memory();
+        kit::call(game::SortArray, base, n, c.size, kKeyCmpAt);
+        const recomp_context called = kit::last_context();
+        const std::vector<uint8_t> after_call = memory();
+        put_back(before);
+        g_direct_calls = 0;
+        kit::call(sort_array_entry, base, n, c.size, kKeyCmpAt);
+        const recomp_context direct = kit::last_context();
+        EXPECT_EQ(g_direct_calls > 0, n > 1) << c.what;  // the fast path did run
+        EXPECT_TRUE(memory() == after_call) << c.what;
+        for (int r = 0; r < 32; r++) EXPECT_EQ(direct.gpr[r], called.gpr[r]) << c.what << " register " << r;
+    }
+}
+
+TEST_F(DirectSortTest, PatchedStepsOrAnotherComparisonTakeTheCalls) {
+    static int copies = 0, other_calls = 0;
+    const auto run = [&](const char* what, uint32_t cmp) {
+        copies = 0;
+        other_calls = 0;
+        g_direct_calls = 0;
+        const uint32_t base = place({6, 2, 4, 0}, 8);
+        kit::call(sort_array_entry, base, 4u, 8u, cmp);
+        EXPECT_EQ(g_direct_calls, 0) << what;
+        for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(kit::r16(base + 8 * i), 2 * i) << what;
+    };
+    // The comparison's address maps to another function than the native one vouched for.
+    constexpr uint32_t kOtherCmpAt = 0x80FF0600;
+    doubles_.at(kOtherCmpAt, [](uint8_t* rdram, recomp_context* ctx) {
+        other_calls++;
+        key_compare(rdram, ctx);
+    });
+    run("another comparison", kOtherCmpAt);
+    EXPECT_GT(other_calls, 0);
+    // A patched memcpy: the swaps reach it.
+    doubles_.replace(game::memcpy, [](uint8_t* rdram, recomp_context* ctx) {
+        copies++;
+        const uint32_t dst = kit::arg_u32(ctx, 0), src = kit::arg_u32(ctx, 1), n = kit::arg_u32(ctx, 2);
+        for (uint32_t i = 0; i < n; i++) recomp::mem_u8(rdram, dst + i) = recomp::mem_u8(rdram, src + i);
+        recomp::set_gpr32(ctx, reg::v0, dst);
+    });
+    run("memcpy patched", kKeyCmpAt);
+    EXPECT_GT(copies, 0);
+}
+
+TEST_F(DirectSortTest, InPlaceComparisonThatNeverSplitsStopsInTheCrashCheck) {
+    for (int32_t answer : {-1, 1}) {
+        g_direct_fixed = answer;
+        const uint32_t base = place({4, 3, 2, 1, 0, 9}, 8);
+        EXPECT_EQ(kit::crashed([&] { kit::call(sort_array_entry, base, 6u, 8u, kKeyCmpAt); }), kSortRange) << answer;
     }
 }
 
