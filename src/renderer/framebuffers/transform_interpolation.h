@@ -83,6 +83,8 @@ struct TransformInterpolationState {
     void updatePerspectiveMode(uint8_t mode);
     // Overwrites the older slot; decompose = false invalidates it.
     void pushTransform(const Float4x4& current, bool decompose);
+    // pushTransform(m, true) for the m whose DecomposedTransform(m) `split` is, taken earlier.
+    void pushSplit(const DecomposedTransform& split);
     // Blended parts when both slots hold decompositions, otherwise the per-part matrix blend
     // of previous and current.
     Float4x4 interpolate(float t, const Float4x4& previous, const Float4x4& current, bool angular) const;
