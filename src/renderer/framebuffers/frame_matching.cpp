@@ -794,7 +794,7 @@ void matchWorldTransform(Workload& current, const Workload& previous, WorkloadIn
     const MatrixGroup& g = worldGroupOf(current, c);
     TransformMatch& match = w.worldStates[c];
     const TransformMatch* history = pw != nullptr && p < pw->worldStates.size() ? &pw->worldStates[p] : nullptr;
-    if (history != nullptr) match.state = history->state;
+    if (history != nullptr) match.state.continueFrom(history->state);
     const Float4x4 prev = asFloat4x4(previous.worldTransforms[p]);
     const Float4x4 cur = asFloat4x4(current.worldTransforms[c]);
     match.state.updateTranslationMode(prev, cur, g.position);
