@@ -793,13 +793,20 @@ void matchWorldTransform(Workload& current, const Workload& previous, WorkloadIn
                          const WorkloadInterpolation* pw, uint32_t c, uint32_t p, DeltaFlags& flags) {
     const MatrixGroup& g = worldGroupOf(current, c);
     TransformMatch& match = w.worldStates[c];
-    if (pw != nullptr && p < pw->worldStates.size()) match.state = pw->worldStates[p].state;
+    const TransformMatch* history = pw != nullptr && p < pw->worldStates.size() ? &pw->worldStates[p] : nullptr;
+    if (history != nullptr) match.state.continueFrom(history->state);
     const Float4x4 prev = asFloat4x4(previous.worldTransforms[p]);
     const Float4x4 cur = asFloat4x4(current.worldTransforms[c]);
     match.state.updateTranslationMode(prev, cur, g.position);
     match.state.updateRotationModes(g.rotation, g.scale, g.skew);
     match.state.updatePerspectiveMode(g.perspective);
-    match.state.pushTransform(cur, g.mode != 0);
+    if (g.mode != 0 && history != nullptr && history->matched && history->state.decomposed && sameBits(prev, cur)) {
+        // The previous frame's own match pushed the split of the previous transform last; a
+        // transform that stood still has the same split.
+        match.state.pushSplit(match.state.slots[match.state.newest]);
+    } else {
+        match.state.pushTransform(cur, g.mode != 0);
+    }
     match.previousIndex = p;
     match.matched = true;
     w.usedPreviousWorld[p] = true;

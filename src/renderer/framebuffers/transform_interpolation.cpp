@@ -293,6 +293,12 @@ void TransformInterpolationState::pushTransform(const Float4x4& current, bool de
     decomposed = decompose;
 }
 
+void TransformInterpolationState::pushSplit(const DecomposedTransform& split) {
+    newest ^= 1;
+    slots[newest] = split;
+    decomposed = true;
+}
+
 Float4x4 TransformInterpolationState::interpolate(float t, const Float4x4& previous, const Float4x4& current,
                                                   bool angular) const {
     if (!(decomposed && slots[0].valid && slots[1].valid)) {

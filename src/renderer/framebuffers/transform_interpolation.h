@@ -83,6 +83,21 @@ struct TransformInterpolationState {
     void updatePerspectiveMode(uint8_t mode);
     // Overwrites the older slot; decompose = false invalidates it.
     void pushTransform(const Float4x4& current, bool decompose);
+    // pushTransform(m, true) for the m whose DecomposedTransform(m) `split` is, taken earlier.
+    void pushSplit(const DecomposedTransform& split);
+    // Takes `before` but for its older split, which the push that must follow overwrites: after
+    // that push the state is what it would be had all of `before` been copied.
+    void continueFrom(const TransformInterpolationState& before) {
+        slots[before.newest] = before.slots[before.newest];
+        lastTranslationStep = before.lastTranslationStep;
+        newest = before.newest;
+        interpolateTranslation = before.interpolateTranslation;
+        interpolateRotation = before.interpolateRotation;
+        interpolateScale = before.interpolateScale;
+        interpolateSkew = before.interpolateSkew;
+        interpolatePerspective = before.interpolatePerspective;
+        decomposed = before.decomposed;
+    }
     // Blended parts when both slots hold decompositions, otherwise the per-part matrix blend
     // of previous and current.
     Float4x4 interpolate(float t, const Float4x4& previous, const Float4x4& current, bool angular) const;
@@ -91,5 +106,7 @@ struct TransformInterpolationState {
     void interpolateTwice(float t0, float t1, const Float4x4& previous, const Float4x4& current, bool angular,
                           Float4x4& out0, Float4x4& out1) const;
 };
+// continueFrom names every field: one added must be added there too.
+static_assert(sizeof(TransformInterpolationState) == 224);
 
 }  // namespace Prism

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "float_checks.h"
 #include "framebuffers/game_frame_access.h"
 #include "game_frame_fixture.h"
 
@@ -360,6 +361,60 @@ TEST_F(GameFrames, PreviousTransformsAreWeighedWithTheirFramesOwnCamera) {
         EXPECT_EQ(record().worldStates[current].previousIndex, previous[c.partner]);
         fill(c.now, {origin});  // the next case starts at slot 0 again
         advance(false);
+    }
+}
+
+// Every matched transform's newest split is the split of its own transform and the one before
+// it that of its partner, bit for bit, frame after frame: while it stands still (the split of
+// the frame before is its own too), after a step of one last bit, after only the sign of a
+// zero changed, after trading places with the other transform, and around a frame whose group
+// splits nothing.
+TEST_F(GameFrames, EachMatchedTransformHoldsTheSplitsOfItsOwnAndItsPartnersTransform) {
+    Float4x4 a = rotationY(0.3f) * translation(1.0f, 2.0f, 3.0f);
+    a.r[0].y = 0.0f;
+    Float4x4 nudged = a;
+    nudged.r[3].x = std::nextafter(a.r[3].x, 10.0f);
+    Float4x4 negativeZero = nudged;
+    negativeZero.r[0].y = -0.0f;
+    const Float4x4 b = rotationY(1.1f) * translation(1.5f, 2.0f, 3.0f);
+    const struct {
+        Float4x4 first, second;
+        uint8_t mode;
+    } frames[] = {{a, b, 1},       {a, b, 1}, {a, b, 1}, {nudged, b, 1}, {negativeZero, b, 1},
+                  {b, negativeZero, 1}, {b, negativeZero, 0}, {b, negativeZero, 1}, {b, negativeZero, 1}};
+    const auto split = [](const Workload& w, uint32_t t) { return DecomposedTransform(asFloat4x4(w.worldTransforms[t])); };
+    const auto same = [](const DecomposedTransform& got, const DecomposedTransform& expected) {
+        return sameBits(got.rotation, expected.rotation) && sameBits(got.scale, expected.scale) &&
+               sameBits(got.skew, expected.skew) && sameBits(got.translation, expected.translation) &&
+               sameBits(got.perspective, expected.perspective) && got.flipped == expected.flipped &&
+               got.valid == expected.valid;
+    };
+    for (size_t f = 0; f < std::size(frames); f++) {
+        WorkloadBuilder builder = next();
+        addCamera(builder);
+        MatrixGroup g = group(automatic);
+        g.mode = frames[f].mode;
+        std::vector<uint32_t> transforms;
+        for (const Float4x4& m : {frames[f].first, frames[f].second}) {
+            transforms.push_back(builder.addWorld(m, g));
+            builder.addDrawCall(transforms.back(), transforms.back());
+        }
+        advance();
+        if (f == 0) continue;
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        const Workload& before = slot(previous().workloadIds[0]);
+        for (const uint32_t c : transforms) {
+            const TransformMatch& match = record().worldStates[c];
+            ASSERT_TRUE(match.matched);
+            const TransformInterpolationState& state = match.state;
+            EXPECT_EQ(state.decomposed, frames[f].mode != 0);
+            EXPECT_TRUE(same(state.slots[state.newest], frames[f].mode != 0 ? split(currentWorkload(), c) : DecomposedTransform()))
+                << "transform " << c;
+            // From the third frame on the older split is the history's newest one.
+            if (f >= 2 && frames[f - 1].mode != 0) {
+                EXPECT_TRUE(same(state.slots[state.newest ^ 1], split(before, match.previousIndex))) << "transform " << c;
+            }
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "float_checks.h"
 #include "framebuffers/transform_interpolation.h"
@@ -305,6 +306,82 @@ TEST(TransformInterpolation, DecomposedPushesKeepARotatingObjectsSize) {
     EXPECT_TRUE(sameBits(state.interpolate(0.5f, before, after, true), blended));
     state.pushTransform(after, true);
     EXPECT_NEAR(rowLength(state.interpolate(0.5f, before, after, true), 0), 1.0f, 1e-5f);
+}
+
+::testing::AssertionResult sameSplit(const DecomposedTransform& a, const DecomposedTransform& b) {
+    for (const auto& [x, y] : {std::pair{a.rotation, b.rotation}, std::pair{a.scale, b.scale}, std::pair{a.skew, b.skew},
+                               std::pair{a.translation, b.translation}, std::pair{a.perspective, b.perspective}}) {
+        if (auto same = sameBits(x, y); !same) return same;
+    }
+    if (a.flipped != b.flipped || a.valid != b.valid) return ::testing::AssertionFailure() << "flags differ";
+    return ::testing::AssertionSuccess();
+}
+
+// A state continued from an earlier one (its older split left out) and then pushed is the
+// earlier one copied whole and pushed the same way, every field to the bit: whichever slot is
+// the newest, whatever the modes and the step carried, for a decomposed push, a split pushed
+// as it is and an undecomposed push. The continued state starts from another transform's
+// splits, so a part the push fails to overwrite shows.
+TEST(TransformInterpolation, AContinuedStateIsTheCopiedOneAfterThePush) {
+    const Float4x4 a = rotationZ(0.4f) * translationMatrix(Float4(1.0f, 2.0f, 3.0f, 1.0f));
+    const Float4x4 b = rotationZ(0.9f) * translationMatrix(Float4(20.0f, 2.0f, 3.0f, 1.0f));
+    const Float4x4 c = diagonal(-2.0f, 1.0f, 1.0f, 1.0f);
+    // Far enough from b that an automatic translation is blended only after a step like b's.
+    const Float4x4 d = rotationZ(1.2f) * translationMatrix(Float4(60.0f, 2.0f, 3.0f, 1.0f));
+    const Float4x4 other = rotationZ(2.5f) * diagonal(3.0f, 3.0f, 3.0f, 1.0f);
+    struct Earlier {
+        uint8_t translation, rotation, scale, skew, perspective;
+        int pushes;  // of a, b and c in turn; an odd count leaves the other slot the newest
+        bool lastDecomposed;
+    };
+    const Earlier earlier[] = {
+        {InterpolationAuto, InterpolationAuto, InterpolationAuto, InterpolationAuto, InterpolationOn, 2, true},
+        {InterpolationOn, InterpolationOn, InterpolationOff, InterpolationOn, InterpolationOff, 3, true},
+        {InterpolationOff, InterpolationAuto, InterpolationOn, InterpolationAuto, InterpolationAuto, 1, false},
+        {InterpolationAuto, InterpolationOff, InterpolationAuto, InterpolationOff, InterpolationOn, 3, false},
+    };
+    const Float4x4 sequence[] = {a, b, c};
+    for (const Earlier& e : earlier) {
+        TransformInterpolationState before;
+        for (int k = 0; k < e.pushes; k++) {
+            const Float4x4& from = k == 0 ? identityMatrix() : sequence[k - 1];
+            before.updateTranslationMode(from, sequence[k], e.translation);
+            before.updateRotationModes(e.rotation, e.scale, e.skew);
+            before.updatePerspectiveMode(e.perspective);
+            before.pushTransform(sequence[k], k + 1 < e.pushes || e.lastDecomposed);
+        }
+        for (int push = 0; push < 3; push++) {
+            SCOPED_TRACE(testing::Message() << e.pushes << " pushes, push kind " << push);
+            TransformInterpolationState copied = before;
+            TransformInterpolationState continued;
+            continued.pushTransform(other, true);
+            continued.pushTransform(other * other, true);
+            continued.updateTranslationMode(d, identityMatrix(), InterpolationAuto);
+            continued.continueFrom(before);
+            for (TransformInterpolationState* s : {&copied, &continued}) {
+                s->updateTranslationMode(sequence[e.pushes - 1], d, e.translation);
+                s->updateRotationModes(e.rotation, e.scale, e.skew);
+                s->updatePerspectiveMode(e.perspective);
+                if (push == 2) {
+                    s->pushSplit(DecomposedTransform(d));
+                } else {
+                    s->pushTransform(d, push == 0);
+                }
+            }
+            EXPECT_TRUE(sameSplit(continued.slots[0], copied.slots[0]));
+            EXPECT_TRUE(sameSplit(continued.slots[1], copied.slots[1]));
+            EXPECT_TRUE(sameBits(continued.lastTranslationStep, copied.lastTranslationStep));
+            EXPECT_EQ(continued.newest, copied.newest);
+            EXPECT_EQ(continued.interpolateTranslation, copied.interpolateTranslation);
+            EXPECT_EQ(continued.interpolateRotation, copied.interpolateRotation);
+            EXPECT_EQ(continued.interpolateScale, copied.interpolateScale);
+            EXPECT_EQ(continued.interpolateSkew, copied.interpolateSkew);
+            EXPECT_EQ(continued.interpolatePerspective, copied.interpolatePerspective);
+            EXPECT_EQ(continued.decomposed, copied.decomposed);
+            EXPECT_TRUE(sameBits(continued.interpolate(0.5f, sequence[e.pushes - 1], d, true),
+                                 copied.interpolate(0.5f, sequence[e.pushes - 1], d, true)));
+        }
+    }
 }
 
 }  // namespace
