@@ -316,10 +316,6 @@ private:
         FixedRect scissor;
     };
     ClipInputs clipInputs;
-    // Where a load's transformed and screen positions are made before they are appended (a
-    // float4 zeroes itself when made: these are made once).
-    float4 transformedScratch[vertexSlots];
-    float4 screenScratch[vertexSlots];
     FixedRect clipWithinScissor;
     bool clipKnown = false;
     // What the triangles of one run share (see drawTriangle): set by a triangle that went

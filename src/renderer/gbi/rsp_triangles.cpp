@@ -272,6 +272,25 @@ bool RSP::runGrowsNoRectangle(const Workload& d, const FramebufferPair& pair) {
 void RSP::drawTriangle(uint32_t a, uint32_t b, uint32_t c) { drawTriangleOfCommand(a, b, c); }
 
 void RSP::drawTrianglePair(uint32_t a0, uint32_t b0, uint32_t c0, uint32_t a1, uint32_t b1, uint32_t c1) {
+    const uint64_t serial = state->commandSerial;
+    if (state->walking && triangleRun.serial != 0 && serial - triangleRun.serial <= 1 &&
+        (a0 | b0 | c0 | a1 | b1 | c1) < vertexSlots) {
+        // Within a run, with all six slots in the buffer: the checks of both triangles at once.
+        // Drawing the first changes nothing the second's checks read, so when all six corners
+        // name recorded vertices the second is drawn as drawTriangle would draw it.
+        Workload& d = *triangleRun.workload;
+        uint32_t first[3] = {vertexIndices[a0], vertexIndices[b0], vertexIndices[c0]};
+        uint32_t second[3] = {vertexIndices[a1], vertexIndices[b1], vertexIndices[c1]};
+        const uint32_t most = std::max(std::max(std::max(first[0], first[1]), std::max(first[2], second[0])),
+                                       std::max(second[1], second[2]));
+        if (most < d.worldIndices.size()) {
+            triangleRun.serial = serial;
+            const uint32_t g = triangleRun.geometry;
+            drawCheckedTriangle(d, g, first, a0, b0, c0, false);
+            drawCheckedTriangle(d, g, second, a1, b1, c1, false);
+            return;
+        }
+    }
     drawTriangleOfCommand(a0, b0, c0);
     drawTriangleOfCommand(a1, b1, c1);
 }

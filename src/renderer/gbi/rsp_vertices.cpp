@@ -1,6 +1,7 @@
 // Vertex loads: the slots are filled from console memory and, in the same step, everything
 // the GPU needs to draw them is appended to the workload's draw data. Transforms, lights,
 // fog and look-at vectors are recorded once per change and shared by index.
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -34,34 +35,13 @@ T* grow(std::vector<T>& v, size_t n) {
     return v.data() + at;
 }
 
-// Appends `n` elements copied from `from`: one copy of memory, where growing first would fill
-// the new elements with zeros, element by element, only to have them overwritten. (Out of line
-// and taking a plain pointer: the compiler cannot follow which elements of a caller's buffer
-// were written and would warn of the others.)
-template <typename T>
-[[gnu::noinline]] void append(std::vector<T>& v, T* from, size_t n) {
-    v.insert(v.end(), from, from + n);
-}
-
-// Appends `n` (at most three per vertex slot) zeros: copied, which is cheaper than growing
-// the vector, which fills element by element.
-template <typename T>
-[[gnu::noinline]] void appendZeros(std::vector<T>& v, size_t n) {
-    static constexpr T zeros[RSP::vertexSlots * 3] = {};
-    v.insert(v.end(), zeros, zeros + n);
-}
-
-// Appends `n` copies of a 16-bit index, written four to a store.
+// Appends `n` copies of a 16-bit index, written four to a store where four fit.
 void appendFilled(std::vector<uint16_t>& v, size_t n, uint16_t value) {
-    constexpr size_t most = 256;
-    if (n > most) {
-        v.insert(v.end(), n, value);
-        return;
-    }
-    uint16_t copies[most];
+    uint16_t* out = grow(v, n);
     const uint64_t four = value * 0x0001000100010001ull;
-    for (size_t i = 0; i < n; i += 4) std::memcpy(copies + i, &four, 8);
-    append(v, copies, n);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(out + i, &four, 8);
+    for (; i < n; i++) out[i] = value;
 }
 
 }  // namespace
@@ -259,9 +239,11 @@ void RSP::recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFo
     // workload refills past what it had taken in before the next run looks.
     if (n0 == 0 && screenExtent.workload == d) screenExtent = ScreenExtent{};
 
-    // Each array's new elements are made here first and appended in one copy.
-    float positions[vertexSlots * 3];
-    uint8_t colors[vertexSlots * 4];
+    // Each array grows once and its new elements are written in place: made first on the
+    // stack and copied, they would be read back right after their stores, before those
+    // reached memory, and every copy would wait for them.
+    float* positions = grow(d->positions, size_t{count} * 3);
+    uint8_t* colors = grow(d->normColors, size_t{count} * 4);
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t* v = vertices[first + i];
         positions[3 * i] = consoleHalf(v, 0);
@@ -275,18 +257,16 @@ void RSP::recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFo
         vertexIndices[first + i] = static_cast<uint32_t>(n0 + i);
         vertexUsed.reset(first + i);
     }
-    append(d->positions, positions, size_t{count} * 3);
-    append(d->normColors, colors, size_t{count} * 4);
     appendFilled(d->viewProjIndices, count, viewProjIndex);
     appendFilled(d->worldIndices, count, worldIndex);
     appendFilled(d->fogIndices, count, fogIndex);
     appendFilled(d->lightIndices, count, lightIndex);
-    d->lightCounts.insert(d->lightCounts.end(), count, lightCount);
+    std::fill_n(grow(d->lightCounts, count), count, lightCount);
     appendFilled(d->lookAtIndices, count, lookAtIndex);
     if (format != VertexFormat::Extended) {
-        // No second position.
-        appendZeros(d->positionDeltas, size_t{count} * 3);
-        appendZeros(d->texcoordDeltas, size_t{count} * 2);
+        // Grown elements are zero: no second position.
+        grow(d->positionDeltas, size_t{count} * 3);
+        grow(d->texcoordDeltas, size_t{count} * 2);
     }
 
     // Extended per-vertex arrays replace positions or deltas with floats from memory.
@@ -303,25 +283,24 @@ void RSP::recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFo
         }
     }
 
-    // Transform and viewport mapping, four wide, made in the scratch rows and appended in one
-    // copy each.
-    float4* transformed = transformedScratch;
-    float4* screen = screenScratch;
+    // Transform and viewport mapping, four wide.
+    float4* transformed = grow(d->transformedPositions, count);
+    float4* screen = grow(d->screenPositions, count);
     const RSPViewport& viewport = viewportStack[viewportStackSize - 1];
-    const Float4 scale(viewport.scale.x, -viewport.scale.y, viewport.scale.z, 0.0f);
-    const Float4 translate(viewport.translate.x, viewport.translate.y, viewport.translate.z, 0.0f);
+    // Made in registers: built lane by lane in memory and read back whole, they would wait
+    // on the two halves' stores at every load.
+    const Float4 scale = Float4::fromVector(simd::V4{viewport.scale.x, -viewport.scale.y, viewport.scale.z, 0.0f});
+    const Float4 translate =
+        Float4::fromVector(simd::V4{viewport.translate.x, viewport.translate.y, viewport.translate.z, 0.0f});
     const float* p = d->positions.data() + n0 * 3;
     for (uint32_t i = 0; i < count; i++) {
         const Float4 q = Float4(p[3 * i], p[3 * i + 1], p[3 * i + 2], 1.0f) * modelViewProj;
         transformed[i] = toPlain(q);
-        Float4 s = (q / q.w) * scale + translate;
-        s.w = 0.0f;
-        screen[i] = toPlain(s);
+        // w made +0 in the register.
+        screen[i] = toPlain(xyzOnly((q / q.w) * scale + translate));
     }
-    append(d->transformedPositions, transformed, count);
-    append(d->screenPositions, screen, count);
 
-    float texcoords[vertexSlots * 2];
+    float* texcoords = grow(d->texcoords, size_t{count} * 2);
     if ((g & geometryLighting) && (g & geometryTextureGen)) {
         // The shader generates the coordinates from the look-at vectors and these scales.
         for (uint32_t i = 0; i < count; i++) {
@@ -338,7 +317,6 @@ void RSP::recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFo
             texcoords[2 * i + 1] = static_cast<float>(static_cast<double>(t) * unit);
         }
     }
-    append(d->texcoords, texcoords, size_t{count} * 2);
 }
 
 void RSP::addViewProjTransform(uint8_t type) {

@@ -1,7 +1,11 @@
 // One small scene driven as the command handlers drive it: a fixed-point modelview and
 // projection, a viewport, three vertices and one triangle, checked against the transformed
 // and screen positions, the recorded transforms and the framebuffer pair's rectangles.
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "renderer/gbi/rsp_fixture.h"
 
@@ -65,6 +69,69 @@ TEST_F(SceneTest, ThreeVerticesAndOneTriangleLandOnScreenAndInTheRecords) {
     EXPECT_EQ(call.scissor, FixedRect(0, 0, 1280, 960));
     EXPECT_EQ(call.otherMode & 0x20u, 0x20u);
     EXPECT_EQ(call.cullMask, cullBoth);
+}
+
+// Two two-triangle commands in a row within a walk: the second finds the run the first left and
+// checks both of its triangles at once. What lands is what four single triangles outside a walk
+// give, also when a slot of the second command names no recorded vertex or lies past the buffer.
+TEST_F(SceneTest, ATrianglePairInARunDrawsWhatFourSingleTrianglesDraw) {
+    buildScene();
+    for (int i = 0; i < 8; i++) vertex(verticesAt + 16 * i, int16_t(i % 3), int16_t(i / 3), 0);
+    constexpr uint32_t stale = 50, past = 300;
+    const struct {
+        const char* name;
+        uint32_t second[6];
+        std::vector<uint32_t> drawn;  // the slots of the triangles that land
+    } cases[] = {
+        {"all recorded", {2, 3, 4, 3, 4, 5}, {0, 1, 2, 1, 2, 3, 2, 3, 4, 3, 4, 5}},
+        {"the second triangle names a stale slot", {2, 3, 4, 3, 4, stale}, {0, 1, 2, 1, 2, 3, 2, 3, 4}},
+        {"the first triangle names a stale slot", {stale, 3, 4, 3, 4, 5}, {0, 1, 2, 1, 2, 3, 3, 4, 5}},
+        {"a slot past the buffer", {2, 3, 4, 3, past, 5}, {0, 1, 2, 1, 2, 3, 2, 3, 4}},
+        {"both name a stale slot", {2, stale, 4, stale, 4, 5}, {0, 1, 2, 1, 2, 3}},
+        {"the last slot", {6, 7, 255, 7, 6, 5}, {0, 1, 2, 1, 2, 3, 7, 6, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint32_t first[6] = {0, 1, 2, 1, 2, 3};
+        struct Drawn {
+            std::vector<uint32_t> faces;
+            uint32_t triangles = 0;
+            std::array<uint8_t, RSP::vertexSlots> used{};
+        };
+        auto draw = [&](bool walking) {
+            rsp().loadVertices(verticesAt, 8, 0);
+            rsp().vertexIndices[stale] = 1000;  // left from an emptied workload
+            rsp().vertexIndices[255] = 1001;
+            const size_t start = workload.faceIndices.size();
+            const uint32_t triangles = state->drawCall.triangleCount;
+            if (walking) {
+                state->walking = true;
+                state->commandSerial += 10;
+                rsp().drawTrianglePair(first[0], first[1], first[2], first[3], first[4], first[5]);
+                state->commandSerial++;
+                rsp().drawTrianglePair(c.second[0], c.second[1], c.second[2], c.second[3], c.second[4], c.second[5]);
+                state->walking = false;
+            } else {
+                for (const uint32_t* t : {first, first + 3, c.second, c.second + 3}) rsp().drawTriangle(t[0], t[1], t[2]);
+            }
+            Drawn d;
+            d.faces.assign(workload.faceIndices.begin() + std::ptrdiff_t(start), workload.faceIndices.end());
+            d.triangles = state->drawCall.triangleCount - triangles;
+            std::copy(std::begin(rsp().vertexUsed.flags), std::end(rsp().vertexUsed.flags), d.used.begin());
+            return d;
+        };
+        const Drawn walked = draw(true);
+        std::vector<uint32_t> expected;
+        for (uint32_t slot : c.drawn) expected.push_back(rsp().vertexIndices[slot]);
+        const Drawn plain = draw(false);
+        EXPECT_EQ(walked.faces, expected);
+        EXPECT_EQ(walked.triangles, c.drawn.size() / 3);
+        EXPECT_EQ(plain.triangles, walked.triangles);
+        EXPECT_EQ(plain.used, walked.used);
+        // The plain triangles name the second load's vertices: the same slots, eight on.
+        ASSERT_EQ(plain.faces.size(), walked.faces.size());
+        for (size_t i = 0; i < plain.faces.size(); i++) EXPECT_EQ(plain.faces[i], walked.faces[i] + 8) << i;
+    }
 }
 
 TEST_F(SceneTest, CullBitsDecideWindingFacingAndWhetherAnythingIsRecorded) {

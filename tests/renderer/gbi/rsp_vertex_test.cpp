@@ -1,7 +1,12 @@
 // Vertex loads and what they record: transforms once per change, lights, fog and look-at
 // vectors once per change, texture coordinates, the three vertex formats, the extended
 // position arrays and changes to recorded vertices.
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <tuple>
+#include <utility>
 
 #include "renderer/gbi/rsp_fixture.h"
 
@@ -139,6 +144,83 @@ TEST_F(VertexTest, LightsFogAndLookAtAreRecordedOncePerChange) {
     ASSERT_EQ(workload.lights.size(), 6u);
     EXPECT_EQ(workload.lights[4].col.x, 1.0f);
     EXPECT_EQ(workload.lightIndices.back(), 3);
+}
+
+// Loads of every length up to nine, one after another into different slots and with the index
+// values changing between them: each per-vertex array grows by the load, element by element as
+// the vertices give them, and keeps what earlier loads recorded.
+TEST_F(VertexTest, EachLoadAppendsItsVerticesToEveryArray) {
+    light(0x2000, 0xFF8000, 0, 127, 0);
+    light(0x2010, 0x202020, 0, 0, 0);
+    for (uint8_t i = 0; i < 2; i++) rsp().setLight(i, 0x2000 + 16 * i);
+    rsp().setNumLights(1);
+    rsp().setFog(256, -128);
+    rsp().setGeometryMode(RSP::geometryLighting | RSP::geometryFog);
+    rsp().setTexture(0, 0, 1, 0x8000, 0x8000);
+    for (int i = 0; i < 9; i++) {
+        vertex(verticesAt + 16 * i, int16_t(10 * i + 1), int16_t(-3 * i), int16_t(i * i), int16_t(64 * i), int16_t(-32 * i),
+               0x01020304u * uint32_t(i + 1));
+    }
+
+    const struct {
+        uint32_t count, first;
+    } loads[] = {{1, 0}, {2, 7}, {3, 1}, {4, 30}, {5, 3}, {6, 250}, {7, 100}, {8, 9}, {9, 0}};
+    for (const auto& l : loads) {
+        SCOPED_TRACE(testing::Message() << "load of " << l.count << " at slot " << l.first);
+        const Workload& w = workload;
+        // What the earlier loads recorded, each array with the elements one vertex takes.
+        const auto before = std::make_tuple(
+            std::pair(w.positions, 3), std::pair(w.positionDeltas, 3), std::pair(w.texcoords, 2),
+            std::pair(w.texcoordDeltas, 2), std::pair(w.normColors, 4), std::pair(w.viewProjIndices, 1),
+            std::pair(w.worldIndices, 1), std::pair(w.fogIndices, 1), std::pair(w.lightIndices, 1),
+            std::pair(w.lightCounts, 1), std::pair(w.lookAtIndices, 1), std::pair(w.transformedPositions, 1),
+            std::pair(w.screenPositions, 1));
+        const size_t n0 = w.worldIndices.size();
+        rsp().loadVertices(verticesAt, l.count, l.first);
+        const auto after = std::tie(w.positions, w.positionDeltas, w.texcoords, w.texcoordDeltas, w.normColors,
+                                    w.viewProjIndices, w.worldIndices, w.fogIndices, w.lightIndices, w.lightCounts,
+                                    w.lookAtIndices, w.transformedPositions, w.screenPositions);
+        [&]<size_t... k>(std::index_sequence<k...>) {
+            auto grown = [&](const auto& now, const auto& old) {
+                EXPECT_EQ(now.size(), old.first.size() + size_t(old.second) * l.count);
+                EXPECT_TRUE(std::equal(old.first.begin(), old.first.end(), now.begin(),
+                                       [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; }));
+            };
+            (grown(std::get<k>(after), std::get<k>(before)), ...);
+        }(std::make_index_sequence<13>());
+        if (testing::Test::HasFailure()) return;
+
+        const uint16_t world = uint16_t(workload.worldTransforms.size() - 1);
+        const uint16_t lights = uint16_t(workload.lights.size() - 2);
+        for (uint32_t i = 0; i < l.count; i++) {
+            const size_t n = n0 + i;
+            EXPECT_EQ(rsp().vertexIndices[l.first + i], n);
+            EXPECT_EQ(workload.positions[3 * n], float(10 * i + 1));
+            EXPECT_EQ(workload.positions[3 * n + 1], float(-3 * int(i)));
+            EXPECT_EQ(workload.positions[3 * n + 2], float(i * i));
+            for (uint32_t k = 0; k < 4; k++) EXPECT_EQ(workload.normColors[4 * n + k], (i + 1) * (k + 1));
+            EXPECT_EQ(workload.texcoords[2 * n], float(i));
+            EXPECT_EQ(workload.texcoords[2 * n + 1], -0.5f * float(i));
+            for (size_t k = 0; k < 3; k++) EXPECT_EQ(workload.positionDeltas[3 * n + k], 0.0f);
+            for (size_t k = 0; k < 2; k++) EXPECT_EQ(workload.texcoordDeltas[2 * n + k], 0.0f);
+            EXPECT_EQ(workload.viewProjIndices[n], rsp().viewProjIndex);
+            EXPECT_EQ(workload.worldIndices[n], world);
+            EXPECT_EQ(workload.fogIndices[n], 1);
+            EXPECT_EQ(workload.lightIndices[n], lights);
+            EXPECT_EQ(workload.lightCounts[n], 2);
+            EXPECT_EQ(workload.lookAtIndices[n], 0);
+            // Shifted by the world transform's x of 3 and y of the last load's count.
+            EXPECT_EQ(workload.transformedPositions[n].x, float(10 * i + 4));
+            EXPECT_EQ(workload.transformedPositions[n].w, 1.0f);
+            // The screen position's w is a plain +0.
+            EXPECT_EQ(std::bit_cast<uint32_t>(workload.screenPositions[n].w), 0u);
+        }
+        // The next load finds a changed world transform and a changed light set.
+        const Matrix next = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {3, float(l.count), 0, 1}};
+        fixedMatrix(modelviewAt, next);
+        rsp().loadMatrix(modelviewAt, mtxLoad);
+        rsp().setLightColor(0, 0x10203000u * (l.count + 1));
+    }
 }
 
 TEST_F(VertexTest, TextureCoordinatesScaleByJustBelowOne) {
