@@ -170,11 +170,11 @@ GAME_FUNC(LightSetFlags) {
 // lights' own slots, the model's light set, the random generator and this frame. A mod's
 // replacement or a test double of any of them may write anything, and so may the phase wrap
 // of a fade or a pulse, which is reached through the function table: after either, the next
-// cast starts a pass of its own.
+// cast starts a pass of its own, so the routines only a fade or a pulse calls need no test here.
 namespace {
 bool calls_between_casts_unpatched() {
-    return abi::unpatched({Vec3Distance, Vec3Sub, Vec3Length, sqrtf, Vec3Normalize, ScaleRgbaInPlace, LerpRgba, SwapRgba, sinf,
-                           RandomFloatBetween, ModelAddLight, ColourMagnitudeSq});
+    return abi::unpatched({Vec3Distance, Vec3Sub, Vec3Length, sqrtf, Vec3Normalize, ScaleRgbaInPlace, LerpRgba, RandomFloatBetween,
+                           ModelAddLight, ColourMagnitudeSq});
 }
 }  // namespace
 

@@ -3,8 +3,10 @@
 // collision grid (with the cast's extra words given as 0).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "game/objects/collision_fixture.h"
 #include "memory/prelude.h"
@@ -563,6 +565,53 @@ TEST_F(LightsTest, RememberedSightAnswersFollowACornerWrittenByACallBetweenTwoQu
         writer = c.writer;
         const Lighting after = pass();
         Lighting fresh;
+        {
+            kit::Doubles through;
+            through.replace(game::Vec3Dot, dot_in_place);
+            fresh = pass();
+        }
+        EXPECT_NE(fresh, before) << "the write must matter";
+        EXPECT_EQ(after, fresh);
+    }
+}
+
+// The same wall and lights with every routine the pass calls as built: the two casts share one
+// pass. The wall's one cell lies where the first light's question compares it, or where only the
+// second light's does. A corner written before the pass must be seen by the second light's
+// remembered answer. The lights are read from the model's own records.
+TEST_F(LightsTest, CastsSharingAPassFollowACornerWrittenBeforeIt) {
+    rec_.reset();  // ModelAddLight and the rest as built
+    struct Case {
+        int col;             // of the wall's cell, in row 8
+        float d_from, d_to;  // the z of corner d before and after the write
+    };
+    const Case cases[] = {{3, 16, 1}, {3, 1, 16}, {12, 16, 1}, {12, 1, 16}};
+    for (const auto& [col, d_from, d_to] : cases) {
+        SCOPED_TRACE(testing::Message() << "cell " << col << ",8, d.z " << d_from << " to " << d_to);
+        objtest::HostGrid g(16, 16, 1.0f);
+        for (const auto& t : objtest::wall_x(8.0f, 1.0f, 0.0f, 16.0f)) g.list(col, 8, g.add(t));
+        const uint32_t grid = g.build();
+        const uint32_t corner = kit::r32(kit::r32(grid + game::mem::collision_grid::triangles) + 32 + 8) + 8;  // a, c, d's third
+        kit::wf32(corner, d_from);
+        const uint32_t table = new_light_table();
+        for (const auto& [pos, colour] : {std::pair{std::array<float, 3>{1, 1, 8}, rgba(200, 0, 0, 255)}, std::pair{std::array<float, 3>{12, 1, 8}, rgba(0, 200, 0, 255)}}) {
+            const uint32_t light = kit::call(game::LightAdd, table, 0, objtest::floats(pos), 10.0f, 0, 0, colour, 0).u32();
+            kit::call(game::LightSetFlags, light, game::mem::light_slot::sight);
+        }
+        const uint32_t model = kit::alloc(game::mem::model_instance::lights_used + 4), point = objtest::floats({4, 1, 8});
+        auto pass = [&] {
+            next_frame();
+            kit::call(game::ModelResetLights, model);
+            kit::call(game::ApplyLights, model, grid, point, table, 2, 1);
+            std::vector<uint32_t> out{kit::r32(model + game::mem::model_instance::lights_used)};
+            for (uint32_t i = 0; i < 16 * out[0]; i += 4) out.push_back(kit::r32(model + game::mem::model_instance::lights + i));
+            return out;
+        };
+        pass();
+        const std::vector<uint32_t> before = pass();  // asked again: remembered from here on
+        kit::wf32(corner, d_to);
+        const std::vector<uint32_t> after = pass();
+        std::vector<uint32_t> fresh;
         {
             kit::Doubles through;
             through.replace(game::Vec3Dot, dot_in_place);
