@@ -163,9 +163,21 @@ GAME_FUNC(LightSetFlags) {
 // body reads those three words too, and the caller's stack beside its arguments holds nothing
 // meant for it.
 // A light out of reach is passed over before its cast: the cast writes nothing but its own
-// stack, so whether it runs for a light that is skipped anyway changes nothing. The casts of
-// one model are one pass of the remembered answers: between them the pass writes only the
-// lights' own slots, the model's light set, the random generator and its stack.
+// stack, so whether it runs for a light that is skipped anyway changes nothing.
+//
+// The casts of one model share a pass of the remembered answers only while nothing run between
+// two of them can write what a cast reads. As built, the routines called by name write only the
+// lights' own slots, the model's light set, the random generator and this frame. A mod's
+// replacement or a test double of any of them may write anything, and so may the phase wrap
+// of a fade or a pulse, which is reached through the function table: after either, the next
+// cast starts a pass of its own, so the routines only a fade or a pulse calls need no test here.
+namespace {
+bool calls_between_casts_unpatched() {
+    return abi::unpatched({Vec3Distance, Vec3Sub, Vec3Length, sqrtf, Vec3Normalize, ScaleRgbaInPlace, LerpRgba, RandomFloatBetween,
+                           ModelAddLight, ColourMagnitudeSq});
+}
+}  // namespace
+
 GAME_FUNC(ApplyLights) {
     const uint32_t model = word_arg(rdram, ctx, 0), owner = word_arg(rdram, ctx, 1), point = word_arg(rdram, ctx, 2);
     const uint32_t first = word_arg(rdram, ctx, 3);
@@ -173,7 +185,8 @@ GAME_FUNC(ApplyLights) {
     const int16_t ticks = static_cast<int16_t>(word_arg(rdram, ctx, 5));
     StackFrame frame(ctx, 16);
     const uint32_t dir = frame.base();
-    objects::begin_cast_pass();
+    const bool unpatched = calls_between_casts_unpatched();
+    bool pass_open = false;  // a pass has begun and nothing since may have written a cast's input
     for (int32_t i = 0; i < count; i++) {
         const uint32_t slot = slot_at(first, static_cast<uint32_t>(i));
         const uint16_t flags = mem_u16(rdram, slot + mem::light_slot::flags);
@@ -182,14 +195,19 @@ GAME_FUNC(ApplyLights) {
         const float d = light_distance(rdram, ctx, point, slot + mem::light_slot::position);
         const float radius = lf(rdram, slot + mem::light_slot::radius);
         if (!(d < radius)) continue;
-        if ((flags & mem::light_slot::sight) != 0 &&
-            objects::cast_blocked(rdram, ctx, owner, slot + mem::light_slot::position, point, fbits(0.25f)))
-            continue;
+        if ((flags & mem::light_slot::sight) != 0) {
+            if (!pass_open || !unpatched) objects::begin_cast_pass();
+            pass_open = true;
+            if (objects::cast_blocked(rdram, ctx, owner, slot + mem::light_slot::position, point, fbits(0.25f))) continue;
+        }
         const float k = (radius - d) / radius;
         const uint32_t counter = mem_u32(rdram, mem::frame_counter);
         if (mem_u32(rdram, slot + mem::light_slot::stamp) < counter) {
             mem_u32(rdram, slot + mem::light_slot::stamp) = counter;
+            // The fade and the pulse reach the phase wrap through the function table.
+            const uint16_t kind = mem_u16(rdram, slot + mem::light_slot::kind);
             animate(rdram, ctx, slot, ticks);
+            if (kind == 1 || kind == 2) pass_open = false;
             scale_colour(rdram, ctx, slot + mem::light_slot::working, k);
         }
         const uint32_t from = (flags & mem::light_slot::from_camera) != 0 ? mem::camera_rig : slot + mem::light_slot::position;

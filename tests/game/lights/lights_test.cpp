@@ -3,7 +3,10 @@
 // collision grid (with the cast's extra words given as 0).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "game/objects/collision_fixture.h"
 #include "memory/prelude.h"
@@ -493,6 +496,122 @@ TEST_F(LightsTest, RememberedSightAnswersFollowAVertexWrittenBetweenTwoPasses) {
         kit::wf32(d + 8, c.d_to);
         const Lighting after = pass();
         Lighting fresh;
+        {
+            kit::Doubles through;
+            through.replace(game::Vec3Dot, dot_in_place);
+            fresh = pass();
+        }
+        EXPECT_NE(fresh, before) << "the write must matter";
+        EXPECT_EQ(after, fresh);
+    }
+}
+
+// The wall and the two lights above, both testing the line of sight, the first at (1, 1, 8)
+// (clear whatever the corner) with the wall's one cell at (3, 8) inside its cast: its question
+// finds that cell's block current before the second one is asked. Between the two questions of
+// one pass a double called by the pass writes the corner: ModelAddLight, called for the clear
+// first light, or the phase wrap of the first light's fade, which runs after its question. The
+// second light's answer must follow the write in that same pass.
+TEST_F(LightsTest, RememberedSightAnswersFollowACornerWrittenByACallBetweenTwoQuestions) {
+    uint32_t corner = 0;
+    float written = 0.0f;
+    std::string writer;
+    auto write = [&](const std::string& who) {
+        if (who == writer) kit::wf32(corner, written);
+    };
+    rec().at(kModelAddLight, "ModelAddLight", 10, [&](uint8_t*, recomp_context*) {
+        write("ModelAddLight");
+        return 0u;
+    });
+    rec().at(game::fn::func_8004D150, "PhaseWrap", 0, [&](uint8_t*, recomp_context* ctx) {
+        const float p = recomp::fpr_float(ctx, 12), period = recomp::fpr_float(ctx, 14);
+        recomp::set_fpr_float(ctx, 0, p > period ? p - period : p);
+        write("PhaseWrap");
+        return 0u;
+    });
+    struct Case {
+        const char* writer;
+        uint16_t first_kind;  // 1: a fade, whose phase wrap is called after its question
+        float d_from, d_to;   // the z of corner d before and after the write
+    };
+    const Case cases[] = {{"ModelAddLight", 0, 16, 1}, {"ModelAddLight", 0, 1, 16}, {"PhaseWrap", 1, 16, 1}, {"PhaseWrap", 1, 1, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.writer << ", d.z " << c.d_from << " to " << c.d_to);
+        writer.clear();
+        objtest::HostGrid g(16, 16, 1.0f);
+        for (const auto& t : objtest::wall_x(8.0f, 1.0f, 0.0f, 16.0f)) g.list(3, 8, g.add(t));
+        const uint32_t grid = g.build();
+        corner = kit::r32(kit::r32(grid + game::mem::collision_grid::triangles) + 32 + 8) + 8;  // a, c, d's third
+        kit::wf32(corner, c.d_from);
+        written = c.d_to;
+        const uint32_t table = new_light_table();
+        // One colour at both ends of the fade: its light looks the same in every frame.
+        const uint32_t first = kit::call(game::LightAdd, table, 0, objtest::floats({1, 1, 8}), 10.0f, c.first_kind, objtest::bits(4.0f),
+                                         rgba(200, 0, 0, 255), rgba(200, 0, 0, 255))
+                                   .u32();
+        const uint32_t second = kit::call(game::LightAdd, table, 0, objtest::floats({12, 1, 8}), 10.0f, 0, 0, rgba(0, 200, 0, 255), 0).u32();
+        for (const uint32_t light : {first, second}) kit::call(game::LightSetFlags, light, game::mem::light_slot::sight);
+        const uint32_t model = kit::alloc(16), point = objtest::floats({4, 1, 8});
+        auto pass = [&] {
+            rec().clear();
+            next_frame();
+            kit::call(game::ApplyLights, model, grid, point, table, 2, 1);
+            Lighting out;
+            for (const kit::Call& call : rec().calls_of("ModelAddLight")) out.push_back(call.args);
+            return out;
+        };
+        pass();
+        const Lighting before = pass();  // asked again: remembered from here on
+        writer = c.writer;
+        const Lighting after = pass();
+        Lighting fresh;
+        {
+            kit::Doubles through;
+            through.replace(game::Vec3Dot, dot_in_place);
+            fresh = pass();
+        }
+        EXPECT_NE(fresh, before) << "the write must matter";
+        EXPECT_EQ(after, fresh);
+    }
+}
+
+// The same wall and lights with every routine the pass calls as built: the two casts share one
+// pass. The wall's one cell lies where the first light's question compares it, or where only the
+// second light's does. A corner written before the pass must be seen by the second light's
+// remembered answer. The lights are read from the model's own records.
+TEST_F(LightsTest, CastsSharingAPassFollowACornerWrittenBeforeIt) {
+    rec_.reset();  // ModelAddLight and the rest as built
+    struct Case {
+        int col;             // of the wall's cell, in row 8
+        float d_from, d_to;  // the z of corner d before and after the write
+    };
+    const Case cases[] = {{3, 16, 1}, {3, 1, 16}, {12, 16, 1}, {12, 1, 16}};
+    for (const auto& [col, d_from, d_to] : cases) {
+        SCOPED_TRACE(testing::Message() << "cell " << col << ",8, d.z " << d_from << " to " << d_to);
+        objtest::HostGrid g(16, 16, 1.0f);
+        for (const auto& t : objtest::wall_x(8.0f, 1.0f, 0.0f, 16.0f)) g.list(col, 8, g.add(t));
+        const uint32_t grid = g.build();
+        const uint32_t corner = kit::r32(kit::r32(grid + game::mem::collision_grid::triangles) + 32 + 8) + 8;  // a, c, d's third
+        kit::wf32(corner, d_from);
+        const uint32_t table = new_light_table();
+        for (const auto& [pos, colour] : {std::pair{std::array<float, 3>{1, 1, 8}, rgba(200, 0, 0, 255)}, std::pair{std::array<float, 3>{12, 1, 8}, rgba(0, 200, 0, 255)}}) {
+            const uint32_t light = kit::call(game::LightAdd, table, 0, objtest::floats(pos), 10.0f, 0, 0, colour, 0).u32();
+            kit::call(game::LightSetFlags, light, game::mem::light_slot::sight);
+        }
+        const uint32_t model = kit::alloc(game::mem::model_instance::lights_used + 4), point = objtest::floats({4, 1, 8});
+        auto pass = [&] {
+            next_frame();
+            kit::call(game::ModelResetLights, model);
+            kit::call(game::ApplyLights, model, grid, point, table, 2, 1);
+            std::vector<uint32_t> out{kit::r32(model + game::mem::model_instance::lights_used)};
+            for (uint32_t i = 0; i < 16 * out[0]; i += 4) out.push_back(kit::r32(model + game::mem::model_instance::lights + i));
+            return out;
+        };
+        pass();
+        const std::vector<uint32_t> before = pass();  // asked again: remembered from here on
+        kit::wf32(corner, d_to);
+        const std::vector<uint32_t> after = pass();
+        std::vector<uint32_t> fresh;
         {
             kit::Doubles through;
             through.replace(game::Vec3Dot, dot_in_place);
