@@ -64,6 +64,8 @@ void game_string_into(uint8_t* rdram, uint32_t address, std::size_t most, std::s
     for (std::size_t i = 0; i < n; i++) out[i] = static_cast<char>(recomp::mem_u8(rdram, address + static_cast<uint32_t>(i)));
 }
 
+void note_read(uint32_t address, uint32_t size, uint32_t value) { open_memory_reads->note(address, size, value); }
+
 bool MemoryReads::unchanged(uint8_t* rdram) const {
     for (const Read& r : reads_) {
         const uint32_t v = r.size == 4   ? recomp::mem_u32(rdram, r.address)
