@@ -162,7 +162,25 @@ namespace morva::front_end {
 // Calls a game function the way every native screen does: the whole register set kept and
 // put back, a0..a3 from the first four words, a fifth and further words (up to the sixteenth)
 // at sp + 0x10.. after sp is lowered by 64 bytes; gives v0.
-uint32_t game_call(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> words);
+// The callee's registers of a game call: the caller's, sp lowered by 64 bytes.
+void begin_game_call(recomp_context& callee, const recomp_context& caller);
+// Inline, so that the words are placed without a loop: a text makes one call per character.
+inline uint32_t game_call(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> words) {
+    recomp_context callee;
+    begin_game_call(callee, *ctx);
+    const uint32_t sp = static_cast<uint32_t>(callee.gpr[reg::sp]);
+    uint32_t i = 0;
+    for (uint32_t w : words) {
+        if (i < 4)
+            recomp::set_gpr32(&callee, reg::a0 + static_cast<int>(i), w);
+        else if (i < 16)  // up to sp + 0x3C, inside the 64 bytes
+            recomp::mem_u32(rdram, sp + 0x10u + 4u * (i - 4)) = w;
+        i++;
+    }
+    for (; i < 4; i++) recomp::set_gpr32(&callee, reg::a0 + static_cast<int>(i), 0);
+    f(rdram, &callee);
+    return static_cast<uint32_t>(callee.gpr[reg::v0]);
+}
 // The same through the function map at a console address.
 uint32_t game_call_at(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> words);
 

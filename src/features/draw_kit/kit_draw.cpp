@@ -47,32 +47,19 @@ uint32_t draw_index_sized(uint8_t* rdram, uint32_t cursor, int index, float x, f
 }
 }  // namespace
 
-uint32_t game_call(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> words) {
+void begin_game_call(recomp_context& callee, const recomp_context& caller) {
     // The callee runs on a copy of the caller's registers (one copy rather than a copy kept
     // and put back): it starts from exactly the caller's registers, and whatever it leaves in
     // them, the caller's stay as they were. Odd float registers kept inside the context are
     // found in the copy.
-    recomp_context callee;
-    copy_context(callee, *ctx);
-    const auto* inside = reinterpret_cast<const uint8_t*>(ctx->odd_float);
-    const auto* begin = reinterpret_cast<const uint8_t*>(ctx);
-    if (inside >= begin && inside < begin + sizeof *ctx)
+    copy_context(callee, caller);
+    const auto* inside = reinterpret_cast<const uint8_t*>(caller.odd_float);
+    const auto* begin = reinterpret_cast<const uint8_t*>(&caller);
+    if (inside >= begin && inside < begin + sizeof caller)
         callee.odd_float = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(&callee) + (inside - begin));
     // The callee may keep its arguments in the 16 bytes above its sp, and finds a fifth and
     // further ones at sp + 0x10: a frame of its own below the caller's.
-    const uint32_t sp = static_cast<uint32_t>(ctx->gpr[reg::sp]) - 64u;
-    recomp::set_gpr32(&callee, reg::sp, sp);
-    uint32_t i = 0;
-    for (uint32_t w : words) {
-        if (i < 4)
-            recomp::set_gpr32(&callee, reg::a0 + static_cast<int>(i), w);
-        else if (i < 16)  // up to sp + 0x3C, inside the 64 bytes
-            recomp::mem_u32(rdram, sp + 0x10u + 4u * (i - 4)) = w;
-        i++;
-    }
-    for (; i < 4; i++) recomp::set_gpr32(&callee, reg::a0 + static_cast<int>(i), 0);
-    f(rdram, &callee);
-    return static_cast<uint32_t>(callee.gpr[reg::v0]);
+    recomp::set_gpr32(&callee, reg::sp, static_cast<uint32_t>(caller.gpr[reg::sp]) - 64u);
 }
 
 uint32_t game_call_at(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> words) {

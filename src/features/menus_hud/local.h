@@ -67,19 +67,22 @@ public:
 private:
     MemoryReads* saved_;
 };
+// Notes a read in the open record (memory.cpp). Out of line, so that the reads below stay a
+// load and a test wherever they are inlined: a list's rows make thousands of them.
+void note_read(uint32_t address, uint32_t size, uint32_t value);
 inline uint32_t read_u32(uint8_t* rdram, uint32_t a) {
     const uint32_t v = recomp::mem_u32(rdram, a);
-    if (open_memory_reads) open_memory_reads->note(a, 4, v);
+    if (open_memory_reads) [[unlikely]] note_read(a, 4, v);
     return v;
 }
 inline uint16_t read_u16(uint8_t* rdram, uint32_t a) {
     const uint16_t v = recomp::mem_u16(rdram, a);
-    if (open_memory_reads) open_memory_reads->note(a, 2, v);
+    if (open_memory_reads) [[unlikely]] note_read(a, 2, v);
     return v;
 }
 inline uint8_t read_u8(uint8_t* rdram, uint32_t a) {
     const uint8_t v = recomp::mem_u8(rdram, a);
-    if (open_memory_reads) open_memory_reads->note(a, 1, v);
+    if (open_memory_reads) [[unlikely]] note_read(a, 1, v);
     return v;
 }
 // word_at with its read noted.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 
 #include "combat/combat.h"
 #include "local.h"
@@ -35,10 +36,25 @@ void game_string_into(uint8_t* rdram, uint32_t address, std::size_t most, std::s
     const std::size_t limit = most < room ? most : static_cast<std::size_t>(room);
     // While no reads are being noted, the characters are read once, into a buffer on the stack.
     char buffer[256];
+    // Whole aligned words are taken four characters at a time (the first character in the
+    // word's top byte) until one holds a zero; the bytes before and after go one by one.
     if (!open_memory_reads && limit <= sizeof buffer) {
         std::size_t n = 0;
-        for (char c; n < limit && (c = static_cast<char>(recomp::mem_u8(rdram, address + static_cast<uint32_t>(n)))) != '\0';)
+        const auto byte_at = [&](std::size_t i) { return static_cast<char>(recomp::mem_u8(rdram, address + static_cast<uint32_t>(i))); };
+        for (char c; n < limit && ((address + n) & 3u) != 0;) {
+            if ((c = byte_at(n)) == '\0') {
+                out.assign(buffer, n);
+                return;
+            }
             buffer[n++] = c;
+        }
+        for (; n + 4 <= limit; n += 4) {
+            const uint32_t w = recomp::mem_u32(rdram, address + static_cast<uint32_t>(n));
+            if (((w - 0x01010101u) & ~w & 0x80808080u) != 0) break;  // a zero byte in it
+            const uint32_t in_order = __builtin_bswap32(w);
+            std::memcpy(buffer + n, &in_order, 4);
+        }
+        for (char c; n < limit && (c = byte_at(n)) != '\0';) buffer[n++] = c;
         out.assign(buffer, n);
         return;
     }
@@ -47,6 +63,8 @@ void game_string_into(uint8_t* rdram, uint32_t address, std::size_t most, std::s
     out.resize(n);
     for (std::size_t i = 0; i < n; i++) out[i] = static_cast<char>(recomp::mem_u8(rdram, address + static_cast<uint32_t>(i)));
 }
+
+void note_read(uint32_t address, uint32_t size, uint32_t value) { open_memory_reads->note(address, size, value); }
 
 bool MemoryReads::unchanged(uint8_t* rdram) const {
     for (const Read& r : reads_) {

@@ -120,11 +120,10 @@ struct LowerTable {
     }
 };
 
-std::string lower(const std::string& s) {
+void lower_into(const std::string& s, std::string& out) {
     static const LowerTable table;
-    std::string out(s);
-    for (char& c : out) c = table.to[static_cast<unsigned char>(c)];
-    return out;
+    out.resize(s.size());
+    for (std::size_t i = 0; i < s.size(); i++) out[i] = table.to[static_cast<unsigned char>(s[i])];
 }
 }  // namespace
 
@@ -176,12 +175,12 @@ void build_menu_rows(uint8_t* rdram, uint32_t list_data, int mode, MenuRows& out
         row.entry = game_pointer(entry);
         row.item_record = game_pointer(record);
         row.list_index = static_cast<int32_t>(i);
-        row.name = game_string(rdram, mem_u32(rdram, record + game::mem::item_base::name), name_most);
+        game_string_into(rdram, mem_u32(rdram, record + game::mem::item_base::name), name_most, row.name);
         row.item_id = mem_u16(rdram, record);
         if (mode == mode_items) fill_item(rdram, entry, record, row, tables);
         else if (mode == mode_spells) fill_spell(rdram, entry, record, row);
         else fill_skill(rdram, entry, row);
-        row.name_lower = lower(row.name);
+        lower_into(row.name, row.name_lower);
         const int tab = row.tab >= 1 && row.tab < max_tabs ? row.tab : 0;
         out.count[0]++;
         if (out.first[0] < 0) out.first[0] = index;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "local.h"
@@ -14,6 +15,37 @@ int compare_names(const std::string& a, const std::string& b) {
     if (c != 0) return c;
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
+
+// A row's place in the sort, gathered once so that a comparison reads one small record: the
+// group, the first eight bytes of the lower-cased name as a big-endian word (zeros past its
+// end) and the list position. Where two words differ, the first byte that differs is the one
+// compare_names would stop at, or a name ended there and is the shorter; where they are equal
+// the whole names decide.
+struct SortKey {
+    int32_t category;
+    int32_t list_index;
+    uint64_t prefix;
+    const std::string* name;
+    uint32_t row;
+};
+
+uint64_t name_prefix(const std::string& s) {
+    uint64_t w = 0;
+    const std::size_t n = std::min<std::size_t>(s.size(), 8);
+    for (std::size_t i = 0; i < n; i++) w |= static_cast<uint64_t>(static_cast<unsigned char>(s[i])) << (56 - 8 * i);
+    return w;
+}
+
+// menu_row_precedes on keys.
+bool key_precedes(const SortKey& a, const SortKey& b, int mode) {
+    if (mode == sort_kind && a.category != b.category) return a.category < b.category;
+    if (mode != sort_list) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        const int c = compare_names(*a.name, *b.name);
+        if (c != 0) return c < 0;
+    }
+    return a.list_index < b.list_index;
+}
 }  // namespace
 
 bool menu_row_precedes(const MenuRow& a, const MenuRow& b, int mode) {
@@ -26,8 +58,14 @@ bool menu_row_precedes(const MenuRow& a, const MenuRow& b, int mode) {
 }
 
 void sort_menu_row_order(const std::vector<MenuRow>& rows, std::vector<uint32_t>& order, int mode) {
-    std::stable_sort(order.begin(), order.end(),
-                     [&rows, mode](uint32_t a, uint32_t b) { return menu_row_precedes(rows[a], rows[b], mode); });
+    std::vector<SortKey> keys;
+    keys.reserve(order.size());
+    for (uint32_t i : order) {
+        const MenuRow& r = rows[i];
+        keys.push_back({r.category, r.list_index, mode != sort_list ? name_prefix(r.name_lower) : 0, &r.name_lower, i});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [mode](const SortKey& a, const SortKey& b) { return key_precedes(a, b, mode); });
+    for (std::size_t k = 0; k < keys.size(); k++) order[k] = keys[k].row;
 }
 
 void sort_menu_rows(std::vector<MenuRow>& rows, const int& mode) {

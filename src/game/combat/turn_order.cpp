@@ -83,7 +83,44 @@ GAME_FUNC(BuildTurnOrder) {
     // While the dice run as built, each draw is RandomInRange(0, n - 1) worked out in place on
     // the shared state (no draw when n is 1), and v0 is left as the last one leaves it.
     uint32_t p = 0;
-    if (unpatched({RandomInRange, RandomBetweenUnsigned})) {
+    // The generator's state word is held in a register for the whole run and stored after
+    // every draw; that is the same as reading it back only while the list's bytes (the one
+    // other thing written) lie clear of it, which a list taken from the heap always does.
+    // Each state is one multiply-add from the one before, a chain the draws would wait on;
+    // the state two steps ahead is one multiply-add from the current one as well, so two
+    // draws are worked out side by side.
+    const bool state_apart = uint64_t{list} + total <= mem::random_state || list >= mem::random_state + 4;
+    if (unpatched({RandomInRange, RandomBetweenUnsigned}) && state_apart && n > 1) {
+        constexpr uint32_t multiplier2 = random::multiplier * random::multiplier;
+        constexpr uint32_t increment2 = random::multiplier * random::increment + random::increment;
+        uint32_t& state = mem_u32(rdram, mem::random_state);
+        uint32_t s = state, drawn = 0;
+        // One draw from state `next`: the slot, the entry written, the hit counted.
+        const auto draw = [&](uint8_t* group, uint32_t& left, uint32_t next) {
+            state = next;
+            drawn = static_cast<uint32_t>((static_cast<uint64_t>(next) * n) >> 32);
+            const uint32_t r = drawn & 0xFFu;
+            const uint32_t hit = group[r];
+            mem_u8(rdram, list + p) = static_cast<uint8_t>(r);
+            p += hit;
+            group[r] = 0;
+            left -= hit;
+        };
+        for (uint32_t g = 0; g < speed_classes; g++) {
+            uint32_t left = counts[g];
+            uint8_t* const group = flags[g].data();
+            while (left != 0) {
+                const uint32_t first = s * random::multiplier + random::increment;
+                const uint32_t second = s * multiplier2 + increment2;
+                draw(group, left, first);
+                s = first;
+                if (left == 0) break;
+                draw(group, left, second);
+                s = second;
+            }
+        }
+        abi::ret(ctx, drawn);
+    } else if (unpatched({RandomInRange, RandomBetweenUnsigned})) {
         uint32_t drawn = 0;
         for (uint32_t g = 0; g < speed_classes; g++) {
             while (counts[g] != 0) {

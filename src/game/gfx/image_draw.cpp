@@ -1,4 +1,6 @@
 // DrawImageRegion: a rectangle of an image as texture-memory strips and texture rectangles.
+#include <array>
+
 #include "memory/prelude.h"
 #include "crash/crash.h"
 #include "gfx/gfx.h"
@@ -23,13 +25,44 @@ struct Format {
     uint32_t strip_float;  // game constant converting strip rows to screen height
 };
 
-const Format kFormats[9] = {
+constexpr Format kFormats[9] = {
     {0, 3, 2, 32, 4096, mem::strip_rows_rgba32}, {0, 2, 4, 16, 4096, mem::strip_rows_16bit},
     {3, 2, 4, 16, 4096, mem::strip_rows_16bit},  {2, 1, 8, 8, 2048, mem::strip_rows_8bit},
     {3, 1, 8, 8, 4096, mem::strip_rows_8bit},    {4, 1, 8, 8, 4096, mem::strip_rows_8bit},
     {2, 1, 16, 4, 2048, mem::strip_rows_4bit},   {3, 1, 16, 4, 4096, mem::strip_rows_4bit},
     {4, 1, 16, 4, 4096, mem::strip_rows_4bit},
 };
+
+static_assert([] {
+    for (const Format& f : kFormats)
+        if (f.pad == 0 || (f.pad & (f.pad - 1)) != 0) return false;
+    return true;
+}(), "every pad is a power of two");
+
+// 4096 / r for every row size r up to 4096 (a table rather than a divide for every glyph of
+// a text). A budget of 2048 fits half as many: floor(floor(4096 / r) / 2) = floor(2048 / r).
+constexpr uint32_t largest_budget = 4096;
+constexpr auto rows_in_largest = [] {
+    std::array<uint16_t, largest_budget + 1> q{};
+    for (uint32_t r = 1; r <= largest_budget; r++) q[r] = static_cast<uint16_t>(largest_budget / r);
+    return q;
+}();
+static_assert([] {
+    for (const Format& f : kFormats)
+        if (f.budget != largest_budget && f.budget * 2 != largest_budget) return false;
+    return true;
+}(), "every budget is the largest or half of it");
+// How many rows of `row_bytes` (1..budget) fit in a budget of the format table.
+constexpr uint32_t rows_in(uint32_t budget, uint32_t row_bytes) {
+    return static_cast<uint32_t>(rows_in_largest[row_bytes]) >> (budget == largest_budget ? 0 : 1);
+}
+
+static_assert([] {
+    for (uint32_t r = 1; r <= largest_budget; r++)
+        if (rows_in(largest_budget, r) != largest_budget / r || rows_in(largest_budget / 2, r) != largest_budget / 2 / r)
+            return false;
+    return true;
+}(), "the table gives every quotient of a budget by a row size");
 
 // A rectangle corner in 10.2: below 1 it is written as 0; cut to 12 bits.
 uint32_t corner(float c) {
@@ -84,9 +117,11 @@ GAME_FUNC(DrawImageRegion) {
 
     const bool four_bit = f.bits == 4;
     const uint32_t w = x1 - x0;
-    const uint32_t padded = (w + f.pad - 1) / f.pad * f.pad;
+    // Every glyph of a text comes here: the pad is a power of two (a mask rather than a
+    // divide), and a row wider than the budget fits no times at all.
+    const uint32_t padded = (w + f.pad - 1) & ~(f.pad - 1);
     const uint32_t row_bytes = padded * f.bits / 8;
-    const uint32_t rows_fit = row_bytes == 0 ? 0 : f.budget / row_bytes;
+    const uint32_t rows_fit = row_bytes == 0 || row_bytes > f.budget ? 0 : rows_in(f.budget, row_bytes);
     // Strips draw rows_fit - 1 rows and load one more; rows that leave no room for that
     // cannot be drawn this way (the game's images never have them).
     if (rows_fit < 2) {
@@ -95,7 +130,7 @@ GAME_FUNC(DrawImageRegion) {
     }
     const uint32_t n = rows_fit - 1;
     const uint32_t h = y1 - y0;
-    uint32_t full = h / n, last = h % n;
+    uint32_t full = h < n ? 0 : h / n, last = h < n ? h : h % n;  // one strip for most images
     if (last == 0 && full > 0) {
         full -= 1;
         last = n;

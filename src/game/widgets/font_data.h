@@ -1,6 +1,7 @@
 #pragma once
 // What the font files share: the Font and FontSheet records, the character map, glyph
 // widths and advances, the colour of a glyph and the drawing of one glyph rectangle.
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -164,10 +165,26 @@ struct Source {
 struct Cell {
     uint32_t column, row;
 };
+// ceil(65536 / rows) for every rows byte (0 for none): for a glyph and rows below 256,
+// g / rows is g times this, shifted down by 16 (the error stays below 1 / 256, less than
+// the 1 / rows a quotient must lose to fall to the integer below).
+inline constexpr auto row_reciprocals = [] {
+    std::array<uint32_t, 256> r{};
+    for (uint32_t rows = 1; rows < 256; rows++) r[rows] = (65535u + rows) / rows;
+    return r;
+}();
+static_assert([] {
+    for (uint32_t rows = 1; rows < 256; rows++)
+        for (uint32_t g = 0; g < 256; g++)
+            if ((g * row_reciprocals[rows]) >> 16 != g / rows) return false;
+    return true;
+}(), "the reciprocals give every quotient of a glyph by a rows byte");
 inline Cell cell_of(const FontView& f, uint8_t g, uint32_t trap) {
     const uint8_t rows = f.rows();
     if (rows == 0) recomp::do_break(trap);
-    return {static_cast<uint32_t>(g / rows), static_cast<uint32_t>(g % rows)};
+    // Every glyph drawn asks this: a multiply rather than a divide.
+    const uint32_t column = (g * row_reciprocals[rows]) >> 16;
+    return {column, g - column * rows};
 }
 
 // The current sheet's layout read once, for a loop that draws many glyphs.
@@ -176,7 +193,7 @@ struct SheetLayout {
     uint32_t reciprocal;  // ceil(65536 / rows): for glyphs and rows below 256, g / rows = g * this >> 16
     explicit SheetLayout(const FontView& f)
         : font(f.font), widths(recomp::mem_u32(f.rdram, f.font + mem::font::widths)), cell_width(f.cell_width()),
-          cell_height(f.cell_height()), rows(f.rows()), reciprocal(rows != 0 ? (65535u + rows) / rows : 0) {}
+          cell_height(f.cell_height()), rows(f.rows()), reciprocal(row_reciprocals[rows]) {}
     uint16_t width(uint8_t* rdram, uint8_t g) const { return recomp::mem_u16(rdram, widths + 2u * g); }
     // As cell_of.
     Cell cell(uint8_t g, uint32_t trap) const {

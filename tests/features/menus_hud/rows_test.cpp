@@ -243,6 +243,26 @@ TEST_F(MenusTest, NameWithoutZeroStopsAtEndOfGameMemory) {
     EXPECT_EQ(build(list({entry(rec)}), mh::mode_items).rows.at(0).name, "AAAAA");
 }
 
+// A name is read whole words at a time where it can be: whatever the name's first byte's place
+// in its word, its length, where its zero falls and where the 60-character limit cuts it, the
+// row's name is the bytes before the zero or the limit. The bytes after the zero are not
+// zeros, so a word read past the end shows.
+TEST_F(MenusTest, NamesAtEveryPlaceInTheirWordsAndEveryLength) {
+    const uint32_t area = put(96), rec = record(0x0101, "x");
+    const uint32_t data = list({entry(rec)});
+    for (uint32_t offset = 0; offset < 4; offset++)
+        for (uint32_t length : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 13u, 58u, 59u, 60u, 61u, 70u}) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset << ", length " << length);
+            std::string name;
+            for (uint32_t i = 0; i < length; i++) name += static_cast<char>(i % 3 == 0 ? 0xC4 : 'a' + i % 26);
+            for (uint32_t i = 0; i < 96; i++) kit::w8(area + i, 'Q');
+            for (uint32_t i = 0; i < length; i++) kit::w8(area + offset + i, static_cast<uint8_t>(name[i]));
+            kit::w8(area + offset + length, 0);
+            kit::w32(rec + 4, area + offset);
+            EXPECT_EQ(build(data, mh::mode_items).rows.at(0).name, name.substr(0, 60));
+        }
+}
+
 TEST_F(MenusTest, SortChoice) {
     EXPECT_EQ(mh::choose_sort(true, false, 0), mh::sort_kind);
     EXPECT_EQ(mh::choose_sort(true, true, 2), mh::sort_kind);

@@ -1,4 +1,7 @@
 // The three sort orders with their tie-breaks, and selecting a sorted row for the game.
+#include <algorithm>
+#include <iterator>
+
 #include "menus_fixture.h"
 
 namespace mhtest {
@@ -25,6 +28,40 @@ TEST(MenuSort, Orders) {
         {"empty names", {row(1, ""), row(0, "")}, mh::sort_name, {0, 1}},
     };
     for (const Case& c : cases) EXPECT_EQ(order(c.rows, c.mode), c.want) << c.what;
+}
+
+// The sort takes its comparisons from a key of each row (the group, the name's first eight
+// bytes as one word); its order is the order menu_row_precedes gives, on names that share
+// their first eight bytes or fewer, end inside or after them, hold high bytes or a zero byte,
+// and on repeated list positions.
+TEST(MenuSort, KeyedOrderIsTheRowComparisonsOrder) {
+    const std::string stems[] = {"", "a", "ab", std::string("ab\0", 3), std::string("ab\0c", 4), "abcdefg", "abcdefgh",
+                                 "abcdefghi", "abcdefgha", "abcdefgh\xC4", "\xC4rger", "longsword", "longswords", "zz"};
+    uint32_t lcg = 7;
+    const auto next = [&](uint32_t n) {
+        lcg = lcg * 1664525u + 1013904223u;
+        return (lcg >> 8) % n;
+    };
+    std::vector<mh::MenuRow> rows;
+    for (int i = 0; i < 120; i++) {
+        std::string name = stems[next(std::size(stems))];
+        if (next(3) == 0) name += static_cast<char>('a' + next(3));
+        rows.push_back(row(static_cast<int>(next(40)), name, static_cast<int>(next(4)) - 1));
+        rows.back().entry = 0x80600000u + 16u * static_cast<uint32_t>(i);  // which row this is
+    }
+    for (int mode : {mh::sort_list, mh::sort_kind, mh::sort_name}) {
+        SCOPED_TRACE(mode);
+        std::vector<mh::MenuRow> plain = rows;
+        std::stable_sort(plain.begin(), plain.end(),
+                         [mode](const mh::MenuRow& a, const mh::MenuRow& b) { return mh::menu_row_precedes(a, b, mode); });
+        std::vector<mh::MenuRow> keyed = rows;
+        mh::sort_menu_rows(keyed, mode);
+        ASSERT_EQ(keyed.size(), plain.size());
+        for (std::size_t k = 0; k < keyed.size(); k++) {
+            EXPECT_EQ(keyed[k].entry, plain[k].entry) << "row " << k;
+            EXPECT_EQ(keyed[k].name_lower, plain[k].name_lower) << "row " << k;
+        }
+    }
 }
 
 TEST_F(MenusTest, SwordAndSwordKeepListOrder) {

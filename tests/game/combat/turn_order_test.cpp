@@ -2,10 +2,12 @@
 // the host model of the rules lays them out; who counts and who gets entries; an empty round;
 // and a new round's upkeep in its order, with the round check that can hold it back.
 #include <algorithm>
+#include <tuple>
 
 #include "combat/hooks.h"
 #include "host_turns.h"
 #include "lineup_fixture.h"
+#include "random/random.h"
 
 namespace combattest {
 namespace {
@@ -211,6 +213,61 @@ TEST_F(TurnOrderTest, TheRoundCheckCanHoldTheRoundBack) {
     EXPECT_EQ(kit::r8(c + 0x22), 3u);
     EXPECT_EQ(kit::r16(c + 0x2C), 0x000Eu);
     EXPECT_EQ(hooks_called, 0);
+}
+
+// RandomInRange called rather than worked out in place: a double that draws through the
+// game's own RandomBetweenUnsigned, as the dice do.
+void dice_called(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t a = static_cast<uint32_t>(ctx->gpr[reg::a0]), b = static_cast<uint32_t>(ctx->gpr[reg::a1]);
+    const uint32_t v = a == b ? a : game::abi::call(game::RandomBetweenUnsigned, rdram, ctx, 0x800D8088, a, b);
+    recomp::set_gpr32(ctx, reg::v0, v);
+}
+
+// The draws worked out in place, two states at a time, give the list, the generator word and
+// v0 the called dice give, whether a group ends on the first or the second of a pair of draws:
+// line-ups of two to nine fighters of every class, from several seeds.
+TEST_F(TurnOrderTest, DrawsInPlaceAgreeWithTheCalledDice) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> classes;
+        uint32_t alternate;
+    };
+    const Case cases[] = {
+        {"two fighters", {1, 3}, 0},
+        {"three, class 0 in an alternate round", {0, 2, 1}, 1},
+        {"five of class 3", {3, 3, 3, 3, 3}, 0},
+        {"nine mixed", {3, 1, 2, 0, 3, 2, 1, 3, 2}, 1},
+        {"one fighter among empty slots", {9, 9, 2, 9}, 0},
+    };
+    for (const Case& k : cases) {
+        // The line-up of the case alone: the slots of the one before emptied.
+        kit::w8(record_ + 0x01, 0);
+        for (uint32_t slot = 0; slot < 9; slot++) kit::w32(record_ + 0x52D0 + 4 * slot, 0);
+        for (uint32_t slot = 0; slot < k.classes.size(); slot++)
+            if (k.classes[slot] != 9) of_class(slot, k.classes[slot]);
+        kit::w8(record_ + 0x01, static_cast<uint8_t>(k.classes.size()));
+        kit::w32(turns_ + 4, k.alternate);
+        for (uint32_t s : {1u, 6u, 84u, 2024u, 0xFFFFFFFFu}) {
+            SCOPED_TRACE(testing::Message() << k.what << ", seed " << s);
+            const auto build = [&] {
+                seed(s);
+                const uint32_t v0 = kit::call(game::BuildTurnOrder, turns_).u32();
+                const std::vector<uint8_t> list = turn_list();
+                const uint32_t state = kit::r32(0x800D8088), current = kit::r32(record_ + 0x2C);
+                kit::call(game::FreeTurnList, turns_);
+                return std::make_tuple(list, state, v0, current);
+            };
+            const auto in_place = build();
+            kit::Doubles calls;
+            calls.replace(game::RandomInRange, dice_called);
+            const auto called = build();
+            EXPECT_FALSE(std::get<0>(in_place).empty());
+            EXPECT_EQ(std::get<0>(in_place), std::get<0>(called));
+            EXPECT_EQ(std::get<1>(in_place), std::get<1>(called)) << "the generator word";
+            EXPECT_EQ(std::get<2>(in_place), std::get<2>(called)) << "v0";
+            EXPECT_EQ(std::get<3>(in_place), std::get<3>(called)) << "the current combatant";
+        }
+    }
 }
 
 // Rounds from one seed, with a fighter whose class changes with the alternate round: the
