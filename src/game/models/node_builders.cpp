@@ -108,7 +108,7 @@ void apply_row_scales(uint8_t* rdram, uint32_t src, uint32_t dst) {
         // the compiler keeps them in registers.)
         auto scaled = [&](int i) {
             const Float4 row = load_row(rdram, el4(src, i, 0));
-            Float4 o = row * row[3];
+            Float4 o = row * splat<3>(row);
             o[3] = 0.0f;
             return o;
         };
