@@ -18,6 +18,7 @@ struct NodeCalls {
     void unit_rows(uint8_t* rdram, recomp_context* ctx, uint32_t src, uint32_t dst) const;
 
     bool local, kind0, kind1, concat, row_scales, unit_scales, walk;
+    bool trig;  // sinf and cosf, which the local matrices of kinds 0 and 1 take in place
 };
 
 }  // namespace game::models

@@ -22,12 +22,12 @@ float node_f(uint8_t* rdram, uint32_t node, uint32_t field, int i) { return ld(r
 // The three-angle orientation of kinds 0 and 1, rows unscaled. The sines and cosines are
 // taken in the order y, x, z. (It and the rows below are inlined into the builders, which run
 // for every node of every instance each frame.)
-[[gnu::always_inline]] inline void euler_rows(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t angle_scale,
-                                              float r[3][3]) {
+[[gnu::always_inline]] inline void euler_rows(uint8_t* rdram, recomp_context* ctx, bool trig_unpatched, uint32_t node,
+                                              uint32_t angle_scale, float r[3][3]) {
     const float k = ld(rdram, angle_scale);
     const float ax = node_f(rdram, node, mem::model_node::angles, 0) * k, ay = node_f(rdram, node, mem::model_node::angles, 1) * k,
                 az = node_f(rdram, node, mem::model_node::angles, 2) * k;
-    TrigRun trig(rdram, ctx);
+    TrigRun trig(rdram, ctx, trig_unpatched);
     const float sy = trig.sin(ay), cy = trig.cos(ay);
     const float sx = trig.sin(ax), cx = trig.cos(ax);
     const float sz = trig.sin(az), cz = trig.cos(az);
@@ -74,9 +74,9 @@ void rotated(uint8_t* rdram, recomp_context* ctx, uint32_t out, uint32_t roll, u
 
 uint32_t angle_word(uint8_t* rdram, uint32_t node, int i) { return mem_u32(rdram, node + mem::model_node::angles + 4u * i); }
 
-void build_kind0(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t out) {
+void build_kind0(uint8_t* rdram, recomp_context* ctx, bool trig_unpatched, uint32_t node, uint32_t out) {
     float r[3][3];
-    euler_rows(rdram, ctx, node, mem::kind0_angle_scale, r);
+    euler_rows(rdram, ctx, trig_unpatched, node, mem::kind0_angle_scale, r);
     put_scaled_rows(rdram, node, out, r, mem::kind0_w);
     if (!overlaps(out, 64, node + mem::model_node::position, 12)) {
         // The translation row as one row, as the next product reads it.
@@ -90,9 +90,9 @@ void build_kind0(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t ou
 
 // Kind 1: the rotation and scale of kind 0 about the pivot (model_node::pivot), then the translation:
 // a point p becomes (p - pivot) R + pivot + translation.
-void build_kind1(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t out) {
+void build_kind1(uint8_t* rdram, recomp_context* ctx, bool trig_unpatched, uint32_t node, uint32_t out) {
     float r[3][3];
-    euler_rows(rdram, ctx, node, mem::kind1_angle_scale, r);
+    euler_rows(rdram, ctx, trig_unpatched, node, mem::kind1_angle_scale, r);
     put_scaled_rows(rdram, node, out, r, mem::kind1_w);
     const float p[3] = {node_f(rdram, node, mem::model_node::pivot, 0), node_f(rdram, node, mem::model_node::pivot, 1), node_f(rdram, node, mem::model_node::pivot, 2)};
     for (int c = 0; c < 3; c++) {
@@ -108,7 +108,7 @@ void apply_row_scales(uint8_t* rdram, uint32_t src, uint32_t dst) {
         // the compiler keeps them in registers.)
         auto scaled = [&](int i) {
             const Float4 row = load_row(rdram, el4(src, i, 0));
-            Float4 o = row * row[3];
+            Float4 o = row * splat<3>(row);
             o[3] = 0.0f;
             return o;
         };
@@ -149,7 +149,8 @@ NodeCalls::NodeCalls()
       concat(abi::unpatched(MtxConcatScaled)),
       row_scales(abi::unpatched(ApplyRowScales)),
       unit_scales(abi::unpatched(CopyMatrixUnitScales)),
-      walk(abi::unpatched(func_80095350)) {}
+      walk(abi::unpatched(func_80095350)),
+      trig(abi::unpatched({sinf, cosf})) {}
 
 void NodeCalls::local_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t out) const {
     if (!local) {
@@ -159,9 +160,9 @@ void NodeCalls::local_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t node,
     abi::set_args(ctx, node, out);
     const uint32_t kind = recomp::mem_u8(rdram, node + mem::model_node::kind);
     if (kind == 0 && kind0)
-        build_kind0(rdram, ctx, node, out);
+        build_kind0(rdram, ctx, trig, node, out);
     else if (kind == 1 && kind1)
-        build_kind1(rdram, ctx, node, out);
+        build_kind1(rdram, ctx, trig, node, out);
     else if (kind < 5)
         abi::call(kBuilders[kind], rdram, ctx, node, out);
 }
@@ -198,9 +199,9 @@ void NodeCalls::unit_rows(uint8_t* rdram, recomp_context* ctx, uint32_t src, uin
 
 }  // namespace models
 
-GAME_FUNC(BuildNodeMatrixKind0) { build_kind0(rdram, ctx, abi::a0(ctx), abi::a1(ctx)); }
+GAME_FUNC(BuildNodeMatrixKind0) { build_kind0(rdram, ctx, abi::unpatched({sinf, cosf}), abi::a0(ctx), abi::a1(ctx)); }
 
-GAME_FUNC(func_8009497C) { build_kind1(rdram, ctx, abi::a0(ctx), abi::a1(ctx)); }
+GAME_FUNC(func_8009497C) { build_kind1(rdram, ctx, abi::unpatched({sinf, cosf}), abi::a0(ctx), abi::a1(ctx)); }
 
 GAME_FUNC(BuildNodeMatrixKind2) {
     const uint32_t node = abi::a0(ctx), out = abi::a1(ctx);

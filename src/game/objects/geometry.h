@@ -54,6 +54,13 @@ inline Float4 load_row(uint8_t* rdram, uint32_t a) {
     return v;
 }
 inline void store_row(uint8_t* rdram, uint32_t a, Float4 v) { std::memcpy(&recomp::mem_u32(rdram, a), &v, 16); }
+// Lane I of v in all four lanes: a lane times a row, kept in the vector unit (taking v[I] out as
+// a float makes the compiler move the row through integer registers).
+template <int I>
+inline Float4 splat(Float4 v) {
+    typedef int Lanes __attribute__((vector_size(16)));
+    return __builtin_shuffle(v, Lanes{I, I, I, I});
+}
 
 // MtxConcatScaled(out, a, b) computed in place (products.cpp), for callers that have made
 // sure it is not patched.

@@ -89,13 +89,15 @@ void concat_scaled(uint8_t* rdram, uint32_t out, uint32_t a, uint32_t b) {
         const Float4 b0 = load_row(rdram, b), b1 = load_row(rdram, b + 16), b2 = load_row(rdram, b + 32),
                      b3 = load_row(rdram, b + 48);
         const float w = ld(rdram, mem::concat_scaled_w);
-        auto turned = [&](const Float4& br, float scale) {
-            Float4 o = (br[0] * a0 + br[1] * a1) + br[2] * a2;
-            o[3] = scale * br[3];
+        auto turned = [&](const Float4& br, const Float4& scale) {
+            Float4 o = (splat<0>(br) * a0 + splat<1>(br) * a1) + splat<2>(br) * a2;
+            o[3] = (scale * br)[3];
             return o;
         };
-        const Float4 o0 = turned(b0, a0[3]), o1 = turned(b1, a1[3]), o2 = turned(b2, a2[3]);
-        Float4 o3 = (((b3[0] * a0) * a0[3] + (b3[1] * a1) * a1[3]) + (b3[2] * a2) * a2[3]) + a3;
+        const Float4 o0 = turned(b0, splat<3>(a0)), o1 = turned(b1, splat<3>(a1)), o2 = turned(b2, splat<3>(a2));
+        Float4 o3 = (((splat<0>(b3) * a0) * splat<3>(a0) + (splat<1>(b3) * a1) * splat<3>(a1)) +
+                     (splat<2>(b3) * a2) * splat<3>(a2)) +
+                    a3;
         o3[3] = w;
         store_row(rdram, out, o0);
         store_row(rdram, out + 16, o1);

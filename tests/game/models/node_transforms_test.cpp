@@ -3,6 +3,7 @@
 // (flags 0x8, 0x10, 0x40, 0x4000), leading nodes (flag 0x20) and hierarchies, then the
 // fixed-point conversion, node offsets and deltas.
 #include <cmath>
+#include <limits>
 
 #include "game/models/models_fixture.h"
 #include "memory/memory.h"
@@ -188,6 +189,36 @@ TEST_F(ModelsTest, LookAtAlongTheUpVectorKeepsTheLastSideVector) {
     EXPECT_TRUE(same_bits(std::array<float, 3>{m[0], m[1], m[2]}, kept));
     EXPECT_TRUE(same_bits(m, look_at({0, 5, 0}, {0, 0, 0}, {0, 3, 0}, side)));
     EXPECT_TRUE(same_bits(get<3>(game::mem::last_side_vector), kept));
+}
+
+// ApplyRowScales in the console order on host floats (the two may overlap): rows 0 to 2 times
+// their fourth element, each element stored at once, then the row's fourth 0.0; the last row's
+// first three copied, and its fourth the constant.
+void sim_row_scales(float* dst, const float* src, float w) {
+    for (int i = 0; i < 3; i++) {
+        const float s = src[4 * i + 3];
+        for (int j = 0; j < 3; j++) dst[4 * i + j] = src[4 * i + j] * s;
+        dst[4 * i + 3] = 0.0f;
+    }
+    for (int j = 0; j < 3; j++) dst[12 + j] = src[12 + j];
+    dst[15] = w;
+}
+
+TEST_F(ModelsTest, RowScalesApartAndOverlapping) {
+    kit::wf32(game::mem::row_scales_w, 0.25f);
+    objtest::Inputs in(31);
+    // Where the output starts, in floats from the input: apart, in place, and a row either side.
+    for (int shift : {24, 0, 4, -4}) {
+        SCOPED_TRACE(shift);
+        std::array<float, 56> host = in.array<56>();
+        host[16 + 3] = -0.0f;                                     // a row scaled by -0.0
+        host[16 + 1] = std::numeric_limits<float>::infinity();  // and an infinity in it
+        const uint32_t area = objtest::floats(host);
+        const uint32_t src = area + 4 * 16, dst = src + static_cast<uint32_t>(4 * shift);
+        sim_row_scales(host.data() + 16 + shift, host.data() + 16, 0.25f);
+        kit::call(game::ApplyRowScales, src, dst);
+        EXPECT_TRUE(same_bits(get<56>(area), host));
+    }
 }
 
 // A model whose first node carries the camera; lights count the leading nodes plus one.

@@ -152,8 +152,9 @@ inline float cos_with(uint8_t* rdram, const CosConstants& c, float x) {
 // does, while neither function is patched; otherwise each is called.
 class TrigRun {
 public:
-    TrigRun(uint8_t* rdram, recomp_context* ctx)
-        : rdram_(rdram), ctx_(ctx), native_(abi::unpatched({sinf, cosf})) {
+    TrigRun(uint8_t* rdram, recomp_context* ctx) : TrigRun(rdram, ctx, abi::unpatched({sinf, cosf})) {}
+    // For callers that have asked abi::unpatched({sinf, cosf}) once for many runs.
+    TrigRun(uint8_t* rdram, recomp_context* ctx, bool unpatched) : rdram_(rdram), ctx_(ctx), native_(unpatched) {
         if (native_) {
             sin_ = load_sin_constants(rdram);
             cos_ = load_cos_constants(rdram);
