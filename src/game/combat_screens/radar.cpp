@@ -23,6 +23,17 @@ constexpr int8_t pulse_step = -4;
 
 bool choosing_target(uint8_t m) { return m == mode_attack_aim || m == mode_spell_target || m == mode_area_aim; }
 
+// Vec2Length of a dot's offset as a callee: worked out in place while it is unpatched (a0, and
+// f12 and f0 through the square root, left as the call leaves them), else called.
+float dot_length(uint8_t* rdram, recomp_context* ctx, bool direct, uint32_t v) {
+    if (!direct) return call_f(rdram, ctx, Vec2Length, {v});
+    recomp::set_gpr32(ctx, reg::a0, v);
+    const float x = ld(rdram, v), y = ld(rdram, v + 4);
+    const float length = call_sqrtf(rdram, ctx, x * x + y * y);
+    abi::ret_float(ctx, length);
+    return length;
+}
+
 }  // namespace
 
 GAME_FUNC(CombatRadarInit) {
@@ -90,6 +101,7 @@ GAME_FUNC(CombatRadarRender) {
         const float c = ld(rdram, mem::weather_forward_x), s = ld(rdram, mem::weather_forward_z), k = ld(rdram, mem::hud_radar_k), r = ld(rdram, mem::hud_radar_r);
         StackFrame frame(ctx, 8);
         const uint32_t v = frame.base();
+        const bool length_direct = abi::unpatched(Vec2Length);
         for (int32_t i = 0; i < n; i++) {
             const uint32_t a = records + mem::actor::size * static_cast<uint32_t>(i);
             if (mem_s16(rdram, a + mem::actor::in_use) == 0) continue;
@@ -114,7 +126,7 @@ GAME_FUNC(CombatRadarRender) {
             const float dx = ld(rdram, a + mem::actor::position) - lx, dz = ld(rdram, a + mem::actor::position + 8) - lz;
             st(rdram, v, (c * dz - s * dx) * k);
             st(rdram, v + 4, (c * dx + s * dz) * k);
-            if (call_f(rdram, ctx, Vec2Length, {v}) > r) {
+            if (dot_length(rdram, ctx, length_direct, v) > r) {
                 for (uint8_t& ch : rgb) ch = static_cast<uint8_t>(ch >> 1);
                 call_game(rdram, ctx, Vec2Normalize, {v});
                 st(rdram, v, ld(rdram, v) * r);

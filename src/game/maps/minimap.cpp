@@ -93,13 +93,38 @@ public:
             delta_ = b.self - w;
             table_ = table;
         }
-        call_game(rdram, ctx, fn_, {w + delta_, g, g, g, a});
+        if (fn_ != WidgetSetColour || !abi::unpatched(WidgetSetColour)) {
+            call_game(rdram, ctx, fn_, {w + delta_, g, g, g, a});
+            return;
+        }
+        // The base class's colour setter, worked in place: its argument words placed as the
+        // call places them (the alpha in the frame's stack word), then its four bytes.
+        StackFrame frame(ctx, 20);
+        mem_u32(rdram, frame.base() + 16) = a;
+        abi::set_args(ctx, w + delta_, g, g, g);
+        const uint32_t self = w + delta_;
+        mem_u8(rdram, self + mem::widget::red) = static_cast<uint8_t>(g);
+        mem_u8(rdram, self + mem::widget::green) = static_cast<uint8_t>(g);
+        mem_u8(rdram, self + mem::widget::blue) = static_cast<uint8_t>(g);
+        mem_u8(rdram, self + mem::widget::alpha) = static_cast<uint8_t>(a);
     }
 
 private:
     GameFunction fn_ = nullptr;
     uint32_t table_ = 0, delta_ = 0;
 };
+
+// WidgetSetPosition of a marker: stored in place while it is unpatched (the argument registers
+// left as the call leaves them), else called.
+void set_position(uint8_t* rdram, recomp_context* ctx, bool direct, uint32_t w, uint32_t x, uint32_t y) {
+    if (!direct) {
+        abi::call(WidgetSetPosition, rdram, ctx, w, x, y);
+        return;
+    }
+    abi::set_args(ctx, w, x, y);
+    mem_s16(rdram, w + mem::widget::x) = static_cast<int16_t>(x);
+    mem_s16(rdram, w + mem::widget::y) = static_cast<int16_t>(y);
+}
 
 void grey_marker(uint8_t* rdram, recomp_context* ctx, ColourSlot& slot, uint32_t w, bool current) {
     const uint32_t r = mem_u8(rdram, w + mem::widget::red), a = mem_u8(rdram, w + mem::widget::alpha);
@@ -158,11 +183,12 @@ GAME_FUNC(func_8004A5A8) {
     const float sx = load_f32(rdram, m + mv::scroll), sy = load_f32(rdram, m + mv::scroll + 4);
     // Each marker of the shown group: its grey and alpha, then its place.
     ColourSlot slot;
+    const bool place_direct = abi::unpatched(WidgetSetPosition);
     for (uint32_t w = mem_u32(rdram, m + mv::icons); w != 0; w = mem_u32(rdram, w + mem::widget::next)) {
         grey_marker(rdram, ctx, slot, w, w == current);
         const uint32_t e = location(rdram, m, mem_u8(rdram, w + mem::widget::byte_5c));
-        abi::call(WidgetSetPosition, rdram, ctx, w, trunc_word(static_cast<float>(mem_u16(rdram, e + me::x)) + sx),
-                  trunc_word(static_cast<float>(mem_u16(rdram, e + me::y)) + sy));
+        set_position(rdram, ctx, place_direct, w, trunc_word(static_cast<float>(mem_u16(rdram, e + me::x)) + sx),
+                     trunc_word(static_cast<float>(mem_u16(rdram, e + me::y)) + sy));
     }
 }
 

@@ -103,6 +103,14 @@ GAME_FUNC(ImageWidgetRender) {
             }
         }
     }
+    // A picture without children (a map marker, a portrait) leaves WidgetRenderChildren nothing
+    // to draw: while it is unpatched its argument words are placed as the call places them and
+    // its answer, the list end given, is put in v0 without the call.
+    if (mem_u32(rdram, self + mem::widget::first_child) == 0 && abi::unpatched(WidgetRenderChildren)) {
+        calls.place(self, gfx);
+        abi::ret(ctx, gfx);
+        return;
+    }
     calls.call(WidgetRenderChildren, self, gfx);
 }
 

@@ -88,9 +88,16 @@ public:
         return call(b.fn, b.self, gfx);
     }
     uint32_t call(GameFunction fn, uint32_t self, uint32_t gfx) {
+        place(self, gfx);
+        fn(rdram_, ctx_);
+        return abi::v0(ctx_);
+    }
+    // The argument words of a render call placed as call() places them, for native code that
+    // stands in for the call.
+    void place(uint32_t self, uint32_t gfx) {
         recomp::mem_u32(rdram_, frame_.base() + 16) = s16_word(r_.right);
         recomp::mem_u32(rdram_, frame_.base() + 20) = s16_word(r_.bottom);
-        return abi::call(fn, rdram_, ctx_, self, gfx, s16_word(r_.left), s16_word(r_.top));
+        abi::set_args(ctx_, self, gfx, s16_word(r_.left), s16_word(r_.top));
     }
 
 private:

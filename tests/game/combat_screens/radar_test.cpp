@@ -172,6 +172,59 @@ TEST_F(RadarTest, TheEdgeCasesOfTheRim) {
     EXPECT_EQ(rec().calls_of("DrawImageRegion").size(), 1u);
 }
 
+// The dots' offset lengths are worked out in place while Vec2Length is unpatched. Patched, it
+// is called for every dot and its answer is the one used: a double giving the true length
+// leaves the same dots and the same a0, f12 and f0 behind as the in-place run; one giving 0
+// keeps the far dot where it is, at full colour.
+TEST_F(RadarTest, APatchedLengthIsCalledForEveryDotAndItsAnswerUsed) {
+    kit::w16(kActorCount, 3);
+    kit::w16(kLeader, 0);
+    kit::w8(record_ + 1, 3);
+    for (uint32_t i = 0; i < 3; i++) kit::w32(kActorTable + 4 * i, actor(i));
+    place(0, 10.0f, 20.0f, true);
+    place(1, 10.0f + 0.5f * kR / kK, 20.0f, false);
+    place(2, 10.0f, 20.0f + 4 * kR / kK, false);
+    kit::w8(kFieldMode, 1);
+    struct Registers {
+        uint64_t a0;
+        uint32_t f12, f0;
+        bool operator==(const Registers&) const = default;
+    };
+    const auto registers = [] {
+        const recomp_context& c = kit::last_context();
+        return Registers{c.gpr[reg::a0], c.fpr[12].u32.lo, c.fpr[0].u32.lo};
+    };
+    const auto in_place = render();
+    const Registers in_place_registers = registers();
+    ASSERT_EQ(in_place.size(), 3u);
+    static uint32_t calls;
+    static bool true_length;
+    kit::Doubles doubles;
+    doubles.replace(game::Vec2Length, [](uint8_t*, recomp_context* ctx) {
+        calls++;
+        const uint32_t v = kit::arg_u32(ctx, 0);
+        const float x = kit::rf32(v), y = kit::rf32(v + 4), square = x * x + y * y;
+        recomp::set_fpr_float(ctx, 12, square);
+        recomp::set_fpr_float(ctx, 0, true_length ? std::sqrt(square) : 0.0f);
+    });
+    using TR = widgettest::WidgetTest::TintedRect;
+    for (bool truth : {true, false}) {
+        SCOPED_TRACE(truth);
+        calls = 0;
+        true_length = truth;
+        const auto got = render();
+        EXPECT_EQ(calls, 3u);
+        if (truth) {
+            EXPECT_EQ(got, in_place);
+            EXPECT_EQ(registers(), in_place_registers);
+        } else {
+            ASSERT_EQ(got.size(), 3u);
+            EXPECT_EQ(got[2], (TR{274 + static_cast<uint32_t>(4 * kR), 199, 276 + static_cast<uint32_t>(4 * kR), 201, 150, 0, 0, 164}));
+            EXPECT_NE(got[2], in_place[2]);
+        }
+    }
+}
+
 TEST_F(RadarTest, TheMarkIsTheCombatantsWordAndZeroForOthers) {
     kit::w8(record_ + 1, 3);
     for (uint32_t i = 0; i < 3; i++) {

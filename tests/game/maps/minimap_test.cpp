@@ -278,6 +278,92 @@ TEST_F(MinimapTest, DrawingClipsMarkersToTheGlidingEdgesNotTheBackgroundOrFrame)
     }
 }
 
+// The markers' colour and place setters, and the pictures' drawing of no children, run in
+// place while those functions are unpatched. Each one patched with a double doing its work is
+// called instead, and the frame leaves the same console memory (markers, display list, the
+// stack words below sp) and argument registers as the in-place run.
+TEST_F(MinimapTest, SettersAndChildDrawingInPlaceLeaveWhatTheCallsLeave) {
+    plant({{1, 1, 5, 1, 10, 100, 50}, {1, 3, 5, 1, 12, 110, 70}});
+    find(1, 1);
+    record_draws();
+    kit::wf32(kMini + mv::right, 320.0f);
+    kit::wf32(kMini + mv::bottom, 240.0f);
+    const std::vector<uint32_t> markers = list(mv::icons);
+    ASSERT_EQ(markers.size(), 2u);
+    struct Snapshot {
+        std::vector<uint8_t> memory;
+        std::vector<uint64_t> words;  // argument registers, v0, the drawing calls' arguments
+        bool operator==(const Snapshot&) const = default;
+    };
+    const auto frame = [&] {
+        for (uint32_t m : markers) {
+            kit::w8(m + 0x58, 120);
+            kit::w8(m + 0x5B, 130);
+            kit::w32(m + 0x60, 0);
+        }
+        // The stack words below sp start cleared, so that only this frame's words are compared.
+        const uint32_t sp = static_cast<uint32_t>(kit::last_context().gpr[reg::sp]);
+        kit::write_bytes(sp - 0x400, std::vector<uint8_t>(0x400).data(), 0x400);
+        Snapshot s;
+        const auto keep = [&](uint32_t from, uint32_t size) {
+            const std::vector<uint8_t> b = kit::read_bytes(from, size);
+            s.memory.insert(s.memory.end(), b.begin(), b.end());
+        };
+        const auto registers = [&] {
+            const recomp_context& c = kit::last_context();
+            for (int r : {reg::a0, reg::a1, reg::a2, reg::a3, reg::v0}) s.words.push_back(c.gpr[r]);
+            keep(static_cast<uint32_t>(c.gpr[reg::sp]) - 0x100, 0x100);
+        };
+        const size_t drawn = rec().calls_of("DrawImageRegion").size();
+        update();
+        registers();
+        s.words.push_back(kit::call(game::func_8004AD14, kMini, kGfx).v0);
+        registers();
+        for (uint32_t m : markers) keep(m, 0x7C);
+        const auto draws = rec().calls_of("DrawImageRegion");
+        for (size_t i = drawn; i < draws.size(); i++)
+            s.words.insert(s.words.end(), draws[i].args.begin(), draws[i].args.end());
+        return s;
+    };
+    static uint32_t calls;
+    struct Case {
+        const char* name;
+        GameFunction original, stand_in;
+        uint32_t calls;
+    } cases[] = {
+        {"WidgetSetColour", game::WidgetSetColour,
+         [](uint8_t*, recomp_context* ctx) {
+             calls++;
+             for (int i = 0; i < 4; i++)
+                 kit::w8(kit::arg_u32(ctx, 0) + 0x58 + static_cast<uint32_t>(i), static_cast<uint8_t>(kit::arg_u32(ctx, 1 + i)));
+         },
+         2},
+        {"WidgetSetPosition", game::WidgetSetPosition,
+         [](uint8_t*, recomp_context* ctx) {
+             calls++;
+             kit::w16(kit::arg_u32(ctx, 0) + 0x60, static_cast<uint16_t>(kit::arg_u32(ctx, 1)));
+             kit::w16(kit::arg_u32(ctx, 0) + 0x62, static_cast<uint16_t>(kit::arg_u32(ctx, 2)));
+         },
+         4},
+        {"WidgetRenderChildren", game::WidgetRenderChildren,
+         [](uint8_t*, recomp_context* ctx) {
+             calls++;
+             recomp::set_gpr32(ctx, reg::v0, kit::arg_u32(ctx, 1));
+         },
+         4},
+    };
+    const Snapshot in_place = frame();
+    EXPECT_NE(kit::r8(markers[0] + 0x58), 120) << "the markers were greyed";
+    EXPECT_EQ(rec().calls_of("DrawImageRegion").size(), 4u) << "the background, the frame and both markers drawn";
+    for (const Case& c : cases) {
+        calls = 0;
+        kit::Doubles doubles;
+        doubles.replace(c.original, c.stand_in);
+        EXPECT_TRUE(frame() == in_place) << c.name;
+        EXPECT_EQ(calls, c.calls) << c.name;
+    }
+}
+
 TEST_F(MinimapTest, ReleaseQueuesEveryMarkerAndEmptiesTheLists) {
     plant({{1, 1, 5, 1, 10, 100, 50}, {1, 3, 5, 1, 12, 110, 70}, {2, 1, 6, 1, 11, 40, 40}});
     find(1, 1);
