@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -103,6 +104,15 @@ protected:
         return {kit::r8(c), kit::r8(c + 1), kit::r8(c + 2), kit::r8(c + 3)};
     }
     void next_frame() { kit::w32(game::mem::frame_counter, kit::r32(game::mem::frame_counter) + 1); }
+    // The ModelAddLight calls, as received, of a new frame in which `lit` runs.
+    std::vector<std::vector<uint32_t>> lights_added(const std::function<void()>& lit) {
+        rec().clear();
+        next_frame();
+        lit();
+        std::vector<std::vector<uint32_t>> out;
+        for (const kit::Call& c : rec().calls_of("ModelAddLight")) out.push_back(c.args);
+        return out;
+    }
 
     std::unique_ptr<kit::Recorder> rec_;
     uint32_t table_ = 0;
@@ -356,6 +366,23 @@ void dot_in_place(uint8_t* rdram, recomp_context* ctx) {
     recomp::set_fpr_float(ctx, 0, (f(a) * f(b) + f(a + 4) * f(b + 4)) + f(a + 8) * f(b + 8));
 }
 
+// After `write` changes what a cast reads, the next `pass` answers as a pass that remembers
+// nothing (every cast through its calls), and that answer differs from `before`: the write
+// mattered.
+template <class Pass>
+void expect_pass_follows(Pass pass, const decltype(std::declval<Pass>()())& before, const std::function<void()>& write) {
+    write();
+    const auto after = pass();
+    decltype(pass()) fresh;
+    {
+        kit::Doubles through;
+        through.replace(game::Vec3Dot, dot_in_place);
+        fresh = pass();
+    }
+    EXPECT_NE(fresh, before) << "the write must matter";
+    EXPECT_EQ(after, fresh);
+}
+
 // Vec3Distance by its own steps (the difference by Vec3Sub, its length by Vec3Length): standing in
 // its place, it makes the light pass ask it instead of working the distance out itself.
 void distance_by_calls(uint8_t* rdram, recomp_context* ctx) {
@@ -376,13 +403,10 @@ TEST_F(LightsTest, RememberedSightAnswersFollowEveryChange) {
     namespace o = game::objects;
     auto frame = [&](const SightField& f) {
         kit::w32(game::mem::current_map, f.grid);
-        rec().clear();
-        next_frame();
-        for (std::size_t m = 0; m < f.models.size(); m++)
-            kit::call(game::ApplyWorldLights, f.table, f.models[m], f.points[m], 1);
-        Lighting out;
-        for (const kit::Call& c : rec().calls_of("ModelAddLight")) out.push_back(c.args);
-        return out;
+        return lights_added([&] {
+            for (std::size_t m = 0; m < f.models.size(); m++)
+                kit::call(game::ApplyWorldLights, f.table, f.models[m], f.points[m], 1);
+        });
     };
     auto set_x = [](uint32_t v, float x) { kit::wf32(v, x); };
     struct Case {
@@ -481,28 +505,12 @@ TEST_F(LightsTest, RememberedSightAnswersFollowAVertexWrittenBetweenTwoPasses) {
         const uint32_t light = kit::call(game::LightAdd, table, 0, objtest::floats({12, 1, 8}), 10.0f, 0, 0, rgba(0, 200, 0, 255), 0).u32();
         kit::call(game::LightSetFlags, light, game::mem::light_slot::sight);
         const uint32_t model = kit::alloc(16), point = objtest::floats({4, 1, 8});
-        auto pass = [&] {
-            rec().clear();
-            next_frame();
-            kit::call(game::ApplyLights, model, grid, point, table, 2, 1);
-            Lighting out;
-            for (const kit::Call& call : rec().calls_of("ModelAddLight")) out.push_back(call.args);
-            return out;
-        };
+        auto pass = [&] { return lights_added([&] { kit::call(game::ApplyLights, model, grid, point, table, 2, 1); }); };
         pass();
         pass();  // asked again: remembered from here on
         if (c.second_sight) kit::call(game::LightSetFlags, second, game::mem::light_slot::sight);
         const Lighting before = pass();
-        kit::wf32(d + 8, c.d_to);
-        const Lighting after = pass();
-        Lighting fresh;
-        {
-            kit::Doubles through;
-            through.replace(game::Vec3Dot, dot_in_place);
-            fresh = pass();
-        }
-        EXPECT_NE(fresh, before) << "the write must matter";
-        EXPECT_EQ(after, fresh);
+        expect_pass_follows(pass, before, [&] { kit::wf32(d + 8, c.d_to); });
     }
 }
 
@@ -552,26 +560,10 @@ TEST_F(LightsTest, RememberedSightAnswersFollowACornerWrittenByACallBetweenTwoQu
         const uint32_t second = kit::call(game::LightAdd, table, 0, objtest::floats({12, 1, 8}), 10.0f, 0, 0, rgba(0, 200, 0, 255), 0).u32();
         for (const uint32_t light : {first, second}) kit::call(game::LightSetFlags, light, game::mem::light_slot::sight);
         const uint32_t model = kit::alloc(16), point = objtest::floats({4, 1, 8});
-        auto pass = [&] {
-            rec().clear();
-            next_frame();
-            kit::call(game::ApplyLights, model, grid, point, table, 2, 1);
-            Lighting out;
-            for (const kit::Call& call : rec().calls_of("ModelAddLight")) out.push_back(call.args);
-            return out;
-        };
+        auto pass = [&] { return lights_added([&] { kit::call(game::ApplyLights, model, grid, point, table, 2, 1); }); };
         pass();
         const Lighting before = pass();  // asked again: remembered from here on
-        writer = c.writer;
-        const Lighting after = pass();
-        Lighting fresh;
-        {
-            kit::Doubles through;
-            through.replace(game::Vec3Dot, dot_in_place);
-            fresh = pass();
-        }
-        EXPECT_NE(fresh, before) << "the write must matter";
-        EXPECT_EQ(after, fresh);
+        expect_pass_follows(pass, before, [&] { writer = c.writer; });
     }
 }
 
@@ -609,16 +601,7 @@ TEST_F(LightsTest, CastsSharingAPassFollowACornerWrittenBeforeIt) {
         };
         pass();
         const std::vector<uint32_t> before = pass();  // asked again: remembered from here on
-        kit::wf32(corner, d_to);
-        const std::vector<uint32_t> after = pass();
-        std::vector<uint32_t> fresh;
-        {
-            kit::Doubles through;
-            through.replace(game::Vec3Dot, dot_in_place);
-            fresh = pass();
-        }
-        EXPECT_NE(fresh, before) << "the write must matter";
-        EXPECT_EQ(after, fresh);
+        expect_pass_follows(pass, before, [&] { kit::wf32(corner, d_to); });
     }
 }
 
