@@ -54,9 +54,15 @@ void recordHandOver(RendererState*, Workload& w) {
     handedOver().push_back(h);
 }
 
+struct Command;
+struct DrawnFrame;
+
 class FrameTest : public RspTest {
 protected:
     static constexpr uint32_t textAt = 0x10000, dataAt = 0x20000, listAt = 0x8000, assetsAt = 0x30000;
+
+    std::vector<Command> walkSetUp() const;
+    std::array<DrawnFrame, 2> walkWithAndWithoutRuns(const std::vector<Command>& commands);
 
     void SetUp() override {
         RspTest::SetUp();
@@ -197,30 +203,19 @@ void recordDrawnFrame(RendererState*, Workload& w) {
     drawnFrames().push_back(f);
 }
 
-// Two-triangle commands with the state they depend on changed between them, walked as they
-// are and walked as one-triangle commands with a no-op between every two commands: a
-// triangle drawn right after another skips the checks of what the one before left, and every
-// change in between must be seen all the same.
-TEST_F(FrameTest, TrianglesRightAfterOthersSeeEveryChangeBetweenThem) {
-    state->workloadHandOver = recordDrawnFrame;
-    drawnFrames().clear();
-    interpreter->loadUCodeGBI(textAt, dataAt, true);
-    fixedMatrix(assetsAt, modelview);
-    fixedMatrix(assetsAt + 0x40, lens);
-    viewport(assetsAt + 0x80, 640, 480, 511, 640, 480, 511);
-    viewport(assetsAt + 0x90, 320, 240, 511, 480, 360, 511);  // the lower right quarter
-    for (uint32_t i = 0; i < 32; i++) {
-        vertex(assetsAt + 0x100 + 16 * i, static_cast<int16_t>(int(i % 8) * 3 - 10), static_cast<int16_t>(int(i / 8) * 3 - 5),
-               static_cast<int16_t>(i % 3));
-    }
-    auto tri = [](uint32_t a, uint32_t b, uint32_t c) { return a << 17 | b << 9 | c << 1; };
-    struct Command {
-        bool triangles;
-        uint32_t w0, w1;
-    };
-    const std::vector<Command> commands = {
+// A display list command: two triangles (each a one-triangle command's first word without its
+// opcode) or any other command.
+struct Command {
+    bool triangles;
+    uint32_t w0, w1;
+};
+uint32_t tri(uint32_t a, uint32_t b, uint32_t c) { return a << 17 | b << 9 | c << 1; }
+
+// The set-up both walks below start from: segment 6 on the assets, the same modes, a 320 x 240
+// scissor, the camera, the full-screen viewport, and vertices 0-31 loaded.
+std::vector<Command> FrameTest::walkSetUp() const {
+    return {
         {false, 0xDB060018, assetsAt},  // segment 6
-        // Both walks start from the same modes.
         {false, 0xD9000000, 0},
         {false, 0xFB000000, 0},
         {false, 0xD7000000, 0},
@@ -232,6 +227,59 @@ TEST_F(FrameTest, TrianglesRightAfterOthersSeeEveryChangeBetweenThem) {
         {false, 0xDA380003, 0x06000000},
         {false, 0xDC080008, 0x06000080},
         {false, 0x01020040, 0x06000100},  // vertices 0-31
+    };
+}
+
+// `commands` walked as they are and walked as one-triangle commands with a no-op between every
+// two commands: a triangle drawn right after another skips the checks of what the one before
+// left, and every change in between must be seen all the same. The two frames, as walked and
+// as the reference.
+std::array<DrawnFrame, 2> FrameTest::walkWithAndWithoutRuns(const std::vector<Command>& commands) {
+    state->workloadHandOver = recordDrawnFrame;
+    drawnFrames().clear();
+    interpreter->loadUCodeGBI(textAt, dataAt, true);
+    fixedMatrix(assetsAt, modelview);
+    fixedMatrix(assetsAt + 0x40, lens);
+    viewport(assetsAt + 0x80, 640, 480, 511, 640, 480, 511);
+    viewport(assetsAt + 0x90, 320, 240, 511, 480, 360, 511);  // the lower right quarter
+    for (uint32_t i = 0; i < 32; i++) {
+        vertex(assetsAt + 0x100 + 16 * i, static_cast<int16_t>(int(i % 8) * 3 - 10),
+                 static_cast<int16_t>(int(i / 8) * 3 - 5), static_cast<int16_t>(i % 3));
+    }
+    vertex(assetsAt + 0x300, 20, 0, 0);  // right of them all
+    std::vector<uint32_t> runs, single;
+    for (const Command& c : commands) {
+        if (c.triangles) {
+            runs.insert(runs.end(), {0x06000000 | c.w0, c.w1});
+            single.insert(single.end(), {0xE0000000, 0, 0x05000000 | c.w0, 0, 0xE0000000, 0, 0x05000000 | c.w1, 0});
+        } else {
+            runs.insert(runs.end(), {c.w0, c.w1});
+            single.insert(single.end(), {0xE0000000, 0, c.w0, c.w1});
+        }
+    }
+    for (const std::vector<uint32_t>* list : {&runs, &single}) {
+        std::memcpy(memory.data() + listAt, list->data(), list->size() * 4);
+        interpreter->processDisplayLists(listAt, at(listAt));
+    }
+    EXPECT_EQ(drawnFrames().size(), 2u);
+    if (drawnFrames().size() != 2) return {};
+    std::array<DrawnFrame, 2> frames = {drawnFrames()[0], drawnFrames()[1]};
+    drawnFrames().clear();
+    return frames;
+}
+
+void expectSameFrame(const DrawnFrame& walked, const DrawnFrame& reference) {
+    EXPECT_EQ(walked.calls, reference.calls);
+    EXPECT_EQ(walked.faceIndices, reference.faceIndices);
+    EXPECT_EQ(walked.drawRect, reference.drawRect);
+    EXPECT_EQ(walked.colorRect, reference.colorRect);
+    EXPECT_EQ(walked.depthRect, reference.depthRect);
+}
+
+// Two-triangle commands with the state they depend on changed between them.
+TEST_F(FrameTest, TrianglesRightAfterOthersSeeEveryChangeBetweenThem) {
+    std::vector<Command> commands = walkSetUp();
+    commands.insert(commands.end(), {
         {true, tri(0, 1, 8), tri(9, 8, 1)},
         {true, tri(2, 3, 10), tri(20, 21, 28)},
         {false, 0xED000000, 0x00280078},  // scissor 10 x 30
@@ -258,31 +306,42 @@ TEST_F(FrameTest, TrianglesRightAfterOthersSeeEveryChangeBetweenThem) {
         {true, tri(7, 15, 23), tri(31, 30, 29)},
         {false, 0xE9000000, 0},
         {false, 0xDF000000, 0},
-    };
-    std::vector<uint32_t> runs, single;
-    for (const Command& c : commands) {
-        if (c.triangles) {
-            runs.insert(runs.end(), {0x06000000 | c.w0, c.w1});
-            single.insert(single.end(), {0xE0000000, 0, 0x05000000 | c.w0, 0, 0xE0000000, 0, 0x05000000 | c.w1, 0});
-        } else {
-            runs.insert(runs.end(), {c.w0, c.w1});
-            single.insert(single.end(), {0xE0000000, 0, c.w0, c.w1});
-        }
-    }
-    for (const std::vector<uint32_t>* list : {&runs, &single}) {
-        std::memcpy(memory.data() + listAt, list->data(), list->size() * 4);
-        interpreter->processDisplayLists(listAt, at(listAt));
-    }
-    ASSERT_EQ(drawnFrames().size(), 2u);
-    const DrawnFrame& walked = drawnFrames()[0];
-    const DrawnFrame& reference = drawnFrames()[1];
+    });
+    const auto [walked, reference] = walkWithAndWithoutRuns(commands);
     EXPECT_EQ(walked.calls.size(), 9u);  // each change of scissor, modes, colour or texture closes one
-    EXPECT_EQ(walked.calls, reference.calls);
-    EXPECT_EQ(walked.faceIndices, reference.faceIndices);
-    EXPECT_EQ(walked.drawRect, reference.drawRect);
-    EXPECT_EQ(walked.colorRect, reference.colorRect);
-    EXPECT_EQ(walked.depthRect, reference.depthRect);
-    drawnFrames().clear();
+    expectSameFrame(walked, reference);
+}
+
+// A run draws from every vertex but one in the middle, so that the drawn rectangles take in
+// every vertex's place; then the next run's triangles are drawn from a vertex placed since where
+// nothing was drawn yet: the one left out moved on the screen (changed in place, no triangle
+// having used it), or one vertex loaded alone into a slot. They grow the drawn rectangles.
+TEST_F(FrameTest, ARunSeesAVertexMovedOrLoadedSinceTheRunBefore) {
+    struct Case {
+        const char* what;
+        Command place;
+        int32_t right;  // of the drawn colour rectangle, in quarter pixels
+    };
+    const Case cases[] = {
+        {"vertex 10 moved to (270, 200)", {false, 0x02180014, 0x04380320}, 1080},
+        {"vertex 10 loaded alone, at (280, 90)", {false, 0x01001016, 0x06000300}, 1120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Command> commands = walkSetUp();
+        commands.pop_back();  // the vertices are loaded within the quarter viewport instead
+        commands.insert(commands.end(), {{false, 0xDC080008, 0x06000090}, {false, 0x01020040, 0x06000100}});
+        std::vector<uint32_t> others;
+        for (uint32_t v = 0; v < 32; v++)
+            if (v != 10) others.push_back(v);
+        others.insert(others.end(), {0, 1, 2, 3, 4});  // eleven triangles, then one more for the pair
+        for (size_t i = 0; i + 6 <= others.size(); i += 6)
+            commands.push_back({true, tri(others[i], others[i + 1], others[i + 2]), tri(others[i + 3], others[i + 4], others[i + 5])});
+        commands.insert(commands.end(), {c.place, {true, tri(10, 11, 18), tri(18, 17, 10)}, {false, 0xE9000000, 0}, {false, 0xDF000000, 0}});
+        const auto [walked, reference] = walkWithAndWithoutRuns(commands);
+        expectSameFrame(walked, reference);
+        EXPECT_EQ(reference.colorRect.lrx, c.right);  // the vertex placed last was drawn from
+    }
 }
 
 // Triangles drawn outside a walk are never taken for part of the walk's last run.
