@@ -315,6 +315,43 @@ TEST_F(GameFrames, MatchingPairsWhatThePlainModelPairs) {
     EXPECT_GT(lookAtPairs, 100u);
 }
 
+// Draw calls whose transform range runs past the last transform their workload holds: only
+// transforms that exist on both sides are paired, whichever side the range outruns.
+TEST_F(GameFrames, DrawCallRangesPastTheLastTransformPairOnlyTransformsThatExist) {
+    const struct {
+        uint32_t previousTransforms, currentTransforms;
+    } cases[] = {{2, 3}, {3, 2}, {2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.previousTransforms << " transforms, then " << c.currentTransforms);
+        uint32_t previousCount = 0;
+        for (const bool isCurrent : {false, true}) {
+            const uint32_t transforms = isCurrent ? c.currentTransforms : c.previousTransforms;
+            WorkloadBuilder b = next();
+            const uint32_t x = b.addView(translation(0, 0, -5), perspective(1, 1));
+            b.addPair();
+            b.addProjection(Projection::TypePerspective, x);
+            uint32_t first = 0;
+            for (uint32_t t = 0; t < transforms; t++) {
+                const uint32_t i = b.addWorld(translation(float(t), 0, 0), group(automatic));
+                if (t == 0) first = i;
+            }
+            b.addDrawCall(first, first + 2);  // three transforms, whether or not there are
+            if (!isCurrent) previousCount = static_cast<uint32_t>(b.w.worldTransforms.size());
+            advance(isCurrent);
+        }
+        size_t paired = 0;
+        for (const auto& state : record().worldStates) {
+            if (!state.matched) continue;
+            EXPECT_LT(state.previousIndex, previousCount);
+            paired++;
+        }
+        EXPECT_EQ(paired, std::min(c.previousTransforms, c.currentTransforms));
+        // The next case starts from a frame that is not matched.
+        next();
+        advance(false);
+    }
+}
+
 // A previous frame's transforms are weighed with that frame's own camera, also where its slot
 // held the same transforms under another camera when it was last matched. Two previous points
 // lie as far from the current one, one along each camera's line of sight: the one the camera
