@@ -278,6 +278,30 @@ TEST_F(MinimapTest, DrawingClipsMarkersToTheGlidingEdgesNotTheBackgroundOrFrame)
     }
 }
 
+// A marker class with a colour setter of its own: that setter is called for every marker, with
+// one grey for the three colours, and the base class's is not worked in its place.
+TEST_F(MinimapTest, AMarkerClassWithItsOwnColourSetterHasItCalled) {
+    plant({{1, 1, 5, 1, 10, 100, 50}, {1, 3, 5, 1, 12, 110, 70}});
+    find(1, 1);
+    const std::vector<uint32_t> markers = list(mv::icons);
+    ASSERT_EQ(markers.size(), 2u);
+    const uint32_t table = recording_class({game::widgets::slot_set_colour});
+    for (uint32_t m : markers) {
+        kit::w32(m + 0x78, table);
+        kit::w8(m + 0x58, 120);
+    }
+    update();
+    const auto calls = rec().calls_of("slot 9");
+    ASSERT_EQ(calls.size(), markers.size());
+    for (size_t i = 0; i < calls.size(); i++) {
+        const auto& a = calls[i].args;
+        EXPECT_EQ(a[0], markers[i]);
+        EXPECT_EQ(a[1], a[2]);
+        EXPECT_EQ(a[1], a[3]);
+        EXPECT_EQ(kit::r8(markers[i] + 0x58), 120) << "the base class's setter wrote the colour";
+    }
+}
+
 // The markers' colour and place setters, and the pictures' drawing of no children, run in
 // place while those functions are unpatched. Each one patched with a double doing its work is
 // called instead, and the frame leaves the same console memory (markers, display list, the
