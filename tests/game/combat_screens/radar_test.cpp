@@ -17,6 +17,13 @@ protected:
         radar_ = kit::call(game::CombatRadarInit, kit::call(game::operator_new, 132).u32()).u32();
     }
     uint32_t actor(uint32_t i) const { return actors_ + kActorBytes * i; }
+    // `n` fighters in the actor table and the fight's record, the first one leading.
+    void line_up(uint32_t n) {
+        kit::w16(kActorCount, static_cast<uint16_t>(n));
+        kit::w16(kLeader, 0);
+        kit::w8(record_ + 1, static_cast<uint8_t>(n));
+        for (uint32_t i = 0; i < n; i++) kit::w32(kActorTable + 4 * i, actor(i));
+    }
     void place(uint32_t i, float x, float z, bool party_side, bool active = true) {
         kit::w16(actor(i) + 2, active ? 1 : 0);
         kit::wf32(actor(i) + 0x68, x);
@@ -141,10 +148,7 @@ TEST_F(RadarTest, EveryDotIsWhereAndAsTheRulesPutIt) {
 }
 
 TEST_F(RadarTest, TheEdgeCasesOfTheRim) {
-    kit::w16(kActorCount, 4);
-    kit::w16(kLeader, 0);
-    kit::w8(record_ + 1, 4);
-    for (uint32_t i = 0; i < 4; i++) kit::w32(kActorTable + 4 * i, actor(i));
+    line_up(4);
     place(0, 10.0f, 20.0f, true);
     place(1, 10.0f + kR / kK, 20.0f, false);   // exactly R away (turned by c = 1, s = 0: along y)
     place(2, 10.0f, 20.0f + 4 * kR / kK, false);  // far beyond R, to the right
@@ -177,10 +181,7 @@ TEST_F(RadarTest, TheEdgeCasesOfTheRim) {
 // leaves the same dots and the same a0, f12 and f0 behind as the in-place run; one giving 0
 // keeps the far dot where it is, at full colour.
 TEST_F(RadarTest, APatchedLengthIsCalledForEveryDotAndItsAnswerUsed) {
-    kit::w16(kActorCount, 3);
-    kit::w16(kLeader, 0);
-    kit::w8(record_ + 1, 3);
-    for (uint32_t i = 0; i < 3; i++) kit::w32(kActorTable + 4 * i, actor(i));
+    line_up(3);
     place(0, 10.0f, 20.0f, true);
     place(1, 10.0f + 0.5f * kR / kK, 20.0f, false);
     place(2, 10.0f, 20.0f + 4 * kR / kK, false);
