@@ -631,9 +631,9 @@ struct WorldPairing {
         return true;
     }
 
-    // The greedy choice: fills `taken` with the chosen pairs in the order they are taken.
-    // Marks their previous transforms used.
-    void choose(const std::vector<TransformMatch>& currentStates, std::vector<bool>& used) {
+    // The greedy choice: fills `taken` with the chosen pairs, in the order they are taken
+    // unless `anyOrder`, and marks their previous transforms used.
+    void choose(const std::vector<TransformMatch>& currentStates, std::vector<bool>& used, bool anyOrder) {
         // The cliques of each current transform together: counted, then placed.
         memberCounts.assign(currentStates.size() + 1, 0u);
         for (const auto& [c, clique] : members) memberCounts[c + 1]++;
@@ -653,6 +653,17 @@ struct WorldPairing {
             start = end;
         }
         first.resize(chosen);
+        if (anyOrder) {
+            // Every first choice's candidate was free when it was made; while no two share one,
+            // none is taken before its own turn, none is made again, and all are taken.
+            size_t k = 0;
+            while (k < chosen && !used[first[k].previous]) used[first[k++].previous] = true;
+            if (k == chosen) {
+                taken.swap(first);
+                return;
+            }
+            for (size_t j = 0; j < k; j++) used[first[j].previous] = false;
+        }
         taken.resize(chosen);
         size_t takenCount = 0;
         // By distance, equal ones staying in the order of their current transforms.
@@ -1250,8 +1261,10 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
     s.tilePairs.finish();
     s.lookAtPairs.finish();
 
-    // World transforms, nearest first.
-    world.choose(w.worldStates, w.usedPreviousWorld);
+    // World transforms, nearest first. Pairs write the vertex deltas of their current
+    // transform's range, and only those; ranges in the order of their transforms are apart,
+    // so then the order the pairs are written in shows nowhere.
+    world.choose(w.worldStates, w.usedPreviousWorld, std::is_sorted(cw.worldVertexStarts.begin(), cw.worldVertexStarts.end()));
     DeltaFlags flags;
     for (const WorldPairing::Choice& choice : world.taken) {
         matchWorldTransform(cw, pwk, w, pw, static_cast<uint32_t>(choice.order), choice.previous, flags);

@@ -401,6 +401,47 @@ TEST_F(GameFrames, PreviousTransformsAreWeighedWithTheirFramesOwnCamera) {
     }
 }
 
+// Pairs write the vertex deltas of their current transform's range in the order they are
+// taken, nearest first. Where vertex starts out of order make two ranges overlap, the shared
+// vertices keep the farther pair's deltas; where they do not, each range has its own pair's
+// (none for a range of another length than its partner's).
+TEST_F(GameFrames, OverlappingVertexRangesKeepTheDeltasOfTheLastPairTaken) {
+    const struct {
+        bool overlap;
+        float deltas[6];  // x of each current vertex
+    } cases[] = {{true, {-1, -1, -1, -1, -5, -5}}, {false, {-1, -1, -1, -1, 0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.overlap ? "starts out of order" : "starts in order");
+        MatrixGroup g = group(automatic);
+        g.vertices = 1;
+        // The previous frame: the farther partner (one unit off, four vertices at x = 1) with
+        // one key, the nearer one (in place, four vertices at x = 5) with another.
+        WorkloadBuilder before = next();
+        addCamera(before);
+        const uint32_t far = before.addWorld(translation(1, 0, 0), g, 4, {1, 0, 0});
+        before.addDrawCall(far, far, 1);
+        const uint32_t near = before.addWorld(translation(10, 0, 0), g, 4, {5, 0, 0});
+        before.addDrawCall(near, near, 3);
+        advance(false);
+        // The current frame, all vertices at x = 0: transform a over vertices [0, 4), b over
+        // none, c over [4, 6), or over [2, 6) when its start is moved back before b's.
+        WorkloadBuilder b = next();
+        addCamera(b);
+        const uint32_t a = b.addWorld(translation(0, 0, 0), g, 4, {0, 0, 0});
+        b.addDrawCall(a, a, 1);
+        b.addWorld(translation(5, 0, 0), g);
+        const uint32_t last = b.addWorld(translation(10, 0, 0), g, 2, {0, 0, 0});
+        b.addDrawCall(last, last, 3);
+        if (c.overlap) b.w.worldVertexStarts.back() = 2;
+        advance();
+        ASSERT_TRUE(record().worldStates[a].matched);
+        ASSERT_TRUE(record().worldStates[last].matched);
+        const std::vector<float>& deltas = currentWorkload().positionDeltas;
+        ASSERT_EQ(deltas.size(), 18u);
+        for (uint32_t v = 0; v < 6; v++) EXPECT_EQ(deltas[v * 3], c.deltas[v]) << "vertex " << v;
+    }
+}
+
 // Every matched transform's newest split is the split of its own transform and the one before
 // it that of its partner, bit for bit, frame after frame: while it stands still (the split of
 // the frame before is its own too), after a step of one last bit, after only the sign of a
