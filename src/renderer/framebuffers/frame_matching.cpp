@@ -224,18 +224,22 @@ struct TransformSide {
     // the distance of a pair of regular sides is at least their points' distance less a little
     // (see minimumDistance).
     bool regular = false;
+    // Each unit row of a length near 1: the part of `regular` that a step of the point leaves.
+    bool unitRows = false;
 };
 
-// The lanes by name: a lane picked by a loop index goes through memory, and this runs for
+// The lanes by name: a lane picked by a loop index goes through memory, and these run for
 // every transform of both frames.
-bool regularSide(const TransformSide& t) {
+bool nearPoint(const Float4& point) {
     const auto near = [](float coordinate) { return std::fabs(coordinate) <= 1e15f; };
-    if (!(near(t.point.x) && near(t.point.y) && near(t.point.z))) return false;
+    return near(point.x) && near(point.y) && near(point.z);
+}
+bool unitRows(const Float4 (&units)[3]) {
     const auto unit = [](const Float4& u) {
         const float n = dot3(u, u);  // NaN for a NaN lane
         return n >= 0.99f && n <= 1.01f;
     };
-    return unit(t.units[0]) && unit(t.units[1]) && unit(t.units[2]);
+    return unit(units[0]) && unit(units[1]) && unit(units[2]);
 }
 
 TransformSide currentSide(const Float4x4& m, const Float4x4& viewProj) {
@@ -244,15 +248,20 @@ TransformSide currentSide(const Float4x4& m, const Float4x4& viewProj) {
     t.point = m.r[3];
     for (int row = 0; row < 3; row++) t.units[row] = unitRow(m.r[row]);
     t.screen = projectPoint(m.r[3], viewProj);
-    t.regular = regularSide(t);
+    t.unitRows = unitRows(t.units);
+    t.regular = t.unitRows && nearPoint(t.point);
     return t;
+}
+
+// Moves a side's point by `step` (x, y and z).
+void advance(TransformSide& t, const Float4& step) {
+    t.point = withXYZ(t.point, t.point + step);
+    t.regular = t.unitRows && nearPoint(t.point);
 }
 
 // A side of the previous frame: its point advanced by the transform's last step.
 TransformSide advancedSide(TransformSide t, const TransformInterpolationState* state) {
-    if (state == nullptr) return t;
-    t.point = withXYZ(t.point, t.point + state->lastTranslationStep);
-    t.regular = regularSide(t);
+    if (state != nullptr) advance(t, state->lastTranslationStep);
     return t;
 }
 
@@ -416,6 +425,8 @@ struct WorldPairing {
     KeptSides* keepCurrent = nullptr;
     const KeptSides* keptPrevious = nullptr;
     uint64_t currentViewProjId = 0, previousViewProjId = 0;
+    // The id of the current view-projection among the previous workload's kept ones, 0 none.
+    uint64_t currentInPreviousId = 0;
 
     // The sides of the current workload's transforms are kept under its slot; those of the
     // previous workload's are looked for under its own.
@@ -423,6 +434,7 @@ struct WorldPairing {
                const Float4x4& previousViewProj, size_t previousCount) {
         keptPrevious = &kept[previousSlot];
         previousViewProjId = keptPrevious->find(previousViewProj);
+        currentInPreviousId = keptPrevious->find(currentViewProj);
         keepCurrent = &kept[currentSlot];
         currentViewProjId = keepCurrent->add(currentViewProj, nextViewProjId);
         if (keepCurrent->entries.size() < currentCount) keepCurrent->entries.resize(currentCount);
@@ -450,7 +462,16 @@ struct WorldPairing {
     const TransformSide& currentOf(const Workload& cw, const Float4x4& viewProj, uint32_t c) {
         if (currentStamps[c] != stamp) {
             const Float4x4 m = asFloat4x4(cw.worldTransforms[c]);
-            currentSides[c] = currentSide(m, viewProj);
+            // Where the previous frame's transform at this index had the same bits and was
+            // weighed under the same view-projection, its kept side is this one (most
+            // transforms stand still from one frame to the next).
+            const KeptSides::Entry* before = c < keptPrevious->entries.size() ? &keptPrevious->entries[c] : nullptr;
+            if (before != nullptr && currentInPreviousId != 0 && before->viewProj == currentInPreviousId &&
+                sameBits(before->transform, m)) {
+                currentSides[c] = before->side;
+            } else {
+                currentSides[c] = currentSide(m, viewProj);
+            }
             currentStamps[c] = stamp;
             KeptSides::Entry& entry = keepCurrent->entries[c];
             entry.transform = m;
@@ -469,10 +490,7 @@ struct WorldPairing {
             if (entry != nullptr && previousViewProjId != 0 && entry->viewProj == previousViewProjId && sameBits(entry->transform, m)) {
                 TransformSide& side = previousSides[p];
                 side = entry->side;
-                if (history != nullptr) {
-                    side.point = withXYZ(side.point, side.point + history->lastTranslationStep);
-                    side.regular = regularSide(side);
-                }
+                if (history != nullptr) advance(side, history->lastTranslationStep);
             } else {
                 previousSides[p] = previousSide(m, viewProj, history);
             }
