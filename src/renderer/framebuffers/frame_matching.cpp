@@ -524,44 +524,51 @@ struct WorldPairing {
                 currentOf(cw, currentViewProj, c);
                 members.emplace_back(c, clique);
             }
-            sorting.clear();
+            // The regular previous transforms in the order of their slots, then the others.
+            Clique q;
+            q.begin = static_cast<uint32_t>(previousMembers.size());
             irregular.clear();
-            float low[3] = {largestFloat, largestFloat, largestFloat}, high[3] = {-largestFloat, -largestFloat, -largestFloat};
             for (size_t k = j; k < jEnd; k++) {
                 const uint32_t p = previousSlots[k].transform;
                 if (k > j && p == previousSlots[k - 1].transform) continue;
-                const TransformSide& side = previousOf(pwk, previousViewProj, pw, p);
-                if (!side.regular) {
+                if (previousOf(pwk, previousViewProj, pw, p).regular) {
+                    previousMembers.push_back(p);
+                } else {
                     irregular.push_back(p);
-                    continue;
                 }
-                sorting.push_back({p, 0.0f});
-                for (int axis = 0; axis < 3; axis++) {
-                    low[axis] = std::min(low[axis], side.point[axis]);
-                    high[axis] = std::max(high[axis], side.point[axis]);
-                }
-            }
-            int axis = 0;
-            for (int k = 1; k < 3; k++) {
-                if (high[k] - low[k] > high[axis] - low[axis]) axis = k;
-            }
-            // A few are weighed one by one (see best), in any order.
-            const bool searched = sorting.size() > searchedSize;
-            for (Located& l : sorting) l.coordinate = previousSides[l.previous].point[axis];
-            if (searched) sortByDistance(sorting, spareSorting, sortKeys, spareSortKeys, [](const Located& l) { return l.coordinate; });
-            Clique q;
-            q.begin = static_cast<uint32_t>(previousMembers.size());
-            q.axis = axis;
-            for (const Located& l : sorting) {
-                previousMembers.push_back(l.previous);
-                previousCoordinates.push_back(l.coordinate);
             }
             q.sortedEnd = static_cast<uint32_t>(previousMembers.size());
+            // A few are weighed one by one (see best), in any order, and their coordinates
+            // are never read: only a longer list is sorted along its widest axis.
+            previousCoordinates.resize(previousMembers.size());
+            q.axis = 0;
             q.spans = 0;
             q.low = 0.0f;
             q.scale = 0.0;
             const size_t base = spanStarts.size();
-            if (searched) {
+            if (q.sortedEnd - q.begin > searchedSize) {
+                float low[3] = {largestFloat, largestFloat, largestFloat}, high[3] = {-largestFloat, -largestFloat, -largestFloat};
+                for (uint32_t k = q.begin; k < q.sortedEnd; k++) {
+                    const Float4& point = previousSides[previousMembers[k]].point;
+                    for (int axis = 0; axis < 3; axis++) {
+                        low[axis] = std::min(low[axis], point[axis]);
+                        high[axis] = std::max(high[axis], point[axis]);
+                    }
+                }
+                int axis = 0;
+                for (int k = 1; k < 3; k++) {
+                    if (high[k] - low[k] > high[axis] - low[axis]) axis = k;
+                }
+                q.axis = axis;
+                sorting.clear();
+                for (uint32_t k = q.begin; k < q.sortedEnd; k++) {
+                    sorting.push_back({previousMembers[k], previousSides[previousMembers[k]].point[axis]});
+                }
+                sortByDistance(sorting, spareSorting, sortKeys, spareSortKeys, [](const Located& l) { return l.coordinate; });
+                for (uint32_t k = q.begin; k < q.sortedEnd; k++) {
+                    previousMembers[k] = sorting[k - q.begin].previous;
+                    previousCoordinates[k] = sorting[k - q.begin].coordinate;
+                }
                 q.spans = q.sortedEnd - q.begin;
                 q.low = sorting.front().coordinate;
                 const double extent = double{sorting.back().coordinate} - q.low;
