@@ -272,7 +272,12 @@ TransformSide previousSide(const Float4x4& m, const Float4x4& viewProj, const Tr
 bool sameBits(const Float4x4& a, const Float4x4& b) {
     simd::V4i same = std::bit_cast<simd::V4i>(a.r[0]) == std::bit_cast<simd::V4i>(b.r[0]);
     for (int row = 1; row < 4; row++) same &= std::bit_cast<simd::V4i>(a.r[row]) == std::bit_cast<simd::V4i>(b.r[row]);
+#if defined(__SSE2__)
+    // Every lane's mask at once rather than each taken out.
+    return _mm_movemask_epi8(std::bit_cast<__m128i>(same)) == 0xFFFF;
+#else
     return (same[0] & same[1] & same[2] & same[3]) != 0;
+#endif
 }
 
 // The sides worked out for one frame's transforms while it was the current frame, kept for
@@ -540,7 +545,7 @@ struct WorldPairing {
             q.sortedEnd = static_cast<uint32_t>(previousMembers.size());
             // A few are weighed one by one (see best), in any order, and their coordinates
             // are never read: only a longer list is sorted along its widest axis.
-            previousCoordinates.resize(previousMembers.size());
+            while (previousCoordinates.size() < previousMembers.size()) previousCoordinates.push_back(0.0f);
             q.axis = 0;
             q.spans = 0;
             q.low = 0.0f;
@@ -770,8 +775,16 @@ RangeSummary summarizeRange(const Workload& workload, const DrawCall& call) {
     RangeSummary s;
     const uint32_t first = call.firstWorldTransform();
     const uint32_t last = call.lastWorldTransform();
+    // worldGroupOf, with what it reads of the workload read once for the range.
+    static const MatrixGroup defaultGroup;
+    const size_t count = workload.worldTransforms.size();
+    const uint32_t* const indices = workload.worldGroupIndices.data();
+    const size_t offset = count - std::min(count, workload.worldGroupIndices.size());
+    const MatrixGroup* const groups = workload.matrixGroups.data();
+    const size_t groupCount = workload.matrixGroups.size();
     for (uint32_t k = first; k <= last && last >= first; k++) {
-        const MatrixGroup& g = worldGroupOf(workload, k);
+        const uint32_t index = k >= offset && k < count ? indices[k - offset] : 0u;
+        const MatrixGroup& g = index < groupCount ? groups[index] : defaultGroup;
         s.hash = (s.hash * 33u) ^ g.id;
         if (isOrderMatched(g)) s.flags |= orderMatchable;
         if (g.tile != 0) s.flags |= tileMatchable;
