@@ -605,7 +605,8 @@ struct WorldPairing {
         uint64_t bestKey = uint64_t{1} << 32;  // above every key: none yet
         uint32_t bestPrevious = 0;
         double bestDistance = std::numeric_limits<double>::infinity();
-        auto consider = [&](uint32_t p) {
+        // Inline at each place it is asked: it runs for every candidate weighed.
+        auto consider = [&](uint32_t p) __attribute__((always_inline)) {
             if (used[p]) return;
             const TransformSide& other = previousSides[p];
             // The translation part alone can show a regular pair too far to come first.
@@ -642,13 +643,22 @@ struct WorldPairing {
             while (high < spanEnd && coordinates[high] < coordinate) high++;
             int64_t low = high - 1;
             constexpr double none = std::numeric_limits<double>::infinity();
+            // Each side's gap worked out again only when that side moves on.
+            double lowGap = low >= int64_t{q.begin} ? x - coordinates[low] : none;
+            double highGap = high < int64_t{q.sortedEnd} ? coordinates[high] - x : none;
             while (true) {
-                const double lowGap = low >= int64_t{q.begin} ? x - coordinates[low] : none;
-                const double highGap = high < int64_t{q.sortedEnd} ? coordinates[high] - x : none;
                 const bool lower = lowGap <= highGap;
                 const double gap = lower ? lowGap : highGap;
                 if (gap == none || minimumDistance(gap) > bestDistance) break;
-                consider(previousMembers[lower ? low-- : high++]);
+                if (lower) {
+                    consider(previousMembers[low]);
+                    low--;
+                    lowGap = low >= int64_t{q.begin} ? x - coordinates[low] : none;
+                } else {
+                    consider(previousMembers[high]);
+                    high++;
+                    highGap = high < int64_t{q.sortedEnd} ? coordinates[high] - x : none;
+                }
             }
             for (uint32_t k = q.sortedEnd; k < q.end; k++) consider(previousMembers[k]);
         }
