@@ -281,9 +281,10 @@ bool sameBits(const Float4x4& a, const Float4x4& b) {
 }
 
 // The sides worked out for one frame's transforms while it was the current frame, kept for
-// the next matching, where it is the previous frame. A side is a function of the transform and
-// of the view-projection alone, so a kept side whose transform and view-projection have the
-// same bits now is the side worked out again.
+// the next matching, where it is the previous frame (and where the current frame's transform
+// at the same index may be the same). A side is a function of the transform and of the
+// view-projection alone, so a kept side whose transform and view-projection have the same bits
+// now is the side worked out again.
 struct KeptSides {
     struct Entry {
         Float4x4 transform;
