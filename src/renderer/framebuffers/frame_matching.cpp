@@ -224,18 +224,22 @@ struct TransformSide {
     // the distance of a pair of regular sides is at least their points' distance less a little
     // (see minimumDistance).
     bool regular = false;
+    // Each unit row of a length near 1: the part of `regular` that a step of the point leaves.
+    bool unitRows = false;
 };
 
-// The lanes by name: a lane picked by a loop index goes through memory, and this runs for
+// The lanes by name: a lane picked by a loop index goes through memory, and these run for
 // every transform of both frames.
-bool regularSide(const TransformSide& t) {
+bool nearPoint(const Float4& point) {
     const auto near = [](float coordinate) { return std::fabs(coordinate) <= 1e15f; };
-    if (!(near(t.point.x) && near(t.point.y) && near(t.point.z))) return false;
+    return near(point.x) && near(point.y) && near(point.z);
+}
+bool unitRows(const Float4 (&units)[3]) {
     const auto unit = [](const Float4& u) {
         const float n = dot3(u, u);  // NaN for a NaN lane
         return n >= 0.99f && n <= 1.01f;
     };
-    return unit(t.units[0]) && unit(t.units[1]) && unit(t.units[2]);
+    return unit(units[0]) && unit(units[1]) && unit(units[2]);
 }
 
 TransformSide currentSide(const Float4x4& m, const Float4x4& viewProj) {
@@ -244,15 +248,20 @@ TransformSide currentSide(const Float4x4& m, const Float4x4& viewProj) {
     t.point = m.r[3];
     for (int row = 0; row < 3; row++) t.units[row] = unitRow(m.r[row]);
     t.screen = projectPoint(m.r[3], viewProj);
-    t.regular = regularSide(t);
+    t.unitRows = unitRows(t.units);
+    t.regular = t.unitRows && nearPoint(t.point);
     return t;
+}
+
+// Moves a side's point by `step` (x, y and z).
+void advance(TransformSide& t, const Float4& step) {
+    t.point = withXYZ(t.point, t.point + step);
+    t.regular = t.unitRows && nearPoint(t.point);
 }
 
 // A side of the previous frame: its point advanced by the transform's last step.
 TransformSide advancedSide(TransformSide t, const TransformInterpolationState* state) {
-    if (state == nullptr) return t;
-    t.point = withXYZ(t.point, t.point + state->lastTranslationStep);
-    t.regular = regularSide(t);
+    if (state != nullptr) advance(t, state->lastTranslationStep);
     return t;
 }
 
@@ -263,13 +272,19 @@ TransformSide previousSide(const Float4x4& m, const Float4x4& viewProj, const Tr
 bool sameBits(const Float4x4& a, const Float4x4& b) {
     simd::V4i same = std::bit_cast<simd::V4i>(a.r[0]) == std::bit_cast<simd::V4i>(b.r[0]);
     for (int row = 1; row < 4; row++) same &= std::bit_cast<simd::V4i>(a.r[row]) == std::bit_cast<simd::V4i>(b.r[row]);
+#if defined(__SSE2__)
+    // Every lane's mask at once rather than each taken out.
+    return _mm_movemask_epi8(std::bit_cast<__m128i>(same)) == 0xFFFF;
+#else
     return (same[0] & same[1] & same[2] & same[3]) != 0;
+#endif
 }
 
 // The sides worked out for one frame's transforms while it was the current frame, kept for
-// the next matching, where it is the previous frame. A side is a function of the transform and
-// of the view-projection alone, so a kept side whose transform and view-projection have the
-// same bits now is the side worked out again.
+// the next matching, where it is the previous frame (and where the current frame's transform
+// at the same index may be the same). A side is a function of the transform and of the
+// view-projection alone, so a kept side whose transform and view-projection have the same bits
+// now is the side worked out again.
 struct KeptSides {
     struct Entry {
         Float4x4 transform;
@@ -416,6 +431,8 @@ struct WorldPairing {
     KeptSides* keepCurrent = nullptr;
     const KeptSides* keptPrevious = nullptr;
     uint64_t currentViewProjId = 0, previousViewProjId = 0;
+    // The id of the current view-projection among the previous workload's kept ones, 0 none.
+    uint64_t currentInPreviousId = 0;
 
     // The sides of the current workload's transforms are kept under its slot; those of the
     // previous workload's are looked for under its own.
@@ -423,6 +440,7 @@ struct WorldPairing {
                const Float4x4& previousViewProj, size_t previousCount) {
         keptPrevious = &kept[previousSlot];
         previousViewProjId = keptPrevious->find(previousViewProj);
+        currentInPreviousId = keptPrevious->find(currentViewProj);
         keepCurrent = &kept[currentSlot];
         currentViewProjId = keepCurrent->add(currentViewProj, nextViewProjId);
         if (keepCurrent->entries.size() < currentCount) keepCurrent->entries.resize(currentCount);
@@ -450,7 +468,16 @@ struct WorldPairing {
     const TransformSide& currentOf(const Workload& cw, const Float4x4& viewProj, uint32_t c) {
         if (currentStamps[c] != stamp) {
             const Float4x4 m = asFloat4x4(cw.worldTransforms[c]);
-            currentSides[c] = currentSide(m, viewProj);
+            // Where the previous frame's transform at this index had the same bits and was
+            // weighed under the same view-projection, its kept side is this one (most
+            // transforms stand still from one frame to the next).
+            const KeptSides::Entry* before = c < keptPrevious->entries.size() ? &keptPrevious->entries[c] : nullptr;
+            if (before != nullptr && currentInPreviousId != 0 && before->viewProj == currentInPreviousId &&
+                sameBits(before->transform, m)) {
+                currentSides[c] = before->side;
+            } else {
+                currentSides[c] = currentSide(m, viewProj);
+            }
             currentStamps[c] = stamp;
             KeptSides::Entry& entry = keepCurrent->entries[c];
             entry.transform = m;
@@ -469,10 +496,7 @@ struct WorldPairing {
             if (entry != nullptr && previousViewProjId != 0 && entry->viewProj == previousViewProjId && sameBits(entry->transform, m)) {
                 TransformSide& side = previousSides[p];
                 side = entry->side;
-                if (history != nullptr) {
-                    side.point = withXYZ(side.point, side.point + history->lastTranslationStep);
-                    side.regular = regularSide(side);
-                }
+                if (history != nullptr) advance(side, history->lastTranslationStep);
             } else {
                 previousSides[p] = previousSide(m, viewProj, history);
             }
@@ -506,44 +530,51 @@ struct WorldPairing {
                 currentOf(cw, currentViewProj, c);
                 members.emplace_back(c, clique);
             }
-            sorting.clear();
+            // The regular previous transforms in the order of their slots, then the others.
+            Clique q;
+            q.begin = static_cast<uint32_t>(previousMembers.size());
             irregular.clear();
-            float low[3] = {largestFloat, largestFloat, largestFloat}, high[3] = {-largestFloat, -largestFloat, -largestFloat};
             for (size_t k = j; k < jEnd; k++) {
                 const uint32_t p = previousSlots[k].transform;
                 if (k > j && p == previousSlots[k - 1].transform) continue;
-                const TransformSide& side = previousOf(pwk, previousViewProj, pw, p);
-                if (!side.regular) {
+                if (previousOf(pwk, previousViewProj, pw, p).regular) {
+                    previousMembers.push_back(p);
+                } else {
                     irregular.push_back(p);
-                    continue;
                 }
-                sorting.push_back({p, 0.0f});
-                for (int axis = 0; axis < 3; axis++) {
-                    low[axis] = std::min(low[axis], side.point[axis]);
-                    high[axis] = std::max(high[axis], side.point[axis]);
-                }
-            }
-            int axis = 0;
-            for (int k = 1; k < 3; k++) {
-                if (high[k] - low[k] > high[axis] - low[axis]) axis = k;
-            }
-            // A few are weighed one by one (see best), in any order.
-            const bool searched = sorting.size() > searchedSize;
-            for (Located& l : sorting) l.coordinate = previousSides[l.previous].point[axis];
-            if (searched) sortByDistance(sorting, spareSorting, sortKeys, spareSortKeys, [](const Located& l) { return l.coordinate; });
-            Clique q;
-            q.begin = static_cast<uint32_t>(previousMembers.size());
-            q.axis = axis;
-            for (const Located& l : sorting) {
-                previousMembers.push_back(l.previous);
-                previousCoordinates.push_back(l.coordinate);
             }
             q.sortedEnd = static_cast<uint32_t>(previousMembers.size());
+            // A few are weighed one by one (see best), in any order, and their coordinates
+            // are never read: only a longer list is sorted along its widest axis.
+            while (previousCoordinates.size() < previousMembers.size()) previousCoordinates.push_back(0.0f);
+            q.axis = 0;
             q.spans = 0;
             q.low = 0.0f;
             q.scale = 0.0;
             const size_t base = spanStarts.size();
-            if (searched) {
+            if (q.sortedEnd - q.begin > searchedSize) {
+                float low[3] = {largestFloat, largestFloat, largestFloat}, high[3] = {-largestFloat, -largestFloat, -largestFloat};
+                for (uint32_t k = q.begin; k < q.sortedEnd; k++) {
+                    const Float4& point = previousSides[previousMembers[k]].point;
+                    for (int axis = 0; axis < 3; axis++) {
+                        low[axis] = std::min(low[axis], point[axis]);
+                        high[axis] = std::max(high[axis], point[axis]);
+                    }
+                }
+                int axis = 0;
+                for (int k = 1; k < 3; k++) {
+                    if (high[k] - low[k] > high[axis] - low[axis]) axis = k;
+                }
+                q.axis = axis;
+                sorting.clear();
+                for (uint32_t k = q.begin; k < q.sortedEnd; k++) {
+                    sorting.push_back({previousMembers[k], previousSides[previousMembers[k]].point[axis]});
+                }
+                sortByDistance(sorting, spareSorting, sortKeys, spareSortKeys, [](const Located& l) { return l.coordinate; });
+                for (uint32_t k = q.begin; k < q.sortedEnd; k++) {
+                    previousMembers[k] = sorting[k - q.begin].previous;
+                    previousCoordinates[k] = sorting[k - q.begin].coordinate;
+                }
                 q.spans = q.sortedEnd - q.begin;
                 q.low = sorting.front().coordinate;
                 const double extent = double{sorting.back().coordinate} - q.low;
@@ -575,7 +606,8 @@ struct WorldPairing {
         uint64_t bestKey = uint64_t{1} << 32;  // above every key: none yet
         uint32_t bestPrevious = 0;
         double bestDistance = std::numeric_limits<double>::infinity();
-        auto consider = [&](uint32_t p) {
+        // Inline at each place it is asked: it runs for every candidate weighed.
+        auto consider = [&](uint32_t p) __attribute__((always_inline)) {
             if (used[p]) return;
             const TransformSide& other = previousSides[p];
             // The translation part alone can show a regular pair too far to come first.
@@ -612,13 +644,22 @@ struct WorldPairing {
             while (high < spanEnd && coordinates[high] < coordinate) high++;
             int64_t low = high - 1;
             constexpr double none = std::numeric_limits<double>::infinity();
+            // Each side's gap worked out again only when that side moves on.
+            double lowGap = low >= int64_t{q.begin} ? x - coordinates[low] : none;
+            double highGap = high < int64_t{q.sortedEnd} ? coordinates[high] - x : none;
             while (true) {
-                const double lowGap = low >= int64_t{q.begin} ? x - coordinates[low] : none;
-                const double highGap = high < int64_t{q.sortedEnd} ? coordinates[high] - x : none;
                 const bool lower = lowGap <= highGap;
                 const double gap = lower ? lowGap : highGap;
                 if (gap == none || minimumDistance(gap) > bestDistance) break;
-                consider(previousMembers[lower ? low-- : high++]);
+                if (lower) {
+                    consider(previousMembers[low]);
+                    low--;
+                    lowGap = low >= int64_t{q.begin} ? x - coordinates[low] : none;
+                } else {
+                    consider(previousMembers[high]);
+                    high++;
+                    highGap = high < int64_t{q.sortedEnd} ? coordinates[high] - x : none;
+                }
             }
             for (uint32_t k = q.sortedEnd; k < q.end; k++) consider(previousMembers[k]);
         }
@@ -631,9 +672,9 @@ struct WorldPairing {
         return true;
     }
 
-    // The greedy choice: fills `taken` with the chosen pairs in the order they are taken.
-    // Marks their previous transforms used.
-    void choose(const std::vector<TransformMatch>& currentStates, std::vector<bool>& used) {
+    // The greedy choice: fills `taken` with the chosen pairs, in the order they are taken
+    // unless `anyOrder`, and marks their previous transforms used.
+    void choose(const std::vector<TransformMatch>& currentStates, std::vector<bool>& used, bool anyOrder) {
         // The cliques of each current transform together: counted, then placed.
         memberCounts.assign(currentStates.size() + 1, 0u);
         for (const auto& [c, clique] : members) memberCounts[c + 1]++;
@@ -653,6 +694,17 @@ struct WorldPairing {
             start = end;
         }
         first.resize(chosen);
+        if (anyOrder) {
+            // Every first choice's candidate was free when it was made; while no two share one,
+            // none is taken before its own turn, none is made again, and all are taken.
+            size_t k = 0;
+            while (k < chosen && !used[first[k].previous]) used[first[k++].previous] = true;
+            if (k == chosen) {
+                taken.swap(first);
+                return;
+            }
+            for (size_t j = 0; j < k; j++) used[first[j].previous] = false;
+        }
         taken.resize(chosen);
         size_t takenCount = 0;
         // By distance, equal ones staying in the order of their current transforms.
@@ -734,8 +786,16 @@ RangeSummary summarizeRange(const Workload& workload, const DrawCall& call) {
     RangeSummary s;
     const uint32_t first = call.firstWorldTransform();
     const uint32_t last = call.lastWorldTransform();
+    // worldGroupOf, with what it reads of the workload read once for the range.
+    static const MatrixGroup defaultGroup;
+    const size_t count = workload.worldTransforms.size();
+    const uint32_t* const indices = workload.worldGroupIndices.data();
+    const size_t offset = count - std::min(count, workload.worldGroupIndices.size());
+    const MatrixGroup* const groups = workload.matrixGroups.data();
+    const size_t groupCount = workload.matrixGroups.size();
     for (uint32_t k = first; k <= last && last >= first; k++) {
-        const MatrixGroup& g = worldGroupOf(workload, k);
+        const uint32_t index = k >= offset && k < count ? indices[k - offset] : 0u;
+        const MatrixGroup& g = index < groupCount ? groups[index] : defaultGroup;
         s.hash = (s.hash * 33u) ^ g.id;
         if (isOrderMatched(g)) s.flags |= orderMatchable;
         if (g.tile != 0) s.flags |= tileMatchable;
@@ -1250,8 +1310,10 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
     s.tilePairs.finish();
     s.lookAtPairs.finish();
 
-    // World transforms, nearest first.
-    world.choose(w.worldStates, w.usedPreviousWorld);
+    // World transforms, nearest first. Pairs write the vertex deltas of their current
+    // transform's range, and only those; ranges in the order of their transforms are apart,
+    // so then the order the pairs are written in shows nowhere.
+    world.choose(w.worldStates, w.usedPreviousWorld, std::is_sorted(cw.worldVertexStarts.begin(), cw.worldVertexStarts.end()));
     DeltaFlags flags;
     for (const WorldPairing::Choice& choice : world.taken) {
         matchWorldTransform(cw, pwk, w, pw, static_cast<uint32_t>(choice.order), choice.previous, flags);

@@ -401,6 +401,87 @@ TEST_F(GameFrames, PreviousTransformsAreWeighedWithTheirFramesOwnCamera) {
     }
 }
 
+// A current transform is weighed with the current camera, also where the previous frame held
+// the same transform at the same index and weighed it under its own camera. The current point
+// (1, 0, 0) has two candidates two units away: (3, 0, 0), which lies where it does on screen
+// under the current camera (three times the previous one's scale), and (1, 0, 2), nearer
+// to where it lies under the previous camera.
+TEST_F(GameFrames, ATransformThatStoodStillIsWeighedWithTheCurrentCamera) {
+    const struct {
+        float scale;  // of the current camera
+        uint32_t partner;
+    } cases[] = {{3.0f, 0}, {1.0f, 1}};
+    // Fills the next slot: the point (1, 0, 0) drawn with a one-triangle call under a camera
+    // of `scale`, and `others` drawn with two-triangle calls; gives the transforms' indices.
+    auto fill = [&](float scale, uint32_t pointTriangles, const std::vector<Float4x4>& others) {
+        WorkloadBuilder b = next();
+        const uint32_t x = b.addView(translation(0, 0, -5), perspective(scale, scale));
+        b.addPair();
+        b.addProjection(Projection::TypePerspective, x);
+        std::vector<uint32_t> indices{b.addWorld(translation(1, 0, 0), group(automatic))};
+        b.addDrawCall(indices[0], indices[0], pointTriangles);
+        for (const Float4x4& m : others) {
+            indices.push_back(b.addWorld(m, group(automatic)));
+            b.addDrawCall(indices.back(), indices.back(), 2);
+        }
+        return indices;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "current camera scale " << c.scale);
+        // The previous frame is matched with one before it, which weighs its point (the
+        // one-triangle calls pair) under the previous camera and keeps that side.
+        fill(1.0f, 1, {});
+        advance(false);
+        const std::vector<uint32_t> previous = fill(1.0f, 1, {translation(3, 0, 0), translation(1, 0, 2)});
+        advance();
+        const uint32_t point = fill(c.scale, 2, {})[0];
+        advance();
+        ASSERT_TRUE(record().worldStates[point].matched);
+        EXPECT_EQ(record().worldStates[point].previousIndex, previous[1 + c.partner]);
+    }
+}
+
+// Pairs write the vertex deltas of their current transform's range in the order they are
+// taken, nearest first. Where vertex starts out of order make two ranges overlap, the shared
+// vertices keep the farther pair's deltas; where they do not, each range has its own pair's
+// (none for a range of another length than its partner's).
+TEST_F(GameFrames, OverlappingVertexRangesKeepTheDeltasOfTheLastPairTaken) {
+    const struct {
+        bool overlap;
+        float deltas[6];  // x of each current vertex
+    } cases[] = {{true, {-1, -1, -1, -1, -5, -5}}, {false, {-1, -1, -1, -1, 0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.overlap ? "starts out of order" : "starts in order");
+        MatrixGroup g = group(automatic);
+        g.vertices = 1;
+        // The previous frame: the farther partner (one unit off, four vertices at x = 1) with
+        // one key, the nearer one (in place, four vertices at x = 5) with another.
+        WorkloadBuilder before = next();
+        addCamera(before);
+        const uint32_t far = before.addWorld(translation(1, 0, 0), g, 4, {1, 0, 0});
+        before.addDrawCall(far, far, 1);
+        const uint32_t near = before.addWorld(translation(10, 0, 0), g, 4, {5, 0, 0});
+        before.addDrawCall(near, near, 3);
+        advance(false);
+        // The current frame, all vertices at x = 0: transform a over vertices [0, 4), b over
+        // none, c over [4, 6), or over [2, 6) when its start is moved back before b's.
+        WorkloadBuilder b = next();
+        addCamera(b);
+        const uint32_t a = b.addWorld(translation(0, 0, 0), g, 4, {0, 0, 0});
+        b.addDrawCall(a, a, 1);
+        b.addWorld(translation(5, 0, 0), g);
+        const uint32_t last = b.addWorld(translation(10, 0, 0), g, 2, {0, 0, 0});
+        b.addDrawCall(last, last, 3);
+        if (c.overlap) b.w.worldVertexStarts.back() = 2;
+        advance();
+        ASSERT_TRUE(record().worldStates[a].matched);
+        ASSERT_TRUE(record().worldStates[last].matched);
+        const std::vector<float>& deltas = currentWorkload().positionDeltas;
+        ASSERT_EQ(deltas.size(), 18u);
+        for (uint32_t v = 0; v < 6; v++) EXPECT_EQ(deltas[v * 3], c.deltas[v]) << "vertex " << v;
+    }
+}
+
 // Every matched transform's newest split is the split of its own transform and the one before
 // it that of its partner, bit for bit, frame after frame: while it stands still (the split of
 // the frame before is its own too), after a step of one last bit, after only the sign of a
