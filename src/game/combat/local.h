@@ -142,6 +142,13 @@ void move_cell_to_actor(uint8_t* rdram, recomp_context* ctx, uint32_t c, bool di
     const uint32_t grid = record_of(rdram) + mem::combat_state::grid, size = mem_u8(rdram, c + mem::combatant::footprint);
     const uint32_t x = static_cast<uint32_t>(s8(round_half_away(rdram, ld(rdram, c + mem::combatant::x), mem::round_x)));
     const uint32_t y = static_cast<uint32_t>(s8(round_half_away(rdram, ld(rdram, c + mem::combatant::y), mem::round_y)));
+    if (size == 1) {
+        // The common footprint of one cell: signed-byte coordinates are within 127 when not
+        // negative, and negative ones are far past any grid's size as unsigned words.
+        const uint32_t off = x >= grid_w(rdram, grid) || y >= grid_h(rdram, grid) ? 1 : 0;
+        abi::ret(ctx, off);
+        return off != 0 || (mem_u8(rdram, terrain_at(grid, x, y)) & cell_blocked) != 0;
+    }
     const uint32_t off = area_off_grid_answer(rdram, grid, x, y, size);
     abi::ret(ctx, off);
     if (off != 0) return true;
