@@ -40,28 +40,39 @@ struct V3 {
 V3 load3(uint8_t* rdram, uint32_t a) { return {ld(rdram, a), ld(rdram, a + 4), ld(rdram, a + 8)}; }
 
 // The actor of slot `u` when that fighter can stand in the line of fire: not the shooter or the
-// target, living, not set aside by flag bit 6 (read in place when `in_place`, else called), and
-// with an actor; else 0.
-uint32_t line_fighter(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t u, uint32_t shooter, uint32_t target,
-                      bool in_place) {
+// target, living, not set aside by flag bit 6, and with an actor; else 0.
+uint32_t line_fighter(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint32_t u, uint32_t shooter, uint32_t target) {
     if (u == shooter || u == target) return 0;
     const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4 * u);
     if (c == 0) return 0;
     if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + mem::combatant::character)) != 0) return 0;
-    const uint32_t aside = in_place ? flag_bit_of(rdram, ctx, CombatantFlagBit6, 6, c) : abi::call(CombatantFlagBit6, rdram, ctx, c);
-    if (aside != 0) return 0;
+    if (abi::call(CombatantFlagBit6, rdram, ctx, c) != 0) return 0;
     return mem_u32(rdram, mem::combat_actor_table + 4 * u);
 }
 
 // The fighters' part of the line of fire with the vector routines worked out on values, in
 // their order of operations, for a line from `from` along `d` (normalised `n`, `length`):
 // f0 and f12 are left as the calls leave them; the stack temporaries the calls pass between
-// them are not written. Gives v0.
+// them are not written. Gives v0. Each fighter is still asked whether it lives (the one call
+// left in the loop); whether flag bit 6 and sqrtf run as built is asked once for the line.
 uint32_t fighters_clear_direct(uint8_t* rdram, recomp_context* ctx, uint32_t from, uint32_t shooter, uint32_t target, V3 d,
                                V3 n, float length) {
     const uint32_t record = record_of(rdram);
+    const bool bit6_in_place = unpatched({CombatantFlagBit6}), sqrt_in_place = unpatched({sqrtf});
     for (uint32_t u = 0; u < mem_u8(rdram, record + mem::combat_state::slot_count); u++) {
-        const uint32_t actor = line_fighter(rdram, ctx, record, u, shooter, target, true);
+        // line_fighter's tests, flag bit 6 read in place while it runs as built (v0 as it leaves it).
+        if (u == shooter || u == target) continue;
+        const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4 * u);
+        if (c == 0) continue;
+        if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + mem::combatant::character)) != 0) continue;
+        if (bit6_in_place) {
+            const uint32_t aside = (mem_u16(rdram, c + mem::combatant::flags) >> 6) & 1u;
+            abi::ret(ctx, aside);
+            if (aside != 0) continue;
+        } else if (abi::call(CombatantFlagBit6, rdram, ctx, c) != 0) {
+            continue;
+        }
+        const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * u);
         if (actor == 0) continue;
         const V3 p = load3(rdram, actor + mem::actor::position), f = load3(rdram, from);
         const V3 w = {p.x - f.x, p.y - f.y, p.z - f.z};                  // Vec3Sub(w, p, from)
@@ -72,7 +83,14 @@ uint32_t fighters_clear_direct(uint8_t* rdram, recomp_context* ctx, uint32_t fro
         n = {n.x * t, n.y * t, n.z * t};                                  // Vec3Scale(n, t)
         const V3 q = {f.x + n.x, f.y + n.y, f.z + n.z};                   // Vec3Add(q, from, n)
         const V3 e = {q.x - p.x, q.y - p.y, q.z - p.z};                   // Vec3Distance(q, p)
-        const float distance = call_sqrtf(rdram, ctx, (e.x * e.x + e.y * e.y) + e.z * e.z);
+        const float squared = (e.x * e.x + e.y * e.y) + e.z * e.z;
+        float distance;
+        if (sqrt_in_place) {
+            recomp::set_fpr_float(ctx, 12, squared);
+            distance = __builtin_sqrtf(squared);
+        } else {
+            distance = call_sqrtf(rdram, ctx, squared);
+        }
         abi::ret_float(ctx, distance);
         if (ld(rdram, actor + mem::actor::height) >= distance) return 0;
         const float k = ld(rdram, mem::fire_restore) / t;
@@ -208,7 +226,7 @@ GAME_FUNC(LineOfFireClear) {
     }
     const uint32_t record = record_of(rdram);
     for (uint32_t u = 0; u < mem_u8(rdram, record + mem::combat_state::slot_count); u++) {
-        const uint32_t actor = line_fighter(rdram, ctx, record, u, shooter, target, false);
+        const uint32_t actor = line_fighter(rdram, ctx, record, u, shooter, target);
         if (actor == 0) continue;
         const uint32_t p = actor + mem::actor::position;
         call_game(rdram, ctx, Vec3Sub, {w, p, from});

@@ -131,6 +131,32 @@ void pair_cell_into(uint8_t* rdram, recomp_context* ctx, uint32_t pair, uint32_t
 // fighter's cell and square are tested in place.
 bool still_cell_callees_unpatched();
 void move_cell_to_actor(uint8_t* rdram, recomp_context* ctx, uint32_t c, bool direct);
+// The test of a fighter standing still in move_cell_to_actor's direct form, for combatant `c`
+// and its actor (not 0): true when nothing is to be written, the actor standing where the pair
+// says and its square off the grid or marked already (v0 left as GridAreaOffGrid leaves it).
+// Inline, so that a pair's reach test runs it without a call.
+[[gnu::always_inline]] inline bool still_cell_settled(uint8_t* rdram, recomp_context* ctx, uint32_t c, uint32_t actor) {
+    if (mem_u32(rdram, c + mem::combatant::x) != mem_u32(rdram, actor + mem::actor::position) ||
+        mem_u32(rdram, c + mem::combatant::y) != mem_u32(rdram, actor + mem::actor::position + 8))
+        return false;
+    const uint32_t grid = record_of(rdram) + mem::combat_state::grid, size = mem_u8(rdram, c + mem::combatant::footprint);
+    const uint32_t x = static_cast<uint32_t>(s8(round_half_away(rdram, ld(rdram, c + mem::combatant::x), mem::round_x)));
+    const uint32_t y = static_cast<uint32_t>(s8(round_half_away(rdram, ld(rdram, c + mem::combatant::y), mem::round_y)));
+    if (size == 1) {
+        // The common footprint of one cell: signed-byte coordinates are within 127 when not
+        // negative, and negative ones are far past any grid's size as unsigned words.
+        const uint32_t off = x >= grid_w(rdram, grid) || y >= grid_h(rdram, grid) ? 1 : 0;
+        abi::ret(ctx, off);
+        return off != 0 || (mem_u8(rdram, terrain_at(grid, x, y)) & cell_blocked) != 0;
+    }
+    const uint32_t off = area_off_grid_answer(rdram, grid, x, y, size);
+    abi::ret(ctx, off);
+    if (off != 0) return true;
+    for (uint32_t r = y; r < y + size; r++)
+        for (uint32_t col = x; col < x + size; col++)
+            if ((mem_u8(rdram, terrain_at(grid, col, r)) & cell_blocked) == 0) return false;
+    return true;
+}
 // Whether marking the square (signed-byte corner, size in the low byte) would change no
 // byte: off the grid, or every cell blocked already.
 bool grid_area_marked(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x, uint32_t y, uint32_t size);

@@ -208,28 +208,14 @@ void combat::move_cell_to_actor(uint8_t* rdram, recomp_context* ctx, uint32_t c,
     const uint32_t actor = actor_of(rdram, c);
     if (actor == 0) return;
     const uint32_t grid = record_of(rdram) + mem::combat_state::grid, size = mem_u8(rdram, c + mem::combatant::footprint);
-    if (mem_u32(rdram, c + mem::combatant::x) == mem_u32(rdram, actor + mem::actor::position) &&
-        mem_u32(rdram, c + mem::combatant::y) == mem_u32(rdram, actor + mem::actor::position + 8)) {
-        if (direct) {
-            // The same test with the cell and the off-grid answer worked out in place (v0 left
-            // as GridAreaOffGrid leaves it): every reach test of every pair comes here.
-            const uint32_t x = static_cast<uint32_t>(s8(round_half_away(rdram, ld(rdram, c + mem::combatant::x), mem::round_x)));
-            const uint32_t y = static_cast<uint32_t>(s8(round_half_away(rdram, ld(rdram, c + mem::combatant::y), mem::round_y)));
-            const uint32_t off = area_off_grid_answer(rdram, grid, x, y, size);
-            abi::ret(ctx, off);
-            if (off != 0) return;
-            bool marked = true;
-            for (uint32_t r = y; r < y + size && marked; r++)
-                for (uint32_t col = x; col < x + size; col++)
-                    if ((mem_u8(rdram, terrain_at(grid, col, r)) & cell_blocked) == 0) {
-                        marked = false;
-                        break;
-                    }
-            if (marked) return;
-        } else {
-            const uint32_t x = pair_cell_x(rdram, ctx, c), y = pair_cell_y(rdram, ctx, c);
-            if (grid_area_marked(rdram, ctx, grid, static_cast<uint32_t>(s8(x)), static_cast<uint32_t>(s8(y)), size)) return;
-        }
+    if (direct) {
+        // The same test with the cell and the off-grid answer worked out in place: every reach
+        // test of every pair comes here.
+        if (still_cell_settled(rdram, ctx, c, actor)) return;
+    } else if (mem_u32(rdram, c + mem::combatant::x) == mem_u32(rdram, actor + mem::actor::position) &&
+               mem_u32(rdram, c + mem::combatant::y) == mem_u32(rdram, actor + mem::actor::position + 8)) {
+        const uint32_t x = pair_cell_x(rdram, ctx, c), y = pair_cell_y(rdram, ctx, c);
+        if (grid_area_marked(rdram, ctx, grid, static_cast<uint32_t>(s8(x)), static_cast<uint32_t>(s8(y)), size)) return;
     }
     const auto footprint = [&](GameFunction f) {
         const uint32_t x = pair_cell_x(rdram, ctx, c), y = pair_cell_y(rdram, ctx, c);

@@ -57,7 +57,7 @@ uint8_t apply_slot_kinds(uint8_t* rdram, uint32_t character, uint8_t moves) {
 
 // CombatDistance worked out on values, with v0 (the last Vec2Set's y word) and f0 as its
 // calls leave them; only while its callees run as built.
-void combat_distance_direct(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b) {
+[[gnu::always_inline]] inline void combat_distance_direct(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b) {
     const float dx = ld(rdram, a + mem::combatant::x) - ld(rdram, b + mem::combatant::x);
     const float dy = ld(rdram, a + mem::combatant::y) - ld(rdram, b + mem::combatant::y);
     abi::ret(ctx, mem_u32(rdram, b + mem::combatant::y));
@@ -73,11 +73,15 @@ bool reach_callees_unpatched() {
 
 // CombatantsInReach's answer with its callees worked out in place (v0 and f0 left as the
 // callees leave them; the caller sets v0).
-bool in_reach_direct(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b, bool still_direct) {
+[[gnu::always_inline]] inline bool in_reach_direct(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b, bool still_direct) {
     const uint32_t actor_a = actor_of(rdram, a), actor_b = actor_of(rdram, b);
     if (actor_a == 0 || actor_b == 0) return false;
-    move_cell_to_actor(rdram, ctx, b, still_direct);
-    move_cell_to_actor(rdram, ctx, a, still_direct);
+    // A fighter standing still on its marked square is settled in place, without the call.
+    // actor_a was read before b's footprint could be written, so it stands only while b was
+    // settled; else a's own call reads it afresh.
+    const bool b_settled = still_direct && still_cell_settled(rdram, ctx, b, actor_b);
+    if (!b_settled) move_cell_to_actor(rdram, ctx, b, still_direct);
+    if (!b_settled || !still_cell_settled(rdram, ctx, a, actor_a)) move_cell_to_actor(rdram, ctx, a, still_direct);
     combat_distance_direct(rdram, ctx, a, b);
     return abi::f0(ctx) <= reach_limit(rdram, actor_a, actor_b);
 }
@@ -141,13 +145,10 @@ GAME_FUNC(CombatantsInReach) {
         return;
     }
     if (reach_callees_unpatched()) {
-        const bool still_direct = still_cell_callees_unpatched();
-        move_cell_to_actor(rdram, ctx, b, still_direct);
-        move_cell_to_actor(rdram, ctx, a, still_direct);
-        combat_distance_direct(rdram, ctx, a, b);
-    } else {
-        abi::call(SyncedCombatDistance, rdram, ctx, a, b);
+        abi::ret(ctx, in_reach_direct(rdram, ctx, a, b, still_cell_callees_unpatched()) ? 1 : 0);
+        return;
     }
+    abi::call(SyncedCombatDistance, rdram, ctx, a, b);
     abi::ret(ctx, abi::f0(ctx) <= reach_limit(rdram, actor_a, actor_b) ? 1 : 0);
 }
 

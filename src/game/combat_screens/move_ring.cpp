@@ -54,6 +54,31 @@ constexpr uint32_t last_attempt = 4;
 
 uint32_t ring_entry(uint8_t* rdram, uint32_t i) { return mem_u32(rdram, mem::ring_table) + mem::ring_entry::size * i; }
 
+// Vec3Set(v, x, y, z) as the probe's callee: while it runs as built its three words are written
+// in place, else it is called. Only the words: the argument registers the call would leave are
+// set anew by the ray cast that always comes next.
+void set_vec3(uint8_t* rdram, recomp_context* ctx, bool in_place, uint32_t v, uint32_t x, uint32_t y, uint32_t z) {
+    if (!in_place) {
+        abi::call(Vec3Set, rdram, ctx, v, x, y, z);
+        return;
+    }
+    mem_u32(rdram, v) = x;
+    mem_u32(rdram, v + 4) = y;
+    mem_u32(rdram, v + 8) = z;
+}
+
+// The probe's ray cast: the seven words call_game would place (a0..a3, then sp + 16..24 of a
+// 28-byte frame), written one by one. Gives v0.
+uint32_t cast_probe(uint8_t* rdram, recomp_context* ctx, uint32_t owner, uint32_t radius_bits) {
+    StackFrame frame(ctx, 4u * 7u);
+    abi::set_args(ctx, owner, mem::probe_start, mem::probe_end, radius_bits);
+    mem_u32(rdram, frame.base() + 16) = mem::probe_hit;
+    mem_u32(rdram, frame.base() + 20) = mem::probe_normal;
+    mem_u32(rdram, frame.base() + 24) = 1;
+    RayCastCollision(rdram, ctx);
+    return abi::v0(ctx);
+}
+
 }  // namespace
 
 GAME_FUNC(CreateMoveRing) {
@@ -87,13 +112,15 @@ GAME_FUNC(ProbeGroundPoint) {
     uint32_t attempt = abi::a3(ctx) & 0xFFFFu;
     const float radius = abi::arg_float_word(radius_bits);
     const float px = f(rdram, p), pz = f(rdram, p + 8);
+    // Every marker of every ring placement probes: the ray's ends are set in place while Vec3Set
+    // runs as built.
+    const bool set_in_place = abi::unpatched(Vec3Set);
     if (attempt == 0) {
-        abi::call(Vec3Set, rdram, ctx, mem::probe_start, bits(px), mem_u32(rdram, mem::probe_top), bits(pz));
-        abi::call(Vec3Set, rdram, ctx, mem::probe_end, bits(px), mem_u32(rdram, mem::probe_bottom), bits(pz));
+        set_vec3(rdram, ctx, set_in_place, mem::probe_start, bits(px), mem_u32(rdram, mem::probe_top), bits(pz));
+        set_vec3(rdram, ctx, set_in_place, mem::probe_end, bits(px), mem_u32(rdram, mem::probe_bottom), bits(pz));
     }
     for (;;) {
-        const uint32_t hit = call_game(rdram, ctx, RayCastCollision,
-                                       {owner, mem::probe_start, mem::probe_end, radius_bits, mem::probe_hit, mem::probe_normal, 1});
+        const uint32_t hit = cast_probe(rdram, ctx, owner, radius_bits);
         if ((hit & 0xFFFFu) != 0) {
             store_f32(rdram, p, f(rdram, mem::probe_hit) + radius * f(rdram, mem::probe_normal));
             const float rise = f(rdram, mem::probe_hit + 4) + radius * f(rdram, mem::probe_normal + 4);
@@ -114,8 +141,8 @@ GAME_FUNC(ProbeGroundPoint) {
         const float dx = (sin_of(rdram, ctx, angle) + bias) * scale * d;
         const float dz = (cos_of(rdram, ctx, angle) + bias) * scale * d;
         const float x = px + dx, z = pz + dz;
-        abi::call(Vec3Set, rdram, ctx, mem::probe_start, bits(x), mem_u32(rdram, mem::probe_start + 4), bits(z));
-        abi::call(Vec3Set, rdram, ctx, mem::probe_end, bits(x), mem_u32(rdram, mem::probe_end + 4), bits(z));
+        set_vec3(rdram, ctx, set_in_place, mem::probe_start, bits(x), mem_u32(rdram, mem::probe_start + 4), bits(z));
+        set_vec3(rdram, ctx, set_in_place, mem::probe_end, bits(x), mem_u32(rdram, mem::probe_end + 4), bits(z));
         attempt++;
     }
 }
@@ -147,7 +174,9 @@ GAME_FUNC(PlaceMoveRing) {
         store_f32(rdram, p + 8, centre_z + r * dz);
         uint8_t placed = state_placed;
         if (abi::call(ProbeGroundPoint, rdram, ctx, owner, p, bits(0.5f), 0) != 0) {
-            for (uint32_t k = 0; k < 12; k += 4) mem_u32(rdram, e + mem::ring_entry::position + k) = mem_u32(rdram, p + k);
+            mem_u32(rdram, e + mem::ring_entry::position) = mem_u32(rdram, p);
+            mem_u32(rdram, e + mem::ring_entry::position + 4) = mem_u32(rdram, p + 4);
+            mem_u32(rdram, e + mem::ring_entry::position + 8) = mem_u32(rdram, p + 8);
         } else {
             mem_u32(rdram, e + mem::ring_entry::position) = mem_u32(rdram, p);
             mem_u32(rdram, e + mem::ring_entry::position + 4) = mem_u32(rdram, actor + mem::actor::position + 4);

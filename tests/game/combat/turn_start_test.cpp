@@ -114,6 +114,24 @@ TEST_F(TurnStartTest, EnemyInReachHoldsToOneCell) {
     }
 }
 
+// Each pair's test settles the other fighter first, then the combatant: an enemy whose figure
+// walked off the cell it shared with the combatant takes that cell's mark with it, and the
+// combatant, standing still, marks its cell again in the same test, before the next enemy.
+TEST_F(TurnStartTest, AnEnemyLeavingASharedCellLeavesTheCombatantMarked) {
+    const uint32_t c = combatant(0, 5.0f, 5.0f);
+    const uint32_t o = combatant(3, 5.0f, 5.0f, 0x0012);
+    combatant(5, 15.0f, 15.0f, 0x0012);  // the next enemy, far off
+    kit::wf32(actor_of(o) + 0x68, 9.0f);
+    set_cell(5, 5, 0x80);
+    set_cell(15, 15, 0x80);
+    EXPECT_EQ(kit::call(game::NoEnemyInReach, c).u32(), 1u);
+    EXPECT_EQ(kit::rf32(o), 9.0f) << "the enemy's cell moved to its figure";
+    EXPECT_EQ(cell(9, 5), 0x80u);
+    EXPECT_EQ(cell(5, 5), 0x80u) << "the combatant's cell marked again";
+    EXPECT_EQ(kit::call(game::CombatantsInReach, c, o).u32(), 0u);
+    EXPECT_EQ(cell(5, 5), 0x80u);
+}
+
 TEST_F(TurnStartTest, HeldStanceHolderLosesTheStance) {
     const uint32_t c = combatant(0, 5.0f, 5.0f, 0x0006);
     stat(c, 2, 99);

@@ -184,6 +184,49 @@ TEST_F(MoveRingTest, RetriedRaysMoveBothEndsWithinTheJitter) {
     EXPECT_EQ(kit::rf32(p + 8), -2.0f);
 }
 
+// Vec3Set standing patched: the three words of its arguments, written as the game's routine
+// writes them.
+void vec3_set_called(uint8_t*, recomp_context* ctx) {
+    for (int i = 0; i < 3; i++) kit::w32(kit::arg_u32(ctx, 0) + 4u * static_cast<uint32_t>(i), kit::arg_u32(ctx, 1 + i));
+}
+
+// While Vec3Set runs as built the probe sets the ray's ends in place: the first ends and the
+// moved ones, the point, the generator and the argument registers come out as with Vec3Set
+// called.
+TEST_F(MoveRingTest, RayEndsSetInPlaceAsTheCallSetsThem) {
+    const uint32_t p = kit::alloc(12);
+    struct Run {
+        std::vector<std::array<float, 6>> ends;
+        std::vector<uint32_t> words;
+    };
+    const auto run = [&] {
+        misses_ = {0, 1, 2};
+        rays_ = 0;
+        ends_.clear();
+        kit::w32(game::mem::random_state, kSeed);
+        kit::wf32(p, 4.0f);
+        kit::wf32(p + 4, 9.0f);
+        kit::wf32(p + 8, -2.0f);
+        Run r;
+        r.words.push_back(kit::call(game::ProbeGroundPoint, terrain_ + 8, p, float_bits(kProbeRadius), 0).u32());
+        for (int i : {reg::a0, reg::a1, reg::a2, reg::a3}) r.words.push_back(static_cast<uint32_t>(kit::last_context().gpr[i]));
+        for (uint32_t k = 0; k < 12; k += 4) r.words.push_back(kit::r32(p + k));
+        r.words.push_back(kit::r32(game::mem::random_state));
+        r.ends = ends_;
+        return r;
+    };
+    const Run in_place = run();
+    ASSERT_EQ(in_place.ends.size(), 4u);
+    Run called;
+    {
+        kit::Doubles calls;
+        calls.replace(game::Vec3Set, vec3_set_called);
+        called = run();
+    }
+    EXPECT_EQ(in_place.words, called.words);
+    EXPECT_EQ(in_place.ends, called.ends);
+}
+
 TEST_F(MoveRingTest, StickStepRebuildsTheRingAroundTheActor) {
     struct Case {
         const char* what;
