@@ -65,13 +65,9 @@ uint32_t fighters_clear_direct(uint8_t* rdram, recomp_context* ctx, uint32_t fro
         const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4 * u);
         if (c == 0) continue;
         if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + mem::combatant::character)) != 0) continue;
-        if (bit6_in_place) {
-            const uint32_t aside = (mem_u16(rdram, c + mem::combatant::flags) >> 6) & 1u;
-            abi::ret(ctx, aside);
-            if (aside != 0) continue;
-        } else if (abi::call(CombatantFlagBit6, rdram, ctx, c) != 0) {
-            continue;
-        }
+        const uint32_t aside =
+            bit6_in_place ? flag_bit_in_place(rdram, ctx, 6, c) : abi::call(CombatantFlagBit6, rdram, ctx, c);
+        if (aside != 0) continue;
         const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * u);
         if (actor == 0) continue;
         const V3 p = load3(rdram, actor + mem::actor::position), f = load3(rdram, from);

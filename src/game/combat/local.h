@@ -89,11 +89,15 @@ inline uint32_t call5(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint3
 using abi::unpatched;
 // CombatantFlagBit0..7 (`f`, the flag word's bit `bit`) of combatant `c` as a callee: read in
 // place while unpatched (v0 left as the call leaves it), else called.
-inline uint32_t flag_bit_of(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint32_t bit, uint32_t c) {
-    if (!unpatched({f})) return abi::call(f, rdram, ctx, c);
+// The in-place half alone, for a caller that asked once whether the callee is patched.
+inline uint32_t flag_bit_in_place(uint8_t* rdram, recomp_context* ctx, uint32_t bit, uint32_t c) {
     const uint32_t v = (mem_u16(rdram, c + mem::combatant::flags) >> bit) & 1u;
     abi::ret(ctx, v);
     return v;
+}
+inline uint32_t flag_bit_of(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint32_t bit, uint32_t c) {
+    if (!unpatched({f})) return abi::call(f, rdram, ctx, c);
+    return flag_bit_in_place(rdram, ctx, bit, c);
 }
 // GridAreaOffGrid's answer for these argument words: 1 when the square (signed-byte corner,
 // size in the low byte) leaves the grid. Its last row and column must lie on the grid; its
