@@ -16,9 +16,16 @@ struct NodeCalls {
     void combine(uint8_t* rdram, recomp_context* ctx, uint32_t out, uint32_t parent, uint32_t local_m) const;
     void scale_rows(uint8_t* rdram, recomp_context* ctx, uint32_t src, uint32_t dst) const;
     void unit_rows(uint8_t* rdram, recomp_context* ctx, uint32_t src, uint32_t dst) const;
+    // local_matrix into node_scratch, combine of it under `parent` into w and scale_rows of w
+    // into dst, worked out in one go for a node of kind 0 while all of them and sinf and cosf
+    // are unpatched and no step's output overlaps its inputs. Gives false, having done
+    // nothing, where the calls are to be made one by one.
+    bool kind0_world_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t parent, uint32_t w,
+                            uint32_t dst) const;
 
     bool local, kind0, kind1, concat, row_scales, unit_scales, walk;
-    bool trig;  // sinf and cosf, which the local matrices of kinds 0 and 1 take in place
+    bool trig;         // sinf and cosf, which the local matrices of kinds 0 and 1 take in place
+    bool kind0_world;  // all that kind0_world_matrix stands in for
 };
 
 }  // namespace game::models

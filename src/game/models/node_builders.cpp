@@ -74,17 +74,36 @@ void rotated(uint8_t* rdram, recomp_context* ctx, uint32_t out, uint32_t roll, u
 
 uint32_t angle_word(uint8_t* rdram, uint32_t node, int i) { return mem_u32(rdram, node + mem::model_node::angles + 4u * i); }
 
+// Whether kind 0's output at `out` leaves alone what the builder reads after its first store:
+// the node's translation and scales and the fourth column's constant.
+bool kind0_apart(uint32_t node, uint32_t out) {
+    static_assert(mem::model_node::scale == mem::model_node::position + 12);
+    return !overlaps(out, 64, node + mem::model_node::position, 24) && !overlaps(out, 64, mem::kind0_w, 4);
+}
+
+// Kind 0's matrix as rows, for an output kind0_apart allows: rows 0 to 2 the scaled
+// orientation, row 3 the translation, the fourth column the constant.
+[[gnu::always_inline]] inline Rows kind0_rows(uint8_t* rdram, recomp_context* ctx, bool trig_unpatched, uint32_t node) {
+    float r[3][3];
+    euler_rows(rdram, ctx, trig_unpatched, node, mem::kind0_angle_scale, r);
+    const float fourth = ld(rdram, mem::kind0_w);
+    auto scaled = [&](int i) {
+        const float s = node_f(rdram, node, mem::model_node::scale, i);
+        return Float4{s * r[i][0], s * r[i][1], s * r[i][2], fourth};
+    };
+    return {scaled(0), scaled(1), scaled(2),
+            Float4{node_f(rdram, node, mem::model_node::position, 0), node_f(rdram, node, mem::model_node::position, 1),
+                   node_f(rdram, node, mem::model_node::position, 2), fourth}};
+}
+
 void build_kind0(uint8_t* rdram, recomp_context* ctx, bool trig_unpatched, uint32_t node, uint32_t out) {
+    if (kind0_apart(node, out)) {
+        store_rows(rdram, out, kind0_rows(rdram, ctx, trig_unpatched, node));
+        return;
+    }
     float r[3][3];
     euler_rows(rdram, ctx, trig_unpatched, node, mem::kind0_angle_scale, r);
     put_scaled_rows(rdram, node, out, r, mem::kind0_w);
-    if (!overlaps(out, 64, node + mem::model_node::position, 12)) {
-        // The translation row as one row, as the next product reads it.
-        store_row(rdram, el4(out, 3, 0),
-                  Float4{node_f(rdram, node, mem::model_node::position, 0), node_f(rdram, node, mem::model_node::position, 1),
-                         node_f(rdram, node, mem::model_node::position, 2), ld(rdram, el4(out, 3, 3))});
-        return;
-    }
     for (int c = 0; c < 3; c++) mem_u32(rdram, el4(out, 3, c)) = mem_u32(rdram, node + mem::model_node::position + 4u * c);
 }
 
@@ -102,22 +121,21 @@ void build_kind1(uint8_t* rdram, recomp_context* ctx, bool trig_unpatched, uint3
     }
 }
 
+// ApplyRowScales into dst of a source that dst does not overlap, given as the rows it holds:
+// whole rows, the same products as the element-by-element form below.
+[[gnu::always_inline]] inline void put_row_scaled(uint8_t* rdram, const Rows& src, uint32_t dst) {
+    auto scaled = [](Float4 row) {
+        Float4 o = row * splat<3>(row);
+        o[3] = 0.0f;
+        return o;
+    };
+    store_rows(rdram, dst, {scaled(src.r0), scaled(src.r1), scaled(src.r2), src.r3});
+    mem_u32(rdram, el4(dst, 3, 3)) = mem_u32(rdram, mem::row_scales_w);
+}
+
 void apply_row_scales(uint8_t* rdram, uint32_t src, uint32_t dst) {
     if (!overlaps(src, 64, dst, 64)) {
-        // Whole rows, the same products as below. (Rows as named values rather than an array:
-        // the compiler keeps them in registers.)
-        auto scaled = [&](int i) {
-            const Float4 row = load_row(rdram, el4(src, i, 0));
-            Float4 o = row * splat<3>(row);
-            o[3] = 0.0f;
-            return o;
-        };
-        const Float4 o0 = scaled(0), o1 = scaled(1), o2 = scaled(2), o3 = load_row(rdram, el4(src, 3, 0));
-        store_row(rdram, el4(dst, 0, 0), o0);
-        store_row(rdram, el4(dst, 1, 0), o1);
-        store_row(rdram, el4(dst, 2, 0), o2);
-        store_row(rdram, el4(dst, 3, 0), o3);
-        mem_u32(rdram, el4(dst, 3, 3)) = mem_u32(rdram, mem::row_scales_w);
+        put_row_scaled(rdram, load_rows(rdram, src), dst);
         return;
     }
     for (int i = 0; i < 3; i++) {
@@ -150,7 +168,8 @@ NodeCalls::NodeCalls()
       row_scales(abi::unpatched(ApplyRowScales)),
       unit_scales(abi::unpatched(CopyMatrixUnitScales)),
       walk(abi::unpatched(func_80095350)),
-      trig(abi::unpatched({sinf, cosf})) {}
+      trig(abi::unpatched({sinf, cosf})),
+      kind0_world(local && kind0 && concat && row_scales && trig) {}
 
 void NodeCalls::local_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t out) const {
     if (!local) {
@@ -186,6 +205,24 @@ void NodeCalls::scale_rows(uint8_t* rdram, recomp_context* ctx, uint32_t src, ui
     }
     abi::set_args(ctx, src, dst);
     apply_row_scales(rdram, src, dst);
+}
+
+bool NodeCalls::kind0_world_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t parent, uint32_t w,
+                                   uint32_t dst) const {
+    constexpr uint32_t scratch = mem::node_scratch;
+    if (!kind0_world || recomp::mem_u8(rdram, node + mem::model_node::kind) != 0 || !kind0_apart(node, scratch) ||
+        overlaps(w, 64, parent, 64) || overlaps(w, 64, scratch, 64) || overlaps(w, 64, dst, 64))
+        return false;
+    // Each step in its whole-row form, the local matrix and the product kept in registers
+    // between the steps: every store, and every read of console memory after one, made in the
+    // order of the three calls.
+    const Rows local_m = kind0_rows(rdram, ctx, true, node);
+    store_rows(rdram, scratch, local_m);
+    const Rows product = concat_scaled_rows(load_rows(rdram, parent), local_m, ld(rdram, mem::concat_scaled_w));
+    store_rows(rdram, w, product);
+    put_row_scaled(rdram, product, dst);
+    abi::set_args(ctx, w, dst);
+    return true;
 }
 
 void NodeCalls::unit_rows(uint8_t* rdram, recomp_context* ctx, uint32_t src, uint32_t dst) const {

@@ -56,9 +56,15 @@ void call_walk(uint8_t* rdram, recomp_context* ctx, const NodeCalls& calls, uint
 void walk(uint8_t* rdram, recomp_context* ctx, const NodeCalls& calls, uint32_t node, uint32_t parent) {
     StackFrame frame(ctx, 64);
     const uint32_t w = frame.base();
-    calls.local_matrix(rdram, ctx, node, mem::node_scratch);
-    calls.combine(rdram, ctx, w, parent, mem::node_scratch);
-    calls.scale_rows(rdram, ctx, w, data_of(rdram, node) + mem::model_node_record::world);
+    // The node's record is read after the product, as the calls have it: before it only where
+    // neither the local matrix nor the product is written over it.
+    const uint32_t record = node + mem::model_node::record;
+    if (overlaps(mem::node_scratch, 64, record, 4) || overlaps(w, 64, record, 4) ||
+        !calls.kind0_world_matrix(rdram, ctx, node, parent, w, data_of(rdram, node) + mem::model_node_record::world)) {
+        calls.local_matrix(rdram, ctx, node, mem::node_scratch);
+        calls.combine(rdram, ctx, w, parent, mem::node_scratch);
+        calls.scale_rows(rdram, ctx, w, data_of(rdram, node) + mem::model_node_record::world);
+    }
     mem_u16(rdram, node) = static_cast<uint16_t>((mem_u16(rdram, node) & ~0x12u) | mem::model_node::walked);
     const uint32_t children = mem_u32(rdram, node + mem::model_node::children);
     for (uint32_t c = 0; c < mem_u8(rdram, node + mem::model_node::child_count); c++)
@@ -138,10 +144,11 @@ GAME_FUNC(UpdateModelNodeMatrices) {
     for (int32_t k = 0; k < leading && next < count; k++, next++) {
         const uint32_t node = nodes + mem::model_node::size * static_cast<uint32_t>(next);
         const uint32_t data = data_of(rdram, node);
-        calls.local_matrix(rdram, ctx, node, mem::node_scratch);
         if (flags & 0x20u) {
+            calls.local_matrix(rdram, ctx, node, mem::node_scratch);
             calls.scale_rows(rdram, ctx, mem::node_scratch, data + mem::model_node_record::direct);
-        } else {
+        } else if (!calls.kind0_world_matrix(rdram, ctx, node, root, w, data + mem::model_node_record::direct)) {
+            calls.local_matrix(rdram, ctx, node, mem::node_scratch);
             calls.combine(rdram, ctx, w, root, mem::node_scratch);
             calls.scale_rows(rdram, ctx, w, data + mem::model_node_record::direct);
         }

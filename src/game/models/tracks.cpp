@@ -87,11 +87,20 @@ void load_key(uint8_t* rdram, uint32_t values, uint32_t at) {
     }
     const int32_t mask = mem_s16(rdram, mem_u32(rdram, at + mem::animation_track::key) + key::mask);
     if (mask & 2) {
-        st(rdram, values, ld(rdram, values) + ld(rdram, values + 4));
-        if (mask & 4) {
-            st(rdram, values + 4, ld(rdram, values + 4) + ld(rdram, values + 8));
-            if (mask & 8) st(rdram, values + 8, ld(rdram, values + 8) + ld(rdram, values + 12));
-        }
+        // Value 0 plus 1, then (bit 4) 1 plus 2, then (bit 8) 2 plus 3: each sum is of two
+        // floats no earlier sum has changed, so the four are added as one row and the lanes
+        // the mask leaves alone are put back as they were.
+        static constexpr int32_t kLanes[4][4] = {{-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, 0, 0, 0}, {-1, -1, -1, 0}};
+        typedef int32_t Lanes __attribute__((vector_size(16)));
+        const Float4 v = load_row(rdram, values);
+        const Float4 sums = v + __builtin_shuffle(v, Lanes{1, 2, 3, 3});
+        Lanes taken;
+        std::memcpy(&taken, kLanes[(mask >> 2) & 3], 16);
+        Lanes bits, sum_bits;
+        std::memcpy(&bits, &v, 16);
+        std::memcpy(&sum_bits, &sums, 16);
+        bits = (sum_bits & taken) | (bits & ~taken);
+        std::memcpy(&recomp::mem_u32(rdram, values), &bits, 16);
     }
     mem_u16(rdram, at + mem::animation_track::counter) = static_cast<uint16_t>(counter + 1);
 }

@@ -62,6 +62,37 @@ inline Float4 splat(Float4 v) {
     return __builtin_shuffle(v, Lanes{I, I, I, I});
 }
 
+// A 4x4 matrix's rows held in registers (named values rather than an array: the compiler keeps
+// them in registers).
+struct Rows {
+    Float4 r0, r1, r2, r3;
+};
+inline Rows load_rows(uint8_t* rdram, uint32_t m) {
+    return {load_row(rdram, m), load_row(rdram, m + 16), load_row(rdram, m + 32), load_row(rdram, m + 48)};
+}
+inline void store_rows(uint8_t* rdram, uint32_t m, const Rows& v) {
+    store_row(rdram, m, v.r0);
+    store_row(rdram, m + 16, v.r1);
+    store_row(rdram, m + 32, v.r2);
+    store_row(rdram, m + 48, v.r3);
+}
+
+// MtxConcatScaled's product of B under A, whole rows at a time, w its [3][3]: the same
+// operations per element, in the same order, as the element-by-element form in products.cpp.
+inline Rows concat_scaled_rows(const Rows& a, const Rows& b, float w) {
+    auto turned = [&](const Float4& br, const Float4& scale) {
+        Float4 o = (splat<0>(br) * a.r0 + splat<1>(br) * a.r1) + splat<2>(br) * a.r2;
+        o[3] = (scale * br)[3];
+        return o;
+    };
+    Rows o{turned(b.r0, splat<3>(a.r0)), turned(b.r1, splat<3>(a.r1)), turned(b.r2, splat<3>(a.r2)),
+           (((splat<0>(b.r3) * a.r0) * splat<3>(a.r0) + (splat<1>(b.r3) * a.r1) * splat<3>(a.r1)) +
+            (splat<2>(b.r3) * a.r2) * splat<3>(a.r2)) +
+               a.r3};
+    o.r3[3] = w;
+    return o;
+}
+
 // MtxConcatScaled(out, a, b) computed in place (products.cpp), for callers that have made
 // sure it is not patched.
 void concat_scaled(uint8_t* rdram, uint32_t out, uint32_t a, uint32_t b);

@@ -82,27 +82,8 @@ namespace objects {
 
 void concat_scaled(uint8_t* rdram, uint32_t out, uint32_t a, uint32_t b) {
     if (!overlaps(out, 64, a, 64) && !overlaps(out, 64, b, 64)) {
-        // Whole rows: the same operations per element, in the same order, as below. (Rows as
-        // named values rather than arrays: the compiler keeps them in registers.)
-        const Float4 a0 = load_row(rdram, a), a1 = load_row(rdram, a + 16), a2 = load_row(rdram, a + 32),
-                     a3 = load_row(rdram, a + 48);
-        const Float4 b0 = load_row(rdram, b), b1 = load_row(rdram, b + 16), b2 = load_row(rdram, b + 32),
-                     b3 = load_row(rdram, b + 48);
-        const float w = ld(rdram, mem::concat_scaled_w);
-        auto turned = [&](const Float4& br, const Float4& scale) {
-            Float4 o = (splat<0>(br) * a0 + splat<1>(br) * a1) + splat<2>(br) * a2;
-            o[3] = (scale * br)[3];
-            return o;
-        };
-        const Float4 o0 = turned(b0, splat<3>(a0)), o1 = turned(b1, splat<3>(a1)), o2 = turned(b2, splat<3>(a2));
-        Float4 o3 = (((splat<0>(b3) * a0) * splat<3>(a0) + (splat<1>(b3) * a1) * splat<3>(a1)) +
-                     (splat<2>(b3) * a2) * splat<3>(a2)) +
-                    a3;
-        o3[3] = w;
-        store_row(rdram, out, o0);
-        store_row(rdram, out + 16, o1);
-        store_row(rdram, out + 32, o2);
-        store_row(rdram, out + 48, o3);
+        // Whole rows: the same operations per element, in the same order, as below.
+        store_rows(rdram, out, concat_scaled_rows(load_rows(rdram, a), load_rows(rdram, b), ld(rdram, mem::concat_scaled_w)));
         return;
     }
     for (int c = 0; c < 3; c++)

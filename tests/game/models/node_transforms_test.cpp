@@ -7,6 +7,7 @@
 
 #include "game/models/models_fixture.h"
 #include "memory/memory.h"
+#include "objects/geometry.h"
 
 namespace {
 
@@ -385,6 +386,59 @@ TEST_F(NodePassTest, PatchedCalleesAreCalled) {
         patch.restore();
         EXPECT_GT(g_pass_calls, 0) << "callee " << i;
     }
+}
+
+// MtxConcatScaled as built, through a double: while it is patched, the pass makes each node's
+// calls one by one.
+void concat_as_built(uint8_t* rdram, recomp_context* ctx) {
+    game::objects::concat_scaled(rdram, kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1), kit::arg_u32(ctx, 2));
+}
+
+// Kind-0 nodes, leading and walked, have their world matrices worked out in one go: what that
+// leaves (the records, the scratch matrix, the pass's frames below the stack pointer, the
+// argument registers, f0 and f12) is what the calls one by one leave.
+TEST_F(NodePassTest, KindZeroNodesInOneGoLeaveWhatTheCallsLeave) {
+    objtest::Inputs in(12);
+    std::vector<NodeDesc> nodes;
+    for (int i = 0; i < 6; i++) nodes.push_back(random_node(in, 0));
+    nodes[2].flags = 0x100;  // nodes 0 and 1 lead; 2 is a hierarchy root over 3 (over 5) and 4
+    nodes[2].children = {3, 4};
+    nodes[3].children = {5};
+    model(nodes, false, 3);
+    const uint32_t inst = instance();
+    kit::w32(inst + 0x1F4, 0x4);
+    objtest::put(inst + 0x88, rpy(12.0f, -30.0f, 48.0f));
+    doubles_.restore();  // the library's own sinf and cosf, which the one go takes in place
+    struct Outcome {
+        std::vector<uint8_t> written;
+        std::array<uint64_t, 5> gprs;  // a0..a3 and sp
+        uint32_t f0, f12;
+    };
+    kit::call(game::func_800953EC, inst);
+    const uint32_t frames = static_cast<uint32_t>(kit::last_context().gpr[29]) - 0x200;
+    const std::vector<std::pair<uint32_t, uint32_t>> written = {
+        {game::mem::node_scratch, 64}, {frames, 0x200}, {data(inst, 0) + 0x80, 0x80}, {data(inst, 1) + 0x80, 0x80},
+        {data(inst, 2) + 0xC0, 64},    {data(inst, 3) + 0xC0, 64}, {data(inst, 4) + 0xC0, 64}, {data(inst, 5) + 0xC0, 64}};
+    auto pass = [&] {
+        for (const auto& [at, size] : written)
+            for (uint32_t i = 0; i < size; i++) kit::w8(at + i, 0xA5);  // the pass writes them afresh
+        kit::call(game::func_800953EC, inst);
+        const recomp_context& c = kit::last_context();
+        Outcome o{{}, {c.gpr[4], c.gpr[5], c.gpr[6], c.gpr[7], c.gpr[29]}, c.fpr[0].u32.lo, c.fpr[12].u32.lo};
+        for (const auto& [at, size] : written) {
+            const std::vector<uint8_t> bytes = kit::read_bytes(at, size);
+            o.written.insert(o.written.end(), bytes.begin(), bytes.end());
+        }
+        return o;
+    };
+    const Outcome in_one_go = pass();
+    kit::Doubles patch;
+    patch.replace(game::MtxConcatScaled, concat_as_built);
+    const Outcome by_calls = pass();
+    EXPECT_EQ(in_one_go.written, by_calls.written);
+    EXPECT_EQ(in_one_go.gprs, by_calls.gprs);
+    EXPECT_EQ(in_one_go.f0, by_calls.f0);
+    EXPECT_EQ(in_one_go.f12, by_calls.f12);
 }
 
 TEST_F(NodePassTest, LeadingCountOfOneComputesNoLeadingNode) {
