@@ -834,7 +834,7 @@ const DrawCall& drawCallOf(WorkloadSlots workloads, const ProjectionGroup& group
 Float4 direction(const float3& v) { return Float4(v.x, v.y, v.z, 0.0f); }
 
 // Whether two runs of `count` vertices hold the same bytes.
-bool sameFloats(const std::vector<float>& a, uint32_t aBegin, const std::vector<float>& b, uint32_t bBegin, uint32_t count,
+bool sameFloats(const VertexArray<float>& a, uint32_t aBegin, const VertexArray<float>& b, uint32_t bBegin, uint32_t count,
                 uint32_t perVertex) {
     return count == 0 || std::memcmp(a.data() + size_t{aBegin} * perVertex, b.data() + size_t{bBegin} * perVertex,
                        size_t{count} * perVertex * sizeof(float)) == 0;
@@ -887,7 +887,7 @@ void matchWorldTransform(Workload& current, const Workload& previous, WorkloadIn
         positionsSame = sameFloats(current.positions, cr.begin, previous.positions, pr.begin, nc, 3);
     }
     if (g.vertices != 0 && !positionsSame) {
-        if (current.positionDeltas.size() < size_t{cr.end} * 3) current.positionDeltas.resize(size_t{cr.end} * 3);
+        if (current.positionDeltas.size() < size_t{cr.end} * 3) current.positionDeltas.resize(size_t{cr.end} * 3, 0.0f);
         float* __restrict out = current.positionDeltas.data() + size_t{cr.begin} * 3;
         const float* __restrict now = current.positions.data() + size_t{cr.begin} * 3;
         const float* __restrict before = previous.positions.data() + size_t{pr.begin} * 3;
@@ -905,7 +905,7 @@ void matchWorldTransform(Workload& current, const Workload& previous, WorkloadIn
     if (nc == 0 || (g.texcoords == 2 && !positionsSame)) return;
     if (current.texcoords.size() < size_t{cr.end} * 2 || previous.texcoords.size() < size_t{pr.end} * 2) return;
     if (sameFloats(current.texcoords, cr.begin, previous.texcoords, pr.begin, nc, 2)) return;
-    if (current.texcoordDeltas.size() < size_t{cr.end} * 2) current.texcoordDeltas.resize(size_t{cr.end} * 2);
+    if (current.texcoordDeltas.size() < size_t{cr.end} * 2) current.texcoordDeltas.resize(size_t{cr.end} * 2, 0.0f);
     const float wrapS = current.texcoordWrap.x;
     const float wrapT = current.texcoordWrap.y;
     uint32_t v = 0;
@@ -1103,7 +1103,7 @@ FrameMatchResult GameFrame::matchPrevious(RenderWorker* worker, WorkloadSlots wo
         const std::optional<DeltaFlags>& entry = s.pendingDeltaUploads[id];
         if (!entry) continue;
         Workload& workload = workloads[id];
-        auto add = [&](const std::vector<float>& data, uint32_t slot) {
+        auto add = [&](const VertexArray<float>& data, uint32_t slot) {
             BufferUpload u;
             u.data = data.data();
             u.begin = 0;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,33 @@
 #include "shaders/raster_interfaces.h"
 
 namespace Prism {
+
+// The allocator of the per-vertex arrays. A resize to a larger size leaves the new elements
+// as the storage held them (where their type keeps no value of its own to set): a vertex load
+// grows each array once and writes every new element right after, so zeroing them first would
+// be work thrown away. Whoever grows one without writing every new element gives the value,
+// resize(n, value).
+template <typename T>
+struct UnfilledAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UnfilledAllocator<U>;
+    };
+    UnfilledAllocator() = default;
+    template <typename U>
+    UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        if constexpr (!std::is_trivially_copyable_v<U> || !std::is_trivially_destructible_v<U>) ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <typename T>
+using VertexArray = std::vector<T, UnfilledAllocator<T>>;
 
 // Shader-side records (little-endian, as the GPU programs read them), shared with the HLSL.
 using RDPParams = interop::RDPParams;
@@ -200,21 +228,22 @@ struct Workload {
 
     uint64_t submissionFrame = 0;
 
-    std::vector<float> positions;          // 3 per vertex
-    std::vector<float> positionDeltas;     // 3 per vertex
-    std::vector<float> texcoords;          // 2 per vertex
-    std::vector<float> texcoordDeltas;     // 2 per vertex
-    std::vector<uint8_t> normColors;       // 4 per vertex
-    std::vector<uint16_t> viewProjIndices;
-    std::vector<uint16_t> worldIndices;    // its length is the vertex count
-    std::vector<uint16_t> fogIndices;
-    std::vector<uint16_t> lightIndices;
-    std::vector<uint8_t> lightCounts;
-    std::vector<uint16_t> lookAtIndices;
+    // The per-vertex arrays: a vertex load grows each by its vertices and writes them at once.
+    VertexArray<float> positions;          // 3 per vertex
+    VertexArray<float> positionDeltas;     // 3 per vertex
+    VertexArray<float> texcoords;          // 2 per vertex
+    VertexArray<float> texcoordDeltas;     // 2 per vertex
+    VertexArray<uint8_t> normColors;       // 4 per vertex
+    VertexArray<uint16_t> viewProjIndices;
+    VertexArray<uint16_t> worldIndices;    // its length is the vertex count
+    VertexArray<uint16_t> fogIndices;
+    VertexArray<uint16_t> lightIndices;
+    VertexArray<uint8_t> lightCounts;
+    VertexArray<uint16_t> lookAtIndices;
     std::vector<uint32_t> faceIndices;     // three per triangle
     std::vector<uint32_t> modifyPositions; // pairs
-    std::vector<float4> transformedPositions;
-    std::vector<float4> screenPositions;
+    VertexArray<float4> transformedPositions;
+    VertexArray<float4> screenPositions;
     std::vector<RDPParams> rdpParams;
     std::vector<MaterialProperties> materials;
     std::vector<ShaderDescription> shaderDescriptions;

@@ -27,16 +27,17 @@ constexpr uint32_t strideOf(RSP::VertexFormat format) {
     return format == RSP::VertexFormat::PD ? 12u : format == RSP::VertexFormat::Extended ? 24u : 16u;
 }
 
-// Grows a vector by `n` zero elements and returns a pointer to the first new one.
-template <typename T>
-T* grow(std::vector<T>& v, size_t n) {
+// Grows a vector by `n` elements and returns a pointer to the first new one: zeros, or for a
+// per-vertex array whatever its storage held, for the caller to write.
+template <typename T, typename A>
+T* grow(std::vector<T, A>& v, size_t n) {
     const size_t at = v.size();
     v.resize(at + n);
     return v.data() + at;
 }
 
 // Appends `n` copies of a 16-bit index, written four to a store where four fit.
-void appendFilled(std::vector<uint16_t>& v, size_t n, uint16_t value) {
+void appendFilled(VertexArray<uint16_t>& v, size_t n, uint16_t value) {
     uint16_t* out = grow(v, n);
     const uint64_t four = value * 0x0001000100010001ull;
     size_t i = 0;
@@ -230,7 +231,8 @@ void RSP::recordLights(uint32_t g) {
     lightsChanged = 0;
 }
 
-void RSP::recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFormat format) {
+// Flattened: the growth of its thirteen arrays, each a few vertices long, is inline.
+[[gnu::flatten]] void RSP::recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFormat format) {
     Workload* d = state->currentWorkload();
     const uint32_t count = end - first;
     const size_t n0 = d->worldIndices.size();
@@ -264,9 +266,9 @@ void RSP::recordVertices(uint32_t source, uint32_t first, uint32_t end, VertexFo
     std::fill_n(grow(d->lightCounts, count), count, lightCount);
     appendFilled(d->lookAtIndices, count, lookAtIndex);
     if (format != VertexFormat::Extended) {
-        // Grown elements are zero: no second position.
-        grow(d->positionDeltas, size_t{count} * 3);
-        grow(d->texcoordDeltas, size_t{count} * 2);
+        // No second position.
+        std::fill_n(grow(d->positionDeltas, size_t{count} * 3), size_t{count} * 3, 0.0f);
+        std::fill_n(grow(d->texcoordDeltas, size_t{count} * 2), size_t{count} * 2, 0.0f);
     }
 
     // Extended per-vertex arrays replace positions or deltas with floats from memory.
@@ -361,7 +363,7 @@ namespace {
 
 // Appends a copy of the `per` elements of vertex n at the end of a per-vertex array.
 template <typename T>
-void appendCopy(std::vector<T>& v, size_t n, size_t per) {
+void appendCopy(VertexArray<T>& v, size_t n, size_t per) {
     const size_t at = v.size();
     if ((n + 1) * per > at) return;
     v.resize(at + per);

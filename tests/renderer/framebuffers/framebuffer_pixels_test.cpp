@@ -205,7 +205,7 @@ protected:
         frame.gpuPositions.resize(vertexCount);
         std::memcpy(frame.gpuPositions.data(), readback->map(), 16 * size_t(vertexCount));
         readback->unmap();
-        frame.cpuPositions = w.screenPositions;
+        frame.cpuPositions.assign(w.screenPositions.begin(), w.screenPositions.end());
     }
 
     // Waits (a few seconds at most) until the cache has built every submitted description.

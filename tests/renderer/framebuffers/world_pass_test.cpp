@@ -20,8 +20,8 @@ using Kind = RecordedCommand::Kind;
 class WorldPassTest : public TargetTest {
 protected:
     // Puts `values` in the target's buffer (host-visible) with one formatted view per format.
-    template <typename T>
-    void fill(UploadTarget& target, const std::vector<T>& values, uint32_t flags, std::initializer_list<rhi::RenderFormat> formats) {
+    template <typename T, typename A>
+    void fill(UploadTarget& target, const std::vector<T, A>& values, uint32_t flags, std::initializer_list<rhi::RenderFormat> formats) {
         const uint64_t size = std::max<uint64_t>(values.size() * sizeof(T), 16);
         target.buffer = device_->createBuffer(rhi::RenderBufferDesc::UploadBuffer(size, flags));
         void* to = target.buffer->map();
@@ -37,9 +37,9 @@ protected:
     void upload(Workload& w, const vertexref::WorldInputs& in) {
         using rhi::RenderFormat;
         constexpr uint32_t formatted = rhi::RenderBufferFlag::FORMATTED, storage = rhi::RenderBufferFlag::STORAGE;
-        w.positions = in.pos;
-        w.positionDeltas = in.vel;
-        w.worldIndices = in.indices;
+        w.positions.assign(in.pos.begin(), in.pos.end());
+        w.positionDeltas.assign(in.vel.begin(), in.vel.end());
+        w.worldIndices.assign(in.indices.begin(), in.indices.end());
         w.normColors.assign(in.norm.begin(), in.norm.end());
         fill(w.drawBuffers[0], in.pos, formatted, {RenderFormat::R32_FLOAT});
         fill(w.drawBuffers[Workload::SlotPositionDeltas], in.vel, formatted, {RenderFormat::R32_FLOAT});

@@ -391,8 +391,8 @@ public:
         const auto* p = reinterpret_cast<const uint8_t*>(&v);
         bytes_.insert(bytes_.end(), p, p + sizeof(T));
     }
-    template <typename T>
-    void add(const std::vector<T>& v) {
+    template <typename T, typename A>
+    void add(const std::vector<T, A>& v) {
         add(v.size());
         for (const T& e : v) add(e);
     }

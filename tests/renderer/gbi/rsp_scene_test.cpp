@@ -44,8 +44,8 @@ TEST_F(SceneTest, ThreeVerticesAndOneTriangleLandOnScreenAndInTheRecords) {
     EXPECT_EQ(workload.worldVertexStarts, std::vector<uint32_t>{0});
     const std::multimap<uint32_t, uint32_t> byAddress = {{modelviewAt, 0}, {projectionAt, 0}};
     EXPECT_EQ(workload.transformsByAddress, byAddress);
-    EXPECT_EQ(workload.worldIndices, (std::vector<uint16_t>{1, 1, 1}));
-    EXPECT_EQ(workload.viewProjIndices, (std::vector<uint16_t>{1, 1, 1}));
+    EXPECT_EQ(workload.worldIndices, (VertexArray<uint16_t>{1, 1, 1}));
+    EXPECT_EQ(workload.viewProjIndices, (VertexArray<uint16_t>{1, 1, 1}));
 
     rsp().drawTriangle(0, 1, 2);
     EXPECT_EQ(workload.faceIndices, (std::vector<uint32_t>{0, 1, 2}));

@@ -50,7 +50,7 @@ TEST_F(VertexTest, LoadBoundsAndSharedTransforms) {
     rsp().loadVertices(verticesAt, 2, 0);
     rsp().loadVertices(verticesAt + 32, 2, 2);
     EXPECT_EQ(workload.worldTransforms.size(), 3u);
-    EXPECT_EQ(workload.worldIndices, (std::vector<uint16_t>{2, 2, 2, 2}));
+    EXPECT_EQ(workload.worldIndices, (VertexArray<uint16_t>{2, 2, 2, 2}));
     EXPECT_EQ(workload.worldVertexStarts, (std::vector<uint32_t>{0, 0}));
     EXPECT_EQ(workload.positions[9], 3.0f);  // x of the fourth vertex
     EXPECT_EQ(workload.transformedPositions[3].x, 6.0f);  // moved by the modelview
@@ -91,7 +91,7 @@ TEST_F(VertexTest, ALoadEndingOnTheLastSlotFillsIt) {
         EXPECT_EQ(std::memcmp(rsp().vertices[254], zero.data(), 16), 0);
         (rsp().*f.load)(f.address, 2, 254);
         // The slot keeps x, y and z as console halves: x at byte 0 of the first word.
-        EXPECT_EQ(workload.positions, (std::vector<float>{5, 6, 7, 8, 9, 10}));
+        EXPECT_EQ(workload.positions, (VertexArray<float>{5, 6, 7, 8, 9, 10}));
         EXPECT_EQ(rsp().vertexIndices[254], 0u);
         EXPECT_EQ(rsp().vertexIndices[255], 1u);
         EXPECT_NE(std::memcmp(rsp().vertices[255], zero.data(), 16), 0);
@@ -123,13 +123,13 @@ TEST_F(VertexTest, LightsFogAndLookAtAreRecordedOncePerChange) {
     EXPECT_EQ(workload.lights[0].posDir.y, 127.0f);
     EXPECT_EQ(workload.lights[1].posDir.x, 127.0f);
     EXPECT_EQ(workload.lights[2].col.z, 32 / 255.0f);
-    EXPECT_EQ(workload.lightCounts, (std::vector<uint8_t>{3, 3, 3, 3}));
-    EXPECT_EQ(workload.lightIndices, (std::vector<uint16_t>{0, 0, 0, 0}));
+    EXPECT_EQ(workload.lightCounts, (VertexArray<uint8_t>{3, 3, 3, 3}));
+    EXPECT_EQ(workload.lightIndices, (VertexArray<uint16_t>{0, 0, 0, 0}));
     EXPECT_EQ(state->drawAttributeChanges, 1u << DrawAttributeLights);
 
     ASSERT_EQ(workload.fogs.size(), 1u);
     EXPECT_EQ(workload.fogs[0].mul, 256.0f);
-    EXPECT_EQ(workload.fogIndices, (std::vector<uint16_t>{1, 1, 1, 1}));
+    EXPECT_EQ(workload.fogIndices, (VertexArray<uint16_t>{1, 1, 1, 1}));
 
     ASSERT_EQ(workload.lookAts.size(), 1u);
     EXPECT_EQ(workload.lookAts[0].x.z, 1.0f);
@@ -271,8 +271,8 @@ TEST_F(VertexTest, PDAndExtendedFormatsFillTheSameSlots) {
     for (uint32_t k = 0; k < 4; k++) byte(table + 6 + k, static_cast<uint8_t>(0xC0 + k));
     rsp().setVertexColorBase(table);
     rsp().loadVerticesPD(pd, 1, 10);
-    EXPECT_EQ(workload.positions, (std::vector<float>{7, 8, 9}));
-    EXPECT_EQ(workload.normColors, (std::vector<uint8_t>{0xC0, 0xC1, 0xC2, 0xC3}));
+    EXPECT_EQ(workload.positions, (VertexArray<float>{7, 8, 9}));
+    EXPECT_EQ(workload.normColors, (VertexArray<uint8_t>{0xC0, 0xC1, 0xC2, 0xC3}));
 
     // Extended: 24-byte vertices carrying a second position; the difference is the delta.
     constexpr uint32_t ex = 0x3100;
@@ -281,10 +281,29 @@ TEST_F(VertexTest, PDAndExtendedFormatsFillTheSameSlots) {
     half(ex + 18, 25);
     half(ex + 20, 30);
     rsp().loadVerticesEX(ex, 1, 11);
-    EXPECT_EQ(workload.positionDeltas, (std::vector<float>{0, 0, 0, 6, -5, 0}));
+    EXPECT_EQ(workload.positionDeltas, (VertexArray<float>{0, 0, 0, 6, -5, 0}));
     EXPECT_EQ(workload.positions.size(), 6u);
     EXPECT_EQ(workload.texcoordDeltas.size(), 4u);
     EXPECT_EQ(rsp().vertexIndices[11], 1u);
+}
+
+TEST_F(VertexTest, PlainFormatsRecordNoSecondPositionInUsedStorage) {
+    // The delta arrays' storage still holds an earlier frame's deltas when the workload is
+    // emptied for the next: a load of a format without a second position writes zeros there.
+    const struct {
+        const char* name;
+        void (RSP::*load)(uint32_t, uint32_t, uint32_t);
+        uint32_t address;
+    } loads[] = {{"standard", &RSP::loadVertices, verticesAt}, {"PD", &RSP::loadVerticesPD, 0x3004}};
+    for (const auto& l : loads) {
+        SCOPED_TRACE(l.name);
+        workload.positionDeltas.assign(64, 7.0f);
+        workload.texcoordDeltas.assign(64, -3.0f);
+        workload.reset();
+        (rsp().*l.load)(l.address, 4, 2);
+        EXPECT_EQ(workload.positionDeltas, VertexArray<float>(12, 0.0f));
+        EXPECT_EQ(workload.texcoordDeltas, VertexArray<float>(8, 0.0f));
+    }
 }
 
 TEST_F(VertexTest, ExtendedArraysReplacePositionsFromFloats) {
@@ -293,7 +312,7 @@ TEST_F(VertexTest, ExtendedArraysReplacePositionsFromFloats) {
     for (uint32_t i = 0; i < 9; i++) floatWord(floats + 4 * i, 0.5f * i);
     rsp().setVertexArray(1, 0, floats, verticesAt);
     rsp().loadVertices(verticesAt + 16, 2, 0);
-    EXPECT_EQ(workload.positions, (std::vector<float>{1.5f, 2.0f, 2.5f, 3.0f, 3.5f, 4.0f}));
+    EXPECT_EQ(workload.positions, (VertexArray<float>{1.5f, 2.0f, 2.5f, 3.0f, 3.5f, 4.0f}));
     EXPECT_EQ(workload.transformedPositions[0].x, 4.5f);
 }
 
