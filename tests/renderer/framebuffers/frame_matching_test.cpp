@@ -476,7 +476,7 @@ TEST_F(GameFrames, OverlappingVertexRangesKeepTheDeltasOfTheLastPairTaken) {
         advance();
         ASSERT_TRUE(record().worldStates[a].matched);
         ASSERT_TRUE(record().worldStates[last].matched);
-        const std::vector<float>& deltas = currentWorkload().positionDeltas;
+        const auto& deltas = currentWorkload().positionDeltas;
         ASSERT_EQ(deltas.size(), 18u);
         for (uint32_t v = 0; v < 6; v++) EXPECT_EQ(deltas[v * 3], c.deltas[v]) << "vertex " << v;
     }
