@@ -9,10 +9,12 @@
 
 #include "memory/prelude.h"
 #include "draw_kit/draw_kit.h"
+#include "gfx/gfx.h"
 #include "memory/bounds.h"
 #include "memory/memory.h"
 #include "memory/records/widgets.h"
 #include "recomp/sections.h"
+#include "widgets/widgets.h"
 
 namespace morva::front_end {
 
@@ -176,12 +178,55 @@ struct RunWidths {
     std::bitset<256> asked;
 };
 
+// The game's FontDrawText called on each character of a text alone, at the pens the kit works
+// out: the character in the kit's cell, the display-list end in its cursor word.
+// While FontDrawText and the DrawImageRegion it calls run as built, each call is worked in
+// place instead, on one register copy for the whole text rather than a fresh one per character:
+// their only register inputs are the argument words and sp, which every character sets anew,
+// and the call's own argument words are still written where the call would find them.
+class CharDraws {
+public:
+    CharDraws(uint8_t* rdram, recomp_context* ctx, uint32_t font, float scale, GameFunction draw_text)
+        : rdram_(rdram), ctx_(ctx), font_(font), scale_(scale), draw_text_(draw_text),
+          in_place_(draw_text == game::FontDrawText && game::abi::unpatched({game::FontDrawText, game::DrawImageRegion})) {
+        if (in_place_) begin_game_call(callee_, *ctx);
+    }
+    CharDraws(const CharDraws&) = delete;
+    CharDraws& operator=(const CharDraws&) = delete;
+    // Character c (already in the kit's cell) at (pen, line).
+    void draw(uint32_t& cursor, uint8_t c, int32_t pen, int32_t line) {
+        recomp::mem_u32(rdram_, game::mem::text_list_cursor) = cursor;
+        const uint32_t s = game::float_word(scale_);
+        if (in_place_) {
+            const uint32_t sp = static_cast<uint32_t>(callee_.gpr[reg::sp]);
+            recomp::mem_u32(rdram_, sp + 0x10) = static_cast<uint32_t>(line);
+            recomp::mem_u32(rdram_, sp + 0x14) = s;
+            recomp::mem_u32(rdram_, sp + 0x18) = s;
+            game::widgets::draw_text_char(rdram_, &callee_, font_, game::mem::text_list_cursor, c, pen, line, scale_, scale_);
+        } else {
+            game_call(rdram_, ctx_, draw_text_,
+                      {font_, game::mem::text_list_cursor, game::mem::char_cell, static_cast<uint32_t>(pen),
+                       static_cast<uint32_t>(line), s, s});
+        }
+        cursor = recomp::mem_u32(rdram_, game::mem::text_list_cursor);
+    }
+
+private:
+    uint8_t* rdram_;
+    recomp_context* ctx_;
+    uint32_t font_;
+    float scale_;
+    GameFunction draw_text_;
+    bool in_place_;
+    recomp_context callee_;
+};
+
 void draw_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& cursor, std::string_view text, float x,
               float y, RunWidths& widths) {
     if (text.empty()) return;
     int32_t pen = static_cast<int32_t>(std::roundf(x));
     const int32_t line = static_cast<int32_t>(std::nearbyintf(y));
-    const uint32_t s = game::float_word(widths.scale);
+    CharDraws draws(rdram, ctx, font, widths.scale, widths.draw_text);
     for (char ch : text) {
         const uint8_t c = static_cast<uint8_t>(ch);
         recomp::mem_u8(rdram, game::mem::char_cell) = c;
@@ -192,10 +237,7 @@ void draw_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& curs
             widths.advance[c] = char_advance(w, widths.scale);
             widths.asked[c] = true;
         }
-        recomp::mem_u32(rdram, game::mem::text_list_cursor) = cursor;
-        game_call(rdram, ctx, widths.draw_text,
-                  {font, game::mem::text_list_cursor, game::mem::char_cell, static_cast<uint32_t>(pen), static_cast<uint32_t>(line), s, s});
-        cursor = recomp::mem_u32(rdram, game::mem::text_list_cursor);
+        draws.draw(cursor, c, pen, line);
         pen += widths.advance[c];
     }
 }
@@ -233,18 +275,14 @@ void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint
 void draw_game_text_run(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t& cursor, std::string_view text,
                         float x, float y, float scale, const std::array<int32_t, 256>& advances) {
     if (text.empty()) return;
-    const GameFunction draw_text = recomp::get_function(static_cast<int32_t>(game::fn::FontDrawText));
     int32_t pen = static_cast<int32_t>(std::roundf(x));
     const int32_t line = static_cast<int32_t>(std::nearbyintf(y));
-    const uint32_t s = game::float_word(scale);
+    CharDraws draws(rdram, ctx, font, scale, recomp::get_function(static_cast<int32_t>(game::fn::FontDrawText)));
     for (char ch : text) {
         const uint8_t c = static_cast<uint8_t>(ch);
         recomp::mem_u8(rdram, game::mem::char_cell) = c;
         recomp::mem_u8(rdram, game::mem::char_cell + 1) = 0;
-        recomp::mem_u32(rdram, game::mem::text_list_cursor) = cursor;
-        game_call(rdram, ctx, draw_text,
-                  {font, game::mem::text_list_cursor, game::mem::char_cell, static_cast<uint32_t>(pen), static_cast<uint32_t>(line), s, s});
-        cursor = recomp::mem_u32(rdram, game::mem::text_list_cursor);
+        draws.draw(cursor, c, pen, line);
         pen += advances[c];
     }
 }

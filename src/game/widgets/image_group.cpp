@@ -90,16 +90,29 @@ GAME_FUNC(ImageWidgetRender) {
             const float fade_factor = load_f32(rdram, mem::fade);
             const float a = static_cast<float>(mem_u8(rdram, self + mem::widget::alpha)) * fade_factor;
             if (c0 < c1 && r0 < r1 && a > 0.0f) {
-                uint32_t tint[4];
-                for (uint32_t i = 0; i < 4; i++) {
+                // Red, green, blue and alpha faded, each written out rather than looped.
+                auto tint = [&](uint32_t i) {
                     const float v = static_cast<float>(mem_u8(rdram, self + mem::widget::red + i)) * fade_factor;
-                    tint[i] = to_unsigned(v, load_f32(rdram, mem::image_thresholds + 4 * i)) & 0xFF;
-                }
+                    return to_unsigned(v, load_f32(rdram, mem::image_thresholds + 4 * i)) & 0xFF;
+                };
+                const uint32_t red = tint(0), green = tint(1), blue = tint(2), alpha = tint(3);
                 auto half = [](int16_t v) { return static_cast<uint32_t>(static_cast<uint16_t>(v)); };
-                gfx = call_game(rdram, ctx, DrawImageRegion,
-                                {gfx, image, abi::float_bits(static_cast<float>(dx)),
-                                 abi::float_bits(static_cast<float>(dy)), half(c0), half(r0), half(c1), half(r1),
-                                 abi::float_bits(sx), abi::float_bits(sy), tint[0], tint[1], tint[2], tint[3]});
+                // DrawImageRegion's ten stack words written in place (every marker of a map comes
+                // here), in the frame call_game would carve for its fourteen words.
+                StackFrame frame(ctx, 4 * 14);
+                uint32_t* words = &mem_u32(rdram, frame.base() + 16);
+                words[0] = half(c0);
+                words[1] = half(r0);
+                words[2] = half(c1);
+                words[3] = half(r1);
+                words[4] = abi::float_bits(sx);
+                words[5] = abi::float_bits(sy);
+                words[6] = red;
+                words[7] = green;
+                words[8] = blue;
+                words[9] = alpha;
+                gfx = abi::call(DrawImageRegion, rdram, ctx, gfx, image, abi::float_bits(static_cast<float>(dx)),
+                                abi::float_bits(static_cast<float>(dy)));
             }
         }
     }

@@ -46,6 +46,15 @@ struct Cut {
 
 float default_scale_of(uint8_t* rdram, uint32_t font) { return FontView{rdram, font}.default_scale(); }
 
+// Glyph g of character c at (x, y), as FontDrawText draws each one.
+[[gnu::always_inline]] inline void draw_text_glyph(uint8_t* rdram, recomp_context* ctx, const FontView& f,
+                                                   uint32_t cursor, uint8_t c, uint8_t g, int32_t x, int32_t y,
+                                                   float xs, float ys) {
+    const Cell cell = cell_of(f, g, fn::FontDrawText);
+    const uint32_t sx = f.cell_width() * cell.column, sy = f.cell_height() * cell.row;
+    draw_glyph_region(rdram, ctx, f.font, cursor, c, x, y, {sx, sy, sx + f.width(g), sy + f.cell_height()}, xs, ys);
+}
+
 }  // namespace
 
 // No wrapping and no clipping: a newline returns the pen to the x given and moves it down by
@@ -65,15 +74,20 @@ GAME_FUNC(FontDrawText) {
                 y = add(y, recomp::trunc_w_s(static_cast<float>(f.cell_height()) * ys));
                 x = x0;
             } else if (g != no_glyph) {
-                const Cell cell = cell_of(f, g, fn::FontDrawText);
-                const uint32_t sx = f.cell_width() * cell.column, sy = f.cell_height() * cell.row;
-                draw_glyph_region(rdram, ctx, f.font, cursor, c, x, y,
-                                  {sx, sy, sx + f.width(g), sy + f.cell_height()}, xs, ys);
+                draw_text_glyph(rdram, ctx, f, cursor, c, g, x, y, xs, ys);
                 x = add(x, f.advance(c, xs));
             }
         }
     }
     abi::ret(ctx, static_cast<uint32_t>(x));
+}
+
+void widgets::draw_text_char(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t cursor, uint8_t c, int32_t x,
+                             int32_t y, float xs, float ys) {
+    const FontView f{rdram, font};
+    if (f.image() == 0 || c == 0 || c == newline) return;
+    const uint8_t g = glyph_of(rdram, c);
+    if (g != no_glyph) draw_text_glyph(rdram, ctx, f, cursor, c, g, x, y, xs, ys);
 }
 
 GAME_FUNC(FontDrawTextDefault) {

@@ -268,4 +268,12 @@ GAME_FUNC(FontDrawClippedTextDefault);
 GAME_FUNC(FontDrawGlyphClipped);   // (font, cursor, c, x, y, clip l/t/r/b, xs, ys) -> x + width
 GAME_FUNC(FontDrawGlyphClippedDefault);
 
+namespace widgets {
+// What FontDrawText(font, cursor, text, x, y, xs, ys) draws for a text of the one character c:
+// for native code that stands in for that call while FontDrawText is unpatched (the pen it
+// would answer in v0 is not worked out). ctx is the call's own: its sp is the callee's.
+void draw_text_char(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t cursor, uint8_t c, int32_t x,
+                    int32_t y, float xs, float ys);
+}  // namespace widgets
+
 }  // namespace game

@@ -1,7 +1,11 @@
 // The native menu kit: text drawn, measured and wrapped with the game's font, calls into game
 // code, the sprite render state, pictures, panel bars and frames, sounds, key names and the
 // menu input words.
+#include <array>
+
 #include "features/front_end/front_end_fixture.h"
+#include "memory/memory.h"
+#include "widgets/widgets.h"
 
 namespace fetest {
 namespace {
@@ -235,6 +239,129 @@ TEST_F(KitTest, LinesDrawAsEachLineAloneAskingEachWidthOnce) {
     EXPECT_EQ(fe::draw_game_text_lines(rdram(), ctx(), kList, {}, 0, 0, 10, 1, 0, 255), kList);
     kit::w32(kFontWord, 0);
     EXPECT_EQ(fe::draw_game_text_lines(rdram(), ctx(), kList, lines, 0, 0, 10, 1, 0, 255), kList);
+}
+
+// While the game's FontDrawText and DrawImageRegion run as built, the kit draws each character
+// in place of the FontDrawText call. The calls the kit makes when FontDrawText is patched,
+// replayed through the game's own FontDrawText, give the same display list, and both ways
+// leave the same cell, cursor and argument words and the caller's registers as they were:
+// glyphs of both sheets' widths, a space, a glyphless '+', a palette colour (0x85), a newline
+// and a NUL byte, through all three of the kit's ways of drawing a text.
+TEST_F(KitTest, CharactersDrawnInPlaceLeaveWhatTheGameCallsLeave) {
+    rec.reset();  // the game's own font routines from here on
+    doubles_.at(game::fn::FontSelectSheet, game::FontSelectSheet);
+    doubles_.at(game::fn::FontTextWidth, game::FontTextWidth);
+    doubles_.at(game::fn::FontDrawText, game::FontDrawText);
+    ASSERT_EQ(recomp::get_function(static_cast<int32_t>(game::fn::FontDrawText)), game::FontDrawText);
+    const uint32_t image = kit::alloc(0x18), widths = kit::alloc(2 * 64), other_widths = kit::alloc(2 * 64);
+    kit::w16(image + 0x08, 8);  // 4-bit, strips of a budget of its own
+    kit::w16(image + 0x0A, 96);
+    kit::w16(image + 0x0C, 32);
+    for (uint32_t g = 0; g < 64; g++) {
+        kit::w16(widths + 2 * g, static_cast<uint16_t>(3 + g % 4));
+        kit::w16(other_widths + 2 * g, 9);
+    }
+    // Two sheets: the font stands on another one when the kit selects its own.
+    const uint32_t sheets = kit::alloc(2 * 24);
+    for (uint32_t i = 0; i < 2; i++) {
+        const uint32_t sheet = sheets + 24 * i;
+        kit::w32(sheet + 0x00, i == 0 ? 7u : fe::text_sheet);
+        kit::w32(sheet + 0x04, image);
+        kit::w16(sheet + 0x08, static_cast<uint16_t>(i == 0 ? 5 : 6));
+        kit::w16(sheet + 0x0A, 8);
+        kit::w16(sheet + 0x0C, 96);
+        kit::w16(sheet + 0x0E, 32);
+        kit::w32(sheet + 0x10, i == 0 ? other_widths : widths);
+        kit::w8(sheet + 0x14, static_cast<uint8_t>(i == 0 ? 2 : 4));
+        kit::w8(sheet + 0x15, 16);
+    }
+    kit::write_bytes(kFont, std::vector<uint8_t>(0x40).data(), 0x40);
+    kit::w32(kFont + 0x00, sheets);
+    kit::w32(kFont + 0x04, image);
+    kit::w8(kFont + 0x09, 2);
+    kit::w8(kFont + 0x0A, 2);
+    kit::w16(kFont + 0x0C, 5);
+    kit::w16(kFont + 0x0E, 8);
+    kit::w32(kFont + 0x18, other_widths);
+    for (uint32_t c = 0; c < 256; c++) kit::w8(game::mem::char_map + c, game::widgets::no_glyph);
+    for (uint32_t c = 'a'; c <= 'z'; c++) kit::w8(game::mem::char_map + c, static_cast<uint8_t>(c - 'a'));
+    kit::w8(game::mem::char_map + ' ', 30);
+    kit::w8(game::mem::char_map + 0x85, 40);
+    kit::w8(game::mem::char_map + '\n', 41);
+    kit::w8(game::mem::char_map + 0, 42);
+    for (uint32_t i = 0; i < 3; i++) kit::w8(game::mem::ui_palette + 18 + i, static_cast<uint8_t>(0x40 + i));
+
+    const std::vector<std::string> lines = {"ab cz", "q+r \x85s", std::string("x\ny\0w", 5)};
+    const std::string advanced = "zz a+\x85";
+    const uint32_t sp = static_cast<uint32_t>(ctx_.gpr[reg::sp]);
+    struct Drawn {
+        std::vector<uint8_t> list, words;  // the display list; the cell, cursor and argument words
+        uint32_t end = 0;
+    };
+    const auto words = [&] {
+        std::vector<uint8_t> w = kit::read_bytes(game::mem::char_cell, 4);
+        for (uint8_t b : kit::read_bytes(game::mem::text_list_cursor, 4)) w.push_back(b);
+        for (uint8_t b : kit::read_bytes(sp - 64, 64)) w.push_back(b);
+        return w;
+    };
+    const auto clear = [&] {
+        kit::write_bytes(kList, std::vector<uint8_t>(0x4000).data(), 0x4000);
+        kit::write_bytes(sp - 64, std::vector<uint8_t>(64).data(), 64);
+    };
+    const auto draw_all = [&] {
+        clear();
+        const recomp_context before = ctx_;
+        uint32_t end = fe::draw_game_text_lines(rdram(), ctx(), kList, lines, 7.4f, 20.5f, 10.5f, 0.7f, 0x102030, 180);
+        end = fe::draw_game_text(rdram(), ctx(), end, "ba z", 200.0f, 3.0f, 1.0f, 0x405060, 255, true, false);
+        std::array<int32_t, 256> advances{};
+        fe::game_text_advances(rdram(), ctx(), kFont, 0.5f, advanced, advances);
+        fe::draw_game_text_run(rdram(), ctx(), kFont, end, advanced, 3.0f, 100.0f, 0.5f, advances);
+        EXPECT_EQ(std::memcmp(&before, &ctx_, sizeof before), 0) << "the caller's registers";
+        return Drawn{kit::read_bytes(kList, end - kList), words(), end};
+    };
+    const Drawn in_place = draw_all();
+    ASSERT_GT(in_place.end, kList);
+
+    // The same drawing with FontDrawText patched: each call is noted with the font record as it
+    // stood, and draws nothing.
+    struct Noted {
+        std::vector<uint32_t> args;
+        std::vector<uint8_t> font;
+        uint8_t c;
+    };
+    std::vector<Noted> noted;
+    Drawn called;
+    {
+        kit::Recorder patched;
+        patched.at(0x800AA6E8, "FontDrawText", 7, [&](uint8_t*, recomp_context* c) {
+            std::vector<uint32_t> args;
+            for (int i = 0; i < 7; i++) args.push_back(kit::arg_u32(c, i));
+            noted.push_back({args, kit::read_bytes(kFont, 0x24), kit::r8(game::mem::char_cell)});
+            return 0u;
+        });
+        draw_all();
+        called.words = words();
+    }
+    ASSERT_EQ(noted.size(), lines[0].size() + lines[1].size() + lines[2].size() + 4 + advanced.size());
+    // Each noted call replayed through the game's own FontDrawText on a cleared list.
+    clear();
+    uint32_t cursor = kList;
+    for (const Noted& n : noted) {
+        kit::write_bytes(kFont, n.font.data(), n.font.size());
+        kit::w8(game::mem::char_cell, n.c);
+        kit::w8(game::mem::char_cell + 1, 0);
+        kit::w32(game::mem::text_list_cursor, cursor);
+        kit::call(game::FontDrawText, n.args[0], n.args[1], n.args[2], n.args[3], n.args[4], n.args[5], n.args[6]);
+        cursor = kit::r32(game::mem::text_list_cursor);
+    }
+    EXPECT_EQ(cursor, in_place.end);
+    EXPECT_EQ(kit::read_bytes(kList, cursor - kList), in_place.list);
+    // The patched calls left the cursor word as they found it; the replay moved it on to the
+    // end. The cell and the argument words below the caller's sp are the last call's either way.
+    std::vector<uint8_t> expected = called.words;
+    const std::vector<uint8_t> end_word = kit::read_bytes(game::mem::text_list_cursor, 4);
+    std::copy(end_word.begin(), end_word.end(), expected.begin() + 4);
+    EXPECT_EQ(in_place.words, expected);
 }
 
 // ---- Drawing ----
