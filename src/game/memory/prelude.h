@@ -136,23 +136,25 @@ private:
 
 // Calls a game function with word arguments: a0..a3, then sp + 16.. of a frame just big
 // enough for them (16 bytes for four or fewer). Gives back v0.
-inline uint32_t call_game(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> words) {
+// Always inlined: the list's length is then known where it is written, and the argument
+// words go straight to their registers and stack slots instead of through a loop that asks
+// at every word where it goes.
+[[gnu::always_inline]] inline uint32_t call_game(uint8_t* rdram, recomp_context* ctx, GameFunction f,
+                                                 std::initializer_list<uint32_t> words) {
     const uint32_t n = static_cast<uint32_t>(words.size());
+    const uint32_t* w = words.begin();
     StackFrame frame(ctx, n > 4 ? 4u * n : 16u);
-    uint32_t i = 0;
-    for (uint32_t w : words) {
-        if (i < 4)
-            recomp::set_gpr32(ctx, reg::a0 + static_cast<int>(i), w);
-        else
-            recomp::mem_u32(rdram, frame.base() + 4u * i) = w;
-        i++;
-    }
+#pragma GCC unroll 4
+    for (uint32_t i = 0; i < n && i < 4; i++) recomp::set_gpr32(ctx, reg::a0 + static_cast<int>(i), w[i]);
+#pragma GCC unroll 16
+    for (uint32_t i = 4; i < n; i++) recomp::mem_u32(rdram, frame.base() + 4u * i) = w[i];
     f(rdram, ctx);
     return static_cast<uint32_t>(ctx->gpr[reg::v0]);
 }
 
 // The same, giving back f0.
-inline float call_f(uint8_t* rdram, recomp_context* ctx, GameFunction f, std::initializer_list<uint32_t> words) {
+[[gnu::always_inline]] inline float call_f(uint8_t* rdram, recomp_context* ctx, GameFunction f,
+                                           std::initializer_list<uint32_t> words) {
     call_game(rdram, ctx, f, words);
     return recomp::fpr_float(ctx, 0);
 }

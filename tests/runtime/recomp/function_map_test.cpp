@@ -98,7 +98,8 @@ TEST_F(FunctionMapTest, LaterRecordsReplaceEarlierOnesAndEmptyRangesLoadNothing)
 
 // The map is an open-addressing table with deletion by backward shift: check it against a
 // reference over many mixed insertions, replacements and removals (the test kit removes
-// the doubles it maps).
+// the doubles it maps). get_function probes the slots inline, so it is held to the
+// reference too, across the table's growth and the shifts of its removals.
 TEST(FunctionTableTest, AgreesWithAReferenceMapUnderChurn) {
     recomp::register_code_sections(nullptr, 0, 0);
     recomp::clear_function_map();
@@ -121,10 +122,16 @@ TEST(FunctionTableTest, AgreesWithAReferenceMapUnderChurn) {
             for (uint32_t a = 0x80000000u; a < 0x80000000u + 4096 * 4; a += 4) {
                 auto it = reference.find(a);
                 ASSERT_EQ(recomp::find_function(a), it == reference.end() ? nullptr : it->second) << std::hex << a;
+                if (it != reference.end()) {
+                    ASSERT_EQ(recomp::get_function(a), it->second) << std::hex << a;
+                }
             }
         }
     }
-    for (auto [a, f] : reference) EXPECT_EQ(recomp::find_function(a), f);
+    for (auto [a, f] : reference) {
+        EXPECT_EQ(recomp::find_function(a), f);
+        EXPECT_EQ(recomp::get_function(a), f);
+    }
     recomp::clear_function_map();
     EXPECT_EQ(recomp::find_function(0), nullptr);
 }

@@ -7,18 +7,32 @@
 #include "recomp/sections.h"
 
 namespace recomp {
+
+namespace detail {
+namespace {
+// Where the first probe looks before the map is built: one empty slot every address hashes to.
+constexpr FunctionSlot no_slots[1] = {};
+}  // namespace
+const FunctionSlot* function_slots = no_slots;
+uint32_t function_hash_shift = 32;
+}  // namespace detail
+
 namespace {
 
 CodeSection* g_sections = nullptr;
 std::size_t g_section_count = 0;
 std::size_t g_total_sections = 0;
 
-// Console address -> native function: open addressing with linear probing, at most half
-// full, so a lookup is one multiply, a shift and (almost always) one or two probes; no
-// lock and no allocation. Key 0 marks an empty slot; address 0 is kept on the side.
+// Console address -> native function: open addressing with linear probing, at most a quarter
+// full, so a lookup is one multiply, a shift and almost always one probe (get_function makes
+// that one inline); no lock and no allocation. Key 0 marks an empty slot; address 0 is kept
+// on the side.
 class FunctionTable {
 public:
-    FunctionTable() { slots_.resize(std::size_t{1} << bits_); }
+    FunctionTable() {
+        slots_.resize(std::size_t{1} << bits_);
+        publish();
+    }
 
     GameFunction find(uint32_t address) const {
         if (address == 0) return zero_;
@@ -34,7 +48,7 @@ public:
             zero_ = func;
             return;
         }
-        if ((count_ + 1) * 2 > slots_.size()) grow();
+        if ((count_ + 1) * 4 > slots_.size()) grow();
         uint32_t i = index(address);
         while (slots_[i].key != 0 && slots_[i].key != address) i = (i + 1) & mask();
         if (slots_[i].key == 0) count_++;
@@ -71,10 +85,13 @@ public:
     }
 
 private:
-    struct Slot {
-        uint32_t key = 0;
-        GameFunction func = nullptr;
-    };
+    using Slot = detail::FunctionSlot;
+
+    // The slots and the hash shift as get_function's inline probe reads them.
+    void publish() const {
+        detail::function_slots = slots_.data();
+        detail::function_hash_shift = 32 - bits_;
+    }
 
     uint32_t mask() const { return static_cast<uint32_t>(slots_.size() - 1); }
     // Fibonacci hashing of the word index (function addresses are multiples of 4).
@@ -83,6 +100,7 @@ private:
     void grow() {
         std::vector<Slot> old(std::size_t{1} << ++bits_);
         old.swap(slots_);
+        publish();
         count_ = 0;
         for (const Slot& s : old)
             if (s.key != 0) set(s.key, s.func);
@@ -150,8 +168,7 @@ void load_code_sections(uint32_t rom, uint32_t ram, uint32_t size) {
 
 GameFunction find_function(uint32_t address) { return g_functions.find(address); }
 
-GameFunction get_function(int64_t address) {
-    const uint32_t a = static_cast<uint32_t>(address);
+GameFunction detail::get_function_past_home(uint32_t a) {
     const GameFunction f = g_functions.find(a);
     if (__builtin_expect(f == nullptr, 0)) {
         std::fprintf(stderr, "Failed to find function at 0x%08X\n", a);

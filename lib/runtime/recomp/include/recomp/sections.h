@@ -41,8 +41,32 @@ void clear_function_map();
 // Maps the functions of the sections inside [rom, rom + size) as loaded at `ram`.
 void load_code_sections(uint32_t rom, uint32_t ram, uint32_t size);
 
+namespace detail {
+// The map's open-addressed slots (key 0 marks an empty slot) and the shift of its hash, read
+// by get_function's first probe; the map keeps both current as it grows.
+struct FunctionSlot {
+    uint32_t key;
+    GameFunction func;
+};
+extern const FunctionSlot* function_slots;
+extern uint32_t function_hash_shift;
+inline uint32_t function_home(uint32_t address) {
+    return static_cast<uint32_t>(static_cast<uint64_t>((address >> 2) * 0x9E3779B1u) >> function_hash_shift);
+}
+// The lookup past a first probe that did not answer: the later probes of the run, address 0
+// (which the map keeps on the side) and the fatal miss.
+GameFunction get_function_past_home(uint32_t address);
+}  // namespace detail
+
 // Native function at a console address (low 32 bits used). A miss is fatal.
-GameFunction get_function(int64_t address);
+// Virtual calls and callbacks ask this many times a frame: an address found in its home slot
+// (most of them) is answered inline.
+inline GameFunction get_function(int64_t address) {
+    const uint32_t a = static_cast<uint32_t>(address);
+    const detail::FunctionSlot& s = detail::function_slots[detail::function_home(a)];
+    if (__builtin_expect(s.key == a && s.func != nullptr, 1)) return s.func;
+    return detail::get_function_past_home(a);
+}
 // The native function at an address, or nullptr (never fatal).
 GameFunction find_function(uint32_t address);
 void add_function(uint32_t address, GameFunction func);
