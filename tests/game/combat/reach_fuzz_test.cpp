@@ -169,9 +169,9 @@ TEST_F(ReachFuzzTest, DamagedLineUpsThroughEveryOperation) {
 }
 
 // The reach tests answer their small callees in place while those run as built: on damaged
-// line-ups, with a figure moved off its cell now and then, both maps, the enemy and reach
-// tests, the distance and random grid lines leave the same bytes, results, f0 and ray casts as
-// with every one of those callees called.
+// line-ups, with a figure moved off its cell now and then (along x, y or both), both maps, the
+// enemy and reach tests, the distance and random grid lines leave the same bytes, results, f0
+// and ray casts as with every one of those callees called.
 TEST_F(ReachFuzzTest, InPlaceAnswersAgreeWithTheCalls) {
     kit::Fuzz fuzz(0x5EC0A11Du, 150);
     std::mt19937& rng = fuzz.rng;
@@ -195,6 +195,7 @@ TEST_F(ReachFuzzTest, InPlaceAnswersAgreeWithTheCalls) {
         const uint32_t c = fighter(pick(0, static_cast<int>(slots) - 1)), o = fighter(pick(0, static_cast<int>(slots) - 1));
         const uint32_t moved = fighter(pick(0, static_cast<int>(slots) - 1));
         if (pick(0, 2) == 0 && actor_of(moved) != 0) kit::wf32(actor_of(moved) + 0x68, coordinate(rng));
+        if (pick(0, 2) == 0 && actor_of(moved) != 0) kit::wf32(actor_of(moved) + 0x70, coordinate(rng));
         kit::w32(record_ + 0x2C, c);
         std::vector<uint32_t> lines;
         for (int i = 0; i < 6; i++) lines.push_back(static_cast<uint32_t>(pick(-2, 21)));
