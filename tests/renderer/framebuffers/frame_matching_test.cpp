@@ -441,6 +441,43 @@ TEST_F(GameFrames, ATransformThatStoodStillIsWeighedWithTheCurrentCamera) {
     }
 }
 
+// A row too small to square (its length rounds to 0) gives unit lanes of infinity, a rotation
+// part of minus infinity against a row of positive lanes, and so the nearest distance of all:
+// the search must weigh such a transform wherever it lies, not skip it as too far away. Ten
+// candidates in one set, enough to be searched; the tiny one far along the widest axis.
+TEST_F(GameFrames, ATransformWithARowTooSmallToNormaliseIsWeighedWhereverItLies) {
+    const float third = 1.0f / std::sqrt(3.0f);
+    for (int row = 0; row < 3; row++) {
+        SCOPED_TRACE(testing::Message() << "tiny row " << row);
+        auto with = [&](Float4x4 m, float value) {
+            m.r[row] = Float4(value, value, value, 0.0f);
+            return m;
+        };
+        // Fills the next slot; gives the transforms' indices.
+        auto fill = [&](const std::vector<Float4x4>& transforms) {
+            WorkloadBuilder b = next();
+            addCamera(b);
+            std::vector<uint32_t> indices;
+            for (const Float4x4& m : transforms) {
+                indices.push_back(b.addWorld(m, group(automatic)));
+                b.addDrawCall(indices.back(), indices.back(), 2);
+            }
+            return indices;
+        };
+        std::vector<Float4x4> candidates;
+        for (int i = 0; i < 9; i++) candidates.push_back(with(translation(0.1f * float(i), 0, 0), third));
+        candidates.push_back(with(translation(1000, 0, 0), 1e-30f));
+        const uint32_t tiny = fill(candidates).back();
+        advance(false);
+        const uint32_t c = fill({with(translation(0, 0, 0), third)})[0];
+        advance();
+        const ExpectedMatch expected = modelMatch(currentWorkload(), slot(previous().workloadIds[0]), nullptr);
+        ASSERT_EQ(expected.worldPartner.at(c), int64_t{tiny});
+        ASSERT_TRUE(record().worldStates[c].matched);
+        EXPECT_EQ(record().worldStates[c].previousIndex, tiny);
+    }
+}
+
 // Pairs write the vertex deltas of their current transform's range in the order they are
 // taken, nearest first. Where vertex starts out of order make two ranges overlap, the shared
 // vertices keep the farther pair's deltas; where they do not, each range has its own pair's
