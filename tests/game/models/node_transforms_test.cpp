@@ -178,6 +178,33 @@ TEST_F(ModelsTest, KindZeroWithoutAnglesIsTheIdentityOrientation) {
     EXPECT_TRUE(same_bits(m, Mat4{1, 0, 0, 0.5f, 0, 1, 0, 0.5f, 0, -0.0f, 1, 0.5f, 1, -2, 3, 0.5f}));
 }
 
+// An output laid over the node's own scales: each row reads its scale after the rows before it
+// were stored, as the element-by-element stores leave it. The output starts at the second scale,
+// so row 0 writes the scales of rows 1 and 2 before they are read.
+TEST_F(ModelsTest, KindZeroOverItsOwnScalesReadsEachAfterTheRowsBefore) {
+    objtest::Inputs in(41);
+    for (int round = 0; round < 4; round++) {
+        SCOPED_TRACE(round);
+        NodeDesc n = random_node(in, 0);
+        NodeDesc unit = n;
+        unit.scale = {1.0f, 1.0f, 1.0f};
+        const Mat4 r = kind0(unit, 1.0f);  // the orientation alone
+        const uint32_t node = node_in_memory(n);
+        kit::alloc(64);  // room for the output past the node
+        const uint32_t out = node + 0x2C;
+        kit::call(game::BuildNodeMatrixKind0, node, out);
+        Mat4 want{};
+        const float scales[3] = {n.scale[0], n.scale[0] * r[0], n.scale[0] * r[1]};
+        for (int i = 0; i < 3; i++) {
+            for (int j = 0; j < 3; j++) want[4 * i + j] = scales[i] * r[4 * i + j];
+            want[4 * i + 3] = 1.0f;
+        }
+        for (int j = 0; j < 3; j++) want[12 + j] = n.translation[j];
+        want[15] = 1.0f;
+        EXPECT_TRUE(same_bits(get(out), want));
+    }
+}
+
 TEST_F(ModelsTest, LookAtAlongTheUpVectorKeepsTheLastSideVector) {
     const uint32_t out = kit::alloc(64);
     std::array<float, 3> side{};
