@@ -2,11 +2,13 @@
 // (falloff by squared grid distance, the bystanders' cap, the damage, the aimed target's
 // message formatted by the game's sprintf, the figures' hit reactions) against a host
 // reference doing the same falloff, caps and damage on host arrays. The character code, the
-// dice and the screens are plain stand-ins in their places. The ratio is printed at the end;
-// the goal is 4x.
+// dice and the screens are plain stand-ins in their places. The reference formats the aimed
+// target's message too, with the C library's snprintf: without it the anchor left out a quarter
+// of the game's work. The ratio is printed at the end; the goal is 4x.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdio>
 
 #include "memory/prelude.h"
 #include "combat/combat.h"
@@ -97,11 +99,12 @@ void BM_ApplyThrownItemBlast(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyThrownItemBlast);
 
-// The same falloff, caps and damage on host arrays of cells and hit points.
+// The same falloff, caps, damage and message on host arrays of cells and hit points.
 void BM_HostReference(benchmark::State& state) {
     Blast& b = blast();
     std::array<int32_t, kCount> hp{};
     std::array<uint8_t, kCount> shown{};
+    char message[128];
     uint32_t dealt = 0;
     const uint32_t aimed = 9;
     for (auto _ : state) {
@@ -112,6 +115,7 @@ void BM_HostReference(benchmark::State& state) {
             const int32_t share = q < 2 ? 1 : static_cast<int32_t>(q);
             if (kDamage < share) continue;
             int32_t x = kDamage / share;
+            if (i == aimed) std::snprintf(message, sizeof message, "%s takes %d points of damage", "Brannoch", x);
             if (i != aimed && x > hp[i] - 1) x = hp[i] - 1;
             if (x > 0) {
                 hp[i] -= x;
@@ -121,6 +125,7 @@ void BM_HostReference(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(hp);
         benchmark::DoNotOptimize(shown);
+        benchmark::DoNotOptimize(message);
     }
     benchmark::DoNotOptimize(dealt);
     state.counters["blasts/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
