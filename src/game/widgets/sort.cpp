@@ -93,8 +93,9 @@ public:
     // The registers of the last comparison or swap not yet set.
     void settle() {
         if (last_ == Last::compared) {
-            abi::set_args(ctx_, x_, y_);
-            direct_.settle(rdram_, ctx_, x_, y_, answer_);
+            const uint32_t x = element(p_), y = element(q_);
+            abi::set_args(ctx_, x, y);
+            direct_.settle(rdram_, ctx_, x, y, answer_);
         } else if (last_ == Last::swapped) {
             // As the last of the three memcpy calls leaves them.
             abi::set_args(ctx_, x_, y_, size_);
@@ -108,12 +109,13 @@ private:
 
     uint32_t element(int32_t i) const { return base_ + static_cast<uint32_t>(i) * size_; }
 
-    // Element p against element q, as slots: a swap into q later changes what q holds.
+    // Element p against element q, as slots: a swap into q later changes what q holds. Their
+    // addresses are worked out only when the registers are settled.
     int32_t compare(int32_t p, int32_t q) {
         answer_ = direct_.compare(rdram_, keys_[static_cast<uint32_t>(p)], keys_[static_cast<uint32_t>(q)]);
         last_ = Last::compared;
-        x_ = element(p);
-        y_ = element(q);
+        p_ = p;
+        q_ = q;
         return answer_;
     }
     void order(int32_t p, int32_t q) {
@@ -123,18 +125,32 @@ private:
     // memcpy's effect: bytes forward, word by word where that gives the same bytes.
     void copy(uint32_t dst, uint32_t src) {
         const uint32_t n = size_;
-        const bool apart = dst == src || dst + n <= src || src + n <= dst;
-        if (((dst | src | n) & 3u) == 0 && apart) {
+        if (((dst | src | n) & 3u) == 0 && apart(dst, src, n)) {
             for (uint32_t i = 0; i < n; i += 4) mem_u32(rdram_, dst + i) = mem_u32(rdram_, src + i);
         } else {
             for (uint32_t i = 0; i < n; i++) recomp::mem_u8(rdram_, dst + i) = recomp::mem_u8(rdram_, src + i);
         }
     }
+    static bool apart(uint32_t x, uint32_t y, uint32_t n) { return x == y || x + n <= y || y + n <= x; }
     void swap(int32_t p, int32_t q) {
         const uint32_t a = element(p), b = element(q), scratch = mem_u32(rdram_, mem::scratch);
-        copy(scratch, a);
-        copy(a, b);
-        copy(b, scratch);
+        const uint32_t n = size_;
+        // Two slots are the same or apart; with the scratch element apart from both and every
+        // word aligned, the three copies come to each word passed round in one go.
+        if (((a | b | scratch | n) & 3u) == 0 && apart(scratch, a, n) && apart(scratch, b, n)) {
+            uint32_t* const s = &mem_u32(rdram_, scratch);
+            uint32_t* const x = &mem_u32(rdram_, a);
+            uint32_t* const y = &mem_u32(rdram_, b);
+            for (uint32_t i = 0; i < n / 4; i++) {
+                s[i] = x[i];
+                x[i] = y[i];
+                y[i] = s[i];
+            }
+        } else {
+            copy(scratch, a);
+            copy(a, b);
+            copy(b, scratch);
+        }
         std::swap(keys_[static_cast<uint32_t>(p)], keys_[static_cast<uint32_t>(q)]);
         last_ = Last::swapped;
         x_ = b;
@@ -174,7 +190,8 @@ private:
     const DirectCompare& direct_;
     std::vector<uint64_t> keys_;
     Last last_ = Last::nothing;
-    uint32_t x_ = 0, y_ = 0;
+    uint32_t x_ = 0, y_ = 0;  // the last swap's
+    int32_t p_ = 0, q_ = 0;   // the last comparison's slots
     int32_t answer_ = 0;
 };
 
