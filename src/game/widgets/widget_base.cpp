@@ -36,7 +36,11 @@ namespace {
     mem_s16(rdram, w + mem::widget::clip_top) = 0;
     mem_s16(rdram, w + mem::widget::clip_left) = 0;
     mem_s16(rdram, w + mem::widget::clip_bottom) = 240;
-    for (uint32_t f : {mem::widget::parent, mem::widget::previous, mem::widget::next, mem::widget::first_child, mem::widget::last_child}) mem_u32(rdram, w + f) = 0;
+    mem_u32(rdram, w + mem::widget::parent) = 0;
+    mem_u32(rdram, w + mem::widget::previous) = 0;
+    mem_u32(rdram, w + mem::widget::next) = 0;
+    mem_u32(rdram, w + mem::widget::first_child) = 0;
+    mem_u32(rdram, w + mem::widget::last_child) = 0;
     for (uint32_t i = 0; i < 14; i++) mem_u32(rdram, w + mem::widget::first_button_callback + 4 * i) = 0;
     mem_u8(rdram, w + mem::widget::state) = 1;
     mem_u32(rdram, w + mem::widget::open_callback) = 0;
