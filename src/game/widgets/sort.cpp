@@ -60,6 +60,11 @@ public:
                const DirectCompare& direct)
         : rdram_(rdram), ctx_(ctx), base_(base), size_(size), cmp_(cmp), direct_(direct), keys_(count) {
         for (uint32_t i = 0; i < count; i++) keys_[i] = direct_.key(rdram_, element(static_cast<int32_t>(i)));
+        // Whole words, and the scratch element and the word naming it apart from every slot:
+        // then no swap's copy can reach what another copy reads but the words it passes round.
+        const uint64_t first = base, end = first + uint64_t{count} * size, scratch = mem_u32(rdram, mem::scratch);
+        const auto outside = [&](uint64_t at, uint64_t n) { return at + n <= first || end <= at; };
+        if (((base | size | scratch) & 3u) == 0 && outside(scratch, size) && outside(mem::scratch, 4)) scratch_ = scratch;
     }
 
     // A step entered as call_range enters it: a five-word call's frame, the comparison's
@@ -125,26 +130,30 @@ private:
     // memcpy's effect: bytes forward, word by word where that gives the same bytes.
     void copy(uint32_t dst, uint32_t src) {
         const uint32_t n = size_;
-        if (((dst | src | n) & 3u) == 0 && apart(dst, src, n)) {
+        if (((dst | src | n) & 3u) == 0 && (dst == src || dst + n <= src || src + n <= dst)) {
             for (uint32_t i = 0; i < n; i += 4) mem_u32(rdram_, dst + i) = mem_u32(rdram_, src + i);
         } else {
             for (uint32_t i = 0; i < n; i++) recomp::mem_u8(rdram_, dst + i) = recomp::mem_u8(rdram_, src + i);
         }
     }
-    static bool apart(uint32_t x, uint32_t y, uint32_t n) { return x == y || x + n <= y || y + n <= x; }
     void swap(int32_t p, int32_t q) {
         const uint32_t a = element(p), b = element(q), scratch = mem_u32(rdram_, mem::scratch);
-        const uint32_t n = size_;
-        // Two slots are the same or apart; with the scratch element apart from both and every
-        // word aligned, the three copies come to each word passed round in one go.
-        if (((a | b | scratch | n) & 3u) == 0 && apart(scratch, a, n) && apart(scratch, b, n)) {
+        // Two slots are the same or apart; with the scratch element apart from the slots and
+        // every word aligned, the three copies come to each word passed round in one go.
+        if (scratch == scratch_ && scratch != no_scratch) {
             uint32_t* const s = &mem_u32(rdram_, scratch);
             uint32_t* const x = &mem_u32(rdram_, a);
             uint32_t* const y = &mem_u32(rdram_, b);
-            for (uint32_t i = 0; i < n / 4; i++) {
+            const auto pass = [&](uint32_t i) {
                 s[i] = x[i];
                 x[i] = y[i];
                 y[i] = s[i];
+            };
+            if (size_ == 8) {
+                pass(0);
+                pass(1);
+            } else {
+                for (uint32_t i = 0; i < size_ / 4; i++) pass(i);
             }
         } else {
             copy(scratch, a);
@@ -190,6 +199,9 @@ private:
     const DirectCompare& direct_;
     std::vector<uint64_t> keys_;
     Last last_ = Last::nothing;
+    // The scratch element's address when the swaps may pass words round (see the constructor).
+    static constexpr uint32_t no_scratch = 1;
+    uint32_t scratch_ = no_scratch;
     uint32_t x_ = 0, y_ = 0;  // the last swap's
     int32_t p_ = 0, q_ = 0;   // the last comparison's slots
     int32_t answer_ = 0;
