@@ -116,7 +116,7 @@ private:
 
     // Element p against element q, as slots: a swap into q later changes what q holds. Their
     // addresses are worked out only when the registers are settled.
-    int32_t compare(int32_t p, int32_t q) {
+    [[gnu::always_inline]] int32_t compare(int32_t p, int32_t q) {
         answer_ = direct_.compare(rdram_, keys_[static_cast<uint32_t>(p)], keys_[static_cast<uint32_t>(q)]);
         last_ = Last::compared;
         p_ = p;
@@ -136,7 +136,7 @@ private:
             for (uint32_t i = 0; i < n; i++) recomp::mem_u8(rdram_, dst + i) = recomp::mem_u8(rdram_, src + i);
         }
     }
-    void swap(int32_t p, int32_t q) {
+    [[gnu::always_inline]] void swap(int32_t p, int32_t q) {
         const uint32_t a = element(p), b = element(q), scratch = mem_u32(rdram_, mem::scratch);
         // Two slots are the same or apart; with the scratch element apart from the slots and
         // every word aligned, the three copies come to each word passed round in one go.
