@@ -51,10 +51,11 @@ namespace {
 
 GAME_FUNC(WidgetInit) {
     const uint32_t w = abi::a0(ctx);
-    // A word-aligned record (every heap block is) is written through a base at its first byte:
+    // A word-aligned record in console memory (every heap block is) is written through a base at
+    // its first byte:
     // the byte and halfword places then stay within their words and each field's host offset
     // is known when this is built, the same bytes as field by field from rdram.
-    if ((w & 3u) == 0)
+    if ((w & 3u) == 0 && w >= recomp::rdram_base_address)
         init_fields(rdram + recomp::rdram_offset(w), recomp::rdram_base_address);
     else
         init_fields(rdram, w);
