@@ -2,13 +2,15 @@
 // The game heap: one best-fit heap of tagged blocks in console memory, its record at
 // 0x800E3D90.
 //   heap.cpp        HeapInit, HeapAlloc, HeapFree and the take/release steps behind them
-//   blocks.cpp      block tags, free-list insertion and removal, record field accessors
+//   blocks.cpp      the game functions of block tags, free-list insertion and removal (the
+//                   steps themselves are inline here), record field accessors
 //   queries.cpp     counters, sizes and the largest free block (cached and uncached)
 //   new_delete.cpp  the game's operator new and operator delete, and its bare stop
 //   native.cpp      heap_alloc / heap_free for native code
 #include <cstdint>
 
 #include "recomp/context.h"
+#include "recomp/memory.h"
 #include "memory/memory.h"
 
 namespace game {
@@ -24,16 +26,48 @@ inline constexpr int32_t bad_header = 468;
 inline constexpr int32_t bad_footer = 485;
 inline constexpr int32_t not_in_use = 502;
 
-// Block and free-list steps shared by the heap's files (no register traffic).
-// Header := word, footer (at block + (word without bit 0) - 4) := word.
-void set_tags(uint8_t* rdram, uint32_t block, uint32_t word);
-void set_footer(uint8_t* rdram, uint32_t block, uint32_t word);
-// The word at block + (header without bit 0) - 4.
-uint32_t footer(uint8_t* rdram, uint32_t block);
-// Inserts a free block at the list's head.
-void push_free(uint8_t* rdram, uint32_t block);
-// Removes a free block from the list (its own links stay).
-void unlink_free(uint8_t* rdram, uint32_t block);
+// Block and free-list steps shared by the heap's files (no register traffic), inline so that
+// the allocator's steps are built with them in place.
+// Footer (at block + (word without bit 0) - 4) := word; header := word and footer := word.
+// footer: the word at block + (header without bit 0) - 4. push_free inserts a free block at the
+// list's head; unlink_free removes one from the list (its own links stay).
+inline void set_footer(uint8_t* rdram, uint32_t block, uint32_t word) {
+    recomp::mem_u32(rdram, block + (word & ~1u) - 4) = word;
+}
+
+inline void set_tags(uint8_t* rdram, uint32_t block, uint32_t word) {
+    recomp::mem_u32(rdram, block) = word;
+    set_footer(rdram, block, word);
+}
+
+inline uint32_t footer(uint8_t* rdram, uint32_t block) {
+    return recomp::mem_u32(rdram, block + (recomp::mem_u32(rdram, block) & ~1u) - 4);
+}
+
+inline void push_free(uint8_t* rdram, uint32_t block) {
+    const uint32_t head = recomp::mem_u32(rdram, mem::free_head);
+    recomp::mem_u32(rdram, block + 4) = 0;
+    recomp::mem_u32(rdram, block + 8) = head;
+    if (head != 0)
+        recomp::mem_u32(rdram, head + 4) = block;
+    else
+        recomp::mem_u32(rdram, mem::free_tail) = block;
+    recomp::mem_u32(rdram, mem::free_head) = block;
+}
+
+inline void unlink_free(uint8_t* rdram, uint32_t block) {
+    const uint32_t prev = recomp::mem_u32(rdram, block + 4);
+    const uint32_t next = recomp::mem_u32(rdram, block + 8);
+    if (prev != 0)
+        recomp::mem_u32(rdram, prev + 8) = next;
+    else
+        recomp::mem_u32(rdram, mem::free_head) = next;
+    if (next != 0)
+        recomp::mem_u32(rdram, next + 4) = prev;
+    else
+        recomp::mem_u32(rdram, mem::free_tail) = prev;
+}
+
 // Largest free block size by a walk of the list (0 when empty).
 uint32_t walk_largest(uint8_t* rdram);
 }  // namespace heap

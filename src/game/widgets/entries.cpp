@@ -51,6 +51,15 @@ uint32_t new_entry_array(uint8_t* rdram, recomp_context* ctx, uint32_t capacity,
 }
 
 void copy_clip(uint8_t* rdram, uint32_t owner, uint32_t e) {
+    // The four edges fill two words (left and right, top and bottom). Between word-aligned
+    // records the two words are copied whole: the same bytes, forward as the edges go.
+    static_assert(mem::widget::clip_left % 4 == 0 && mem::widget::clip_right == mem::widget::clip_left + 2 &&
+                  mem::widget::clip_top == mem::widget::clip_left + 4 && mem::widget::clip_bottom == mem::widget::clip_top + 2);
+    if (((owner | e) & 3u) == 0) {
+        mem_u32(rdram, e + mem::widget::clip_left) = mem_u32(rdram, owner + mem::widget::clip_left);
+        mem_u32(rdram, e + mem::widget::clip_top) = mem_u32(rdram, owner + mem::widget::clip_top);
+        return;
+    }
     for (uint32_t f : {mem::widget::clip_left, mem::widget::clip_right, mem::widget::clip_top, mem::widget::clip_bottom})
         mem_s16(rdram, e + f) = mem_s16(rdram, owner + f);
 }

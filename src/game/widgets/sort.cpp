@@ -60,6 +60,11 @@ public:
                const DirectCompare& direct)
         : rdram_(rdram), ctx_(ctx), base_(base), size_(size), cmp_(cmp), direct_(direct), keys_(count) {
         for (uint32_t i = 0; i < count; i++) keys_[i] = direct_.key(rdram_, element(static_cast<int32_t>(i)));
+        // Whole words, and the scratch element and the word naming it apart from every slot:
+        // then no swap's copy can reach what another copy reads but the words it passes round.
+        const uint64_t first = base, end = first + uint64_t{count} * size, scratch = mem_u32(rdram, mem::scratch);
+        const auto outside = [&](uint64_t at, uint64_t n) { return at + n <= first || end <= at; };
+        if (((base | size | scratch) & 3u) == 0 && outside(scratch, size) && outside(mem::scratch, 4)) scratch_ = scratch;
     }
 
     // A step entered as call_range enters it: a five-word call's frame, the comparison's
@@ -93,8 +98,9 @@ public:
     // The registers of the last comparison or swap not yet set.
     void settle() {
         if (last_ == Last::compared) {
-            abi::set_args(ctx_, x_, y_);
-            direct_.settle(rdram_, ctx_, x_, y_, answer_);
+            const uint32_t x = element(p_), y = element(q_);
+            abi::set_args(ctx_, x, y);
+            direct_.settle(rdram_, ctx_, x, y, answer_);
         } else if (last_ == Last::swapped) {
             // As the last of the three memcpy calls leaves them.
             abi::set_args(ctx_, x_, y_, size_);
@@ -108,12 +114,13 @@ private:
 
     uint32_t element(int32_t i) const { return base_ + static_cast<uint32_t>(i) * size_; }
 
-    // Element p against element q, as slots: a swap into q later changes what q holds.
-    int32_t compare(int32_t p, int32_t q) {
+    // Element p against element q, as slots: a swap into q later changes what q holds. Their
+    // addresses are worked out only when the registers are settled.
+    [[gnu::always_inline]] int32_t compare(int32_t p, int32_t q) {
         answer_ = direct_.compare(rdram_, keys_[static_cast<uint32_t>(p)], keys_[static_cast<uint32_t>(q)]);
         last_ = Last::compared;
-        x_ = element(p);
-        y_ = element(q);
+        p_ = p;
+        q_ = q;
         return answer_;
     }
     void order(int32_t p, int32_t q) {
@@ -123,18 +130,36 @@ private:
     // memcpy's effect: bytes forward, word by word where that gives the same bytes.
     void copy(uint32_t dst, uint32_t src) {
         const uint32_t n = size_;
-        const bool apart = dst == src || dst + n <= src || src + n <= dst;
-        if (((dst | src | n) & 3u) == 0 && apart) {
+        if (((dst | src | n) & 3u) == 0 && (dst == src || dst + n <= src || src + n <= dst)) {
             for (uint32_t i = 0; i < n; i += 4) mem_u32(rdram_, dst + i) = mem_u32(rdram_, src + i);
         } else {
             for (uint32_t i = 0; i < n; i++) recomp::mem_u8(rdram_, dst + i) = recomp::mem_u8(rdram_, src + i);
         }
     }
-    void swap(int32_t p, int32_t q) {
+    [[gnu::always_inline]] void swap(int32_t p, int32_t q) {
         const uint32_t a = element(p), b = element(q), scratch = mem_u32(rdram_, mem::scratch);
-        copy(scratch, a);
-        copy(a, b);
-        copy(b, scratch);
+        // Two slots are the same or apart; with the scratch element apart from the slots and
+        // every word aligned, the three copies come to each word passed round in one go.
+        if (scratch == scratch_ && scratch != no_scratch) {
+            uint32_t* const s = &mem_u32(rdram_, scratch);
+            uint32_t* const x = &mem_u32(rdram_, a);
+            uint32_t* const y = &mem_u32(rdram_, b);
+            const auto pass = [&](uint32_t i) {
+                s[i] = x[i];
+                x[i] = y[i];
+                y[i] = s[i];
+            };
+            if (size_ == 8) {
+                pass(0);
+                pass(1);
+            } else {
+                for (uint32_t i = 0; i < size_ / 4; i++) pass(i);
+            }
+        } else {
+            copy(scratch, a);
+            copy(a, b);
+            copy(b, scratch);
+        }
         std::swap(keys_[static_cast<uint32_t>(p)], keys_[static_cast<uint32_t>(q)]);
         last_ = Last::swapped;
         x_ = b;
@@ -174,7 +199,11 @@ private:
     const DirectCompare& direct_;
     std::vector<uint64_t> keys_;
     Last last_ = Last::nothing;
-    uint32_t x_ = 0, y_ = 0;
+    // The scratch element's address when the swaps may pass words round (see the constructor).
+    static constexpr uint32_t no_scratch = 1;
+    uint32_t scratch_ = no_scratch;
+    uint32_t x_ = 0, y_ = 0;  // the last swap's
+    int32_t p_ = 0, q_ = 0;   // the last comparison's slots
     int32_t answer_ = 0;
 };
 

@@ -21,10 +21,27 @@ uint32_t text_length(uint8_t* rdram, uint32_t text) {
     return n;
 }
 
+namespace {
+// Whether any byte of a word is zero (exact as a yes or no, not as to which byte).
+bool has_zero_byte(uint32_t v) { return ((v - 0x01010101u) & ~v & 0x80808080u) != 0; }
+}  // namespace
+
 void copy_text(uint8_t* rdram, uint32_t dst, uint32_t size, uint32_t text, Copy mode) {
     if (size == 0) return;
-    uint32_t out = 0;
-    for (uint32_t p = text; out + 1 < size; p++) {
+    uint32_t out = 0, p = text;
+    // Between word-aligned places a word at a time, while none of its bytes ends the text or is
+    // a '%' to fold and all four come before the buffer's last byte. Text and buffer then lie
+    // a whole number of words apart, so no byte a word's copy writes is one it reads: the same
+    // bytes as one by one.
+    if (((dst | text) & 3u) == 0) {
+        const bool folds = mode == Copy::format;
+        for (; out + 4 < size; p += 4, out += 4) {
+            const uint32_t v = mem_u32(rdram, p);
+            if (has_zero_byte(v) || (folds && has_zero_byte(v ^ 0x25252525u))) break;
+            mem_u32(rdram, dst + out) = v;
+        }
+    }
+    for (; out + 1 < size; p++) {
         const uint8_t c = mem_u8(rdram, p);
         if (c == 0) break;
         if (c == '%' && mode == Copy::format && mem_u8(rdram, p + 1) == '%') p++;

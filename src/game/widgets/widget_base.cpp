@@ -15,8 +15,10 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-GAME_FUNC(WidgetInit) {
-    const uint32_t w = abi::a0(ctx);
+namespace {
+
+// The fields WidgetInit sets, at record w of the memory at rdram.
+[[gnu::always_inline]] inline void init_fields(uint8_t* rdram, uint32_t w) {
     mem_u32(rdram, w + mem::widget::vtable) = mem::base_vtable;
     mem_u8(rdram, w + mem::widget::red) = 255;
     mem_u8(rdram, w + mem::widget::green) = 255;
@@ -34,11 +36,29 @@ GAME_FUNC(WidgetInit) {
     mem_s16(rdram, w + mem::widget::clip_top) = 0;
     mem_s16(rdram, w + mem::widget::clip_left) = 0;
     mem_s16(rdram, w + mem::widget::clip_bottom) = 240;
-    for (uint32_t f : {mem::widget::parent, mem::widget::previous, mem::widget::next, mem::widget::first_child, mem::widget::last_child}) mem_u32(rdram, w + f) = 0;
+    mem_u32(rdram, w + mem::widget::parent) = 0;
+    mem_u32(rdram, w + mem::widget::previous) = 0;
+    mem_u32(rdram, w + mem::widget::next) = 0;
+    mem_u32(rdram, w + mem::widget::first_child) = 0;
+    mem_u32(rdram, w + mem::widget::last_child) = 0;
     for (uint32_t i = 0; i < 14; i++) mem_u32(rdram, w + mem::widget::first_button_callback + 4 * i) = 0;
     mem_u8(rdram, w + mem::widget::state) = 1;
     mem_u32(rdram, w + mem::widget::open_callback) = 0;
     mem_u32(rdram, w + mem::widget::close_callback) = 0;
+}
+
+}  // namespace
+
+GAME_FUNC(WidgetInit) {
+    const uint32_t w = abi::a0(ctx);
+    // A word-aligned record in console memory (every heap block is) is written through a base at
+    // its first byte:
+    // the byte and halfword places then stay within their words and each field's host offset
+    // is known when this is built, the same bytes as field by field from rdram.
+    if ((w & 3u) == 0 && w >= recomp::rdram_base_address)
+        init_fields(rdram + recomp::rdram_offset(w), recomp::rdram_base_address);
+    else
+        init_fields(rdram, w);
     abi::ret(ctx, w);
 }
 

@@ -41,6 +41,14 @@ TEST_F(LibMemoryTest, StrlenAndStrchr) {
     EXPECT_EQ(kit::call(game::strchr, s, 0x163).u32(), s + 2);  // the low byte of the character
     EXPECT_EQ(kit::call(game::strchr, s, 0).u32(), s + 3);
     EXPECT_EQ(kit::call(game::strchr, s, 'd').u32(), 0u);
+    // Texts from each byte place of a word, ending at each byte place of a later one, with
+    // bytes that are not the end after it.
+    for (uint32_t shift = 0; shift < 4; shift++)
+        for (uint32_t length = 0; length < 11; length++) {
+            const uint32_t at = kit::alloc(24, 4) + shift;
+            for (uint32_t i = 0; i < 20 - shift; i++) kit::w8(at + i, static_cast<uint8_t>(i == length ? 0 : 0x80 + i));
+            EXPECT_EQ(kit::call(game::strlen, at).u32(), length) << shift;
+        }
 }
 
 }  // namespace

@@ -623,6 +623,32 @@ TEST_F(TextWidgetTest, ConversionsAndOverlongTextsAreCopiedLiterallyWithinTheBuf
     }
 }
 
+// Where text and buffer are word-aligned the copy goes a word at a time: the end, a "%%" and a
+// lone '%' at each byte place of a word, texts a byte to three past a word start, and buffers
+// ending at each byte place all give the text folded and cut to the buffer.
+TEST_F(TextWidgetTest, TextsCopiedAWordAtATimeAreFoldedAndCutAsByteByByte) {
+    const std::string texts[] = {"abc",      "abcd",      "abcde",     "abcdefghijk", "ab%%cdefghi",
+                                 "abc%%defg", "abcd%%efgh", "a%bcdefghi", "abcdefg%",    "%%%%abcdefgh%%"};
+    const auto folded = [](const std::string& t) {
+        std::string out;
+        for (size_t i = 0; i < t.size(); i++) {
+            out += t[i];
+            if (t[i] == '%' && i + 1 < t.size() && t[i + 1] == '%') i++;
+        }
+        return out;
+    };
+    for (const std::string& text : texts)
+        for (uint32_t shift = 0; shift < 4; shift++)
+            for (uint32_t size = 2; size < 14; size++) {
+                SCOPED_TRACE(text + " from a word start + " + std::to_string(shift) + ", size " + std::to_string(size));
+                const uint32_t at = kit::alloc(static_cast<uint32_t>(text.size()) + 8, 4) + shift;
+                kit::write_string(at, text);
+                const uint32_t w = kit::call(info(Cls::label).init, new_widget(), at, size).u32();
+                EXPECT_EQ(text_of(w), folded(text).substr(0, size - 1));
+                EXPECT_TRUE(heap().guards_intact());
+            }
+}
+
 // A text of 65535 bytes or more does not fit a 16-bit capacity: the buffer takes the
 // capacity's largest value and the text is cut to it.
 TEST_F(TextWidgetTest, ATextTooLongForASixteenBitCapacityIsCutToIt) {

@@ -9,8 +9,8 @@ namespace {
 using WidgetBaseTest = WidgetTest;
 
 TEST_F(WidgetBaseTest, InitOverwritesEveryFieldOfAGarbageRecord) {
-    const uint32_t a = kit::alloc(game::mem::widget::size, 8);
-    for (uint32_t i = 0; i < game::mem::widget::size; i++) kit::w8(a + i, 0xA5);
+    const uint32_t a = kit::alloc(game::mem::widget::size + 8, 8);
+    for (uint32_t i = 0; i < game::mem::widget::size + 8; i++) kit::w8(a + i, 0xA5);
     EXPECT_EQ(kit::call(game::WidgetInit, a).u32(), a);
     for (uint32_t off = 0; off < 0x58; off += 4) EXPECT_EQ(kit::r32(a + off), 0u) << std::hex << off;
     EXPECT_EQ(kit::r32(a + game::mem::widget::red), 0xFFFFFFFFu);
@@ -26,6 +26,10 @@ TEST_F(WidgetBaseTest, InitOverwritesEveryFieldOfAGarbageRecord) {
     EXPECT_EQ(kit::r16(a + game::mem::widget::height), 0);
     EXPECT_EQ(kit::r16(a + game::mem::widget::width), 0);
     EXPECT_EQ(kit::r32(a + game::mem::widget::vtable), game::mem::base_vtable);
+    // The bytes no field names, inside the record and past it, keep what they held: the
+    // record is written whole words at a time where it can be.
+    for (uint32_t off : {0x5Du, 0x71u, 0x76u, 0x77u, game::mem::widget::size, game::mem::widget::size + 7})
+        EXPECT_EQ(kit::r8(a + off), 0xA5) << std::hex << off;
 }
 
 TEST_F(WidgetBaseTest, ClipComesBackInTheOrderItWasSetSignExtended) {

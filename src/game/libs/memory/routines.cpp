@@ -21,9 +21,16 @@ GAME_FUNC(memcpy) {
     abi::ret(ctx, dst);
 }
 
+// Bytes up to a word start, then whole words while none holds the end, then the end's own
+// word byte by byte. A word read past the end stays within the word of a byte the loop reads.
 GAME_FUNC(strlen) {
     const uint32_t s = abi::a0(ctx);
     uint32_t n = 0;
+    while (((s + n) & 3u) != 0 && mem_u8(rdram, s + n) != 0) n++;
+    if (((s + n) & 3u) == 0)
+        for (uint32_t w = recomp::mem_u32(rdram, s + n); ((w - 0x01010101u) & ~w & 0x80808080u) == 0;
+             w = recomp::mem_u32(rdram, s + n))
+            n += 4;
     while (mem_u8(rdram, s + n) != 0) n++;
     abi::ret(ctx, n);
 }
