@@ -1,5 +1,7 @@
 #pragma once
 // What the fight files share: record and grid helpers, the attack and message helpers.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -15,13 +17,24 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
+// recomp::trunc_w_d and trunc_w_s by the truncating instruction alone: it gives the same
+// integer indefinite value, 0x80000000, for NaN and out-of-range values, without the range
+// test in front (the fight's cell roundings and grid lines convert at every step).
+inline int32_t trunc_word(double d) { return _mm_cvttsd_si32(_mm_set_sd(d)); }
+inline int32_t trunc_word(float f) { return _mm_cvttss_si32(_mm_set_ss(f)); }
+// to_unsigned (the console's float-to-unsigned conversion) on those.
+inline uint32_t to_unsigned_word(float v, float threshold) {
+    if (v >= threshold) return static_cast<uint32_t>(trunc_word(v - threshold)) | 0x80000000u;
+    return static_cast<uint32_t>(trunc_word(v));
+}
+
 // Rounding half away from zero with two doubles of the game data: v > 0 gives
 // trunc(v + above), anything else -trunc(below - v) (negated on unsigned bits, so the
 // conversions' 0x80000000 stays itself).
 inline int32_t round_half_away_word(uint8_t* rdram, float v, uint32_t above, uint32_t below) {
     const double d = v;
-    if (d > 0.0) return recomp::trunc_w_d(d + recomp::load_f64(rdram, above));
-    return static_cast<int32_t>(0u - static_cast<uint32_t>(recomp::trunc_w_d(recomp::load_f64(rdram, below) - d)));
+    if (d > 0.0) return trunc_word(d + recomp::load_f64(rdram, above));
+    return static_cast<int32_t>(0u - static_cast<uint32_t>(trunc_word(recomp::load_f64(rdram, below) - d)));
 }
 // The same, its low byte: the cell.
 inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t above, uint32_t below) {
@@ -30,6 +43,11 @@ inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t above, uint32_t
 // The same with a pair of doubles {R1, R2}.
 inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t pair) { return round_half_away(rdram, v, pair, pair + 8); }
 
+
+// The square root of a sum of squares (never below zero, or NaN): the instruction alone gives
+// what sqrtf gives, without the library's branch for negative numbers, so a caller that asked
+// once whether sqrtf is patched keeps its values in registers around it.
+inline float sqrt_of_squares(float x) { return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(x))); }
 
 // A reference point's coordinate as a cell: converted to unsigned (truncated toward zero),
 // the low byte.
