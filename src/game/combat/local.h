@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "memory/prelude.h"
 #include "combat/combat.h"
@@ -103,8 +104,16 @@ inline uint32_t call5(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint3
 }
 
 // The hot fight tests work a callee's answer out in place, on values, only while none of the
-// callees it stands for is patched, and call them otherwise.
-using abi::unpatched;
+// callees it stands for is patched, and call them otherwise. abi::unpatched, the list's loop
+// unrolled: each function's question is then a byte or two compared at its known address, and
+// the tests ask for every pair.
+[[gnu::always_inline]] inline bool unpatched(GameFunction f) { return abi::unpatched(f); }
+[[gnu::always_inline]] inline bool unpatched(std::initializer_list<GameFunction> functions) {
+#pragma GCC unroll 8
+    for (GameFunction f : functions)
+        if (!abi::unpatched(f)) return false;
+    return true;
+}
 // CombatantFlagBit0..7 (`f`, the flag word's bit `bit`) of combatant `c` as a callee: read in
 // place while unpatched (v0 left as the call leaves it), else called.
 // The in-place half alone, for a caller that asked once whether the callee is patched.
@@ -143,11 +152,30 @@ uint32_t grid_distance_answer(uint8_t* rdram, recomp_context* ctx, uint32_t x1, 
 // its callees are unpatched (v0 left as the call leaves it), else called.
 uint32_t rise_below2(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2);
 // Vec2RoundX and Vec2RoundY of a pair (a combatant's position) as callees: worked out in place
-// while unpatched (v0 left as the call leaves it), else called.
-uint32_t pair_cell_x(uint8_t* rdram, recomp_context* ctx, uint32_t pair);
-uint32_t pair_cell_y(uint8_t* rdram, recomp_context* ctx, uint32_t pair);
+// while unpatched (v0 left as the call leaves it), else called. Inline: every target test of a
+// reach map asks for both cells of both fighters.
+[[gnu::always_inline]] inline uint32_t pair_cell(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint32_t pair,
+                                                 uint32_t offset, uint32_t doubles) {
+    if (!unpatched(f)) return abi::call(f, rdram, ctx, pair);
+    const uint32_t cell = round_half_away(rdram, recomp::load_f32(rdram, pair + offset), doubles);
+    abi::ret(ctx, cell);
+    return cell;
+}
+inline uint32_t pair_cell_x(uint8_t* rdram, recomp_context* ctx, uint32_t pair) {
+    return pair_cell(rdram, ctx, Vec2RoundX, pair, mem::combatant::x, mem::round_x);
+}
+inline uint32_t pair_cell_y(uint8_t* rdram, recomp_context* ctx, uint32_t pair) {
+    return pair_cell(rdram, ctx, Vec2RoundY, pair, mem::combatant::y, mem::round_y);
+}
 // Vec2RoundCell (the pair's cell bytes stored at x and y) as a callee, the same way.
-void pair_cell_into(uint8_t* rdram, recomp_context* ctx, uint32_t pair, uint32_t x, uint32_t y);
+inline void pair_cell_into(uint8_t* rdram, recomp_context* ctx, uint32_t pair, uint32_t x, uint32_t y) {
+    if (!unpatched(Vec2RoundCell)) {
+        abi::call(Vec2RoundCell, rdram, ctx, pair, x, y);
+        return;
+    }
+    mem_u8(rdram, x) = static_cast<uint8_t>(pair_cell_x(rdram, ctx, pair));
+    mem_u8(rdram, y) = static_cast<uint8_t>(pair_cell_y(rdram, ctx, pair));
+}
 // MoveCombatantCellToActor's work for combatant `c` (stance.cpp); `direct` when the callees
 // of a fighter standing still (still_cell_callees_unpatched) run as built, so that the still
 // fighter's cell and square are tested in place.

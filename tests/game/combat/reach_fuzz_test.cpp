@@ -38,6 +38,13 @@ uint32_t cell_of(float v, uint32_t doubles) {
 }
 void cell_x_called(uint8_t*, recomp_context* ctx) { answer(ctx, cell_of(kit::rf32(word(ctx, 0) + game::mem::combatant::x), game::mem::round_x)); }
 void cell_y_called(uint8_t*, recomp_context* ctx) { answer(ctx, cell_of(kit::rf32(word(ctx, 0) + game::mem::combatant::y), game::mem::round_y)); }
+// Vec2RoundCell: x's byte written before y is read, v0 left as its y call leaves it.
+void cells_called(uint8_t*, recomp_context* ctx) {
+    kit::w8(word(ctx, 1), static_cast<uint8_t>(cell_of(kit::rf32(word(ctx, 0) + game::mem::combatant::x), game::mem::round_x)));
+    const uint32_t y = cell_of(kit::rf32(word(ctx, 0) + game::mem::combatant::y), game::mem::round_y);
+    kit::w8(word(ctx, 2), static_cast<uint8_t>(y));
+    answer(ctx, y);
+}
 void set2_called(uint8_t*, recomp_context* ctx) {
     kit::w32(word(ctx, 0), word(ctx, 1));
     kit::w32(word(ctx, 0) + 4, word(ctx, 2));
@@ -255,6 +262,8 @@ TEST_F(ReachFuzzTest, InPlaceAnswersAgreeWithTheCalls) {
             calls.replace(game::CombatantHelpMode, help_called);
             calls.replace(game::GridSquaredDistance, squared_called);
             calls.replace(game::sqrtf, sqrt_called);
+            // In half the cases the pair's cells come from Vec2RoundCell itself.
+            if (n % 4 >= 2) calls.replace(game::Vec2RoundCell, cells_called);
             called = run();
         }
         EXPECT_EQ(in_place.results, called.results);
