@@ -179,7 +179,7 @@ inline void pair_cell_into(uint8_t* rdram, recomp_context* ctx, uint32_t pair, u
 // MoveCombatantCellToActor's work for combatant `c` (stance.cpp); `direct` when the callees
 // of a fighter standing still (still_cell_callees_unpatched) run as built, so that the still
 // fighter's cell and square are tested in place.
-bool still_cell_callees_unpatched();
+inline bool still_cell_callees_unpatched() { return unpatched({Vec2RoundX, Vec2RoundY, GridAreaOffGrid}); }
 void move_cell_to_actor(uint8_t* rdram, recomp_context* ctx, uint32_t c, bool direct);
 // The test of a fighter standing still in move_cell_to_actor's direct form, for combatant `c`
 // and its actor (not 0): true when nothing is to be written, the actor standing where the pair
