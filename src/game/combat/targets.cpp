@@ -20,7 +20,7 @@ bool is_dead(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
 }
 // Every target test asks this, some twice: the flag word is read in place while the routine
 // runs as built (v0 left as the call leaves it).
-bool helping(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
+[[gnu::always_inline]] inline bool helping(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     if (!unpatched({CombatantHelpMode})) return abi::call(CombatantHelpMode, rdram, ctx, c) != 0;
     const uint32_t help = (mem_u16(rdram, c + mem::combatant::flags) & help_modes) != 0 ? 1 : 0;
     abi::ret(ctx, help);
