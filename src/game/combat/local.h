@@ -25,7 +25,7 @@ inline int32_t trunc_word(double d) { return _mm_cvttsd_si32(_mm_set_sd(d)); }
 inline int32_t trunc_word(float f) { return _mm_cvttss_si32(_mm_set_ss(f)); }
 // to_unsigned (the console's float-to-unsigned conversion) on those.
 inline uint32_t to_unsigned_word(float v, float threshold) {
-    if (v >= threshold) return static_cast<uint32_t>(trunc_word(v - threshold)) | 0x80000000u;
+    if (v >= threshold) return static_cast<uint32_t>(trunc_word(v - threshold)) | (1u << 31);
     return static_cast<uint32_t>(trunc_word(v));
 }
 
