@@ -15,33 +15,6 @@ using namespace combat;
 
 namespace {
 
-// Vec2RoundX or Vec2RoundY of a pair as a callee, worked out in place while `f` runs as built.
-uint32_t pair_cell(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint32_t pair, uint32_t offset, uint32_t doubles) {
-    if (!unpatched({f})) return abi::call(f, rdram, ctx, pair);
-    const uint32_t cell = round_half_away(rdram, recomp::load_f32(rdram, pair + offset), doubles);
-    abi::ret(ctx, cell);
-    return cell;
-}
-
-}  // namespace
-
-uint32_t combat::pair_cell_x(uint8_t* rdram, recomp_context* ctx, uint32_t pair) {
-    return pair_cell(rdram, ctx, Vec2RoundX, pair, mem::combatant::x, mem::round_x);
-}
-uint32_t combat::pair_cell_y(uint8_t* rdram, recomp_context* ctx, uint32_t pair) {
-    return pair_cell(rdram, ctx, Vec2RoundY, pair, mem::combatant::y, mem::round_y);
-}
-void combat::pair_cell_into(uint8_t* rdram, recomp_context* ctx, uint32_t pair, uint32_t x, uint32_t y) {
-    if (!unpatched({Vec2RoundCell})) {
-        abi::call(Vec2RoundCell, rdram, ctx, pair, x, y);
-        return;
-    }
-    mem_u8(rdram, x) = static_cast<uint8_t>(pair_cell_x(rdram, ctx, pair));
-    mem_u8(rdram, y) = static_cast<uint8_t>(pair_cell_y(rdram, ctx, pair));
-}
-
-namespace {
-
 uint32_t flag_bit(uint8_t* rdram, recomp_context* ctx, uint32_t bit) {
     return (mem_u16(rdram, abi::a0(ctx) + mem::combatant::flags) >> bit) & 1u;
 }

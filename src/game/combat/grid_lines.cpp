@@ -54,19 +54,20 @@ uint32_t line_fighter(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint
 // their order of operations, for a line from `from` along `d` (normalised `n`, `length`):
 // f0 and f12 are left as the calls leave them; the stack temporaries the calls pass between
 // them are not written. Gives v0. Each fighter is still asked whether it lives (the one call
-// left in the loop); whether flag bit 6 and sqrtf run as built is asked once for the line.
+// left in the loop). `InPlace`: flag bit 6 and sqrtf run as built (asked once for the line),
+// so both are worked out here; with no other call than IsDead's in the loop, the line's
+// values stay in registers from one fighter to the next.
+template <bool InPlace>
 uint32_t fighters_clear_direct(uint8_t* rdram, recomp_context* ctx, uint32_t from, uint32_t shooter, uint32_t target, V3 d,
                                V3 n, float length) {
     const uint32_t record = record_of(rdram);
-    const bool bit6_in_place = unpatched({CombatantFlagBit6}), sqrt_in_place = unpatched({sqrtf});
     for (uint32_t u = 0; u < mem_u8(rdram, record + mem::combat_state::slot_count); u++) {
         // line_fighter's tests, flag bit 6 read in place while it runs as built (v0 as it leaves it).
         if (u == shooter || u == target) continue;
         const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4 * u);
         if (c == 0) continue;
         if (abi::call(IsDead, rdram, ctx, mem_u32(rdram, c + mem::combatant::character)) != 0) continue;
-        const uint32_t aside =
-            bit6_in_place ? flag_bit_in_place(rdram, ctx, 6, c) : abi::call(CombatantFlagBit6, rdram, ctx, c);
+        const uint32_t aside = InPlace ? flag_bit_in_place(rdram, ctx, 6, c) : abi::call(CombatantFlagBit6, rdram, ctx, c);
         if (aside != 0) continue;
         const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * u);
         if (actor == 0) continue;
@@ -81,9 +82,9 @@ uint32_t fighters_clear_direct(uint8_t* rdram, recomp_context* ctx, uint32_t fro
         const V3 e = {q.x - p.x, q.y - p.y, q.z - p.z};                   // Vec3Distance(q, p)
         const float squared = (e.x * e.x + e.y * e.y) + e.z * e.z;
         float distance;
-        if (sqrt_in_place) {
+        if (InPlace) {
             recomp::set_fpr_float(ctx, 12, squared);
-            distance = __builtin_sqrtf(squared);
+            distance = sqrt_of_squares(squared);
         } else {
             distance = call_sqrtf(rdram, ctx, squared);
         }
@@ -93,6 +94,51 @@ uint32_t fighters_clear_direct(uint8_t* rdram, recomp_context* ctx, uint32_t fro
         n = {n.x * k, n.y * k, n.z * k};                                  // Vec3Scale(n, restore / t)
     }
     return 1;
+}
+
+// GridLineClear's walk with GridAreaOffGrid, GridRiseBelow2 and GridHeightRise answered in
+// place, stepped along x (`AlongX`) or y. Nothing is written during the walk, so the grid's
+// size is read once, each cell's byte once, and the far end's and the previous cell's heights
+// are carried along. A rise from or to a cell off the grid is 127, as GridHeightRise answers:
+// with the far end off the grid only a cell off the grid stops the line, and the rise from a
+// first cell off the grid stops nothing.
+template <bool AlongX>
+bool line_walk_clear(uint8_t* rdram, uint32_t grid, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2, uint32_t a1,
+                     uint32_t a2, int32_t step, float slope, float base, float threshold) {
+    // GridAreaOffGrid of a single cell given as bytes: its signed coordinates within 0..127
+    // and within the grid.
+    const uint32_t columns = std::min<uint32_t>(grid_w(rdram, grid), 128), rows = std::min<uint32_t>(grid_h(rdram, grid), 128);
+    const auto on = [&](uint32_t x, uint32_t y) { return x < columns && y < rows; };
+    const auto cell_at = [&](int32_t a, uint32_t& x, uint32_t& y) {
+        const uint32_t b = to_unsigned_word(static_cast<float>(a) * slope + base, threshold) & 0xFFu;
+        x = AlongX ? static_cast<uint32_t>(a) : b, y = AlongX ? b : static_cast<uint32_t>(a);
+    };
+    const int32_t end = static_cast<int32_t>(a2);
+    if (!on(x2, y2)) {
+        for (int32_t a = static_cast<int32_t>(a1) + step; a != end; a += step) {
+            uint32_t x, y;
+            cell_at(a, x, y);
+            if (!on(x, y)) return false;
+        }
+        return true;
+    }
+    const auto height = [&](uint32_t cell) { return static_cast<int32_t>(cell & 0x7F); };
+    const int32_t far_h = height(mem_u8(rdram, terrain_at(grid, x2, y2)));
+    bool prev_on = on(x1, y1);
+    int32_t prev_h = prev_on ? height(mem_u8(rdram, terrain_at(grid, x1, y1))) : 0;
+    for (int32_t a = static_cast<int32_t>(a1) + step; a != end; a += step) {
+        uint32_t x, y;
+        cell_at(a, x, y);
+        if (!on(x, y)) return false;
+        const uint32_t cell = mem_u8(rdram, terrain_at(grid, x, y));
+        const int32_t h = height(cell);
+        // A blocked cell, unless the far end stands at least 2 higher; a wall the far end does
+        // not overtop.
+        if ((cell & cell_blocked) != 0 && far_h - h < 2) return false;
+        if (prev_on && h - prev_h >= 2 && far_h - prev_h < 2) return false;
+        prev_on = true, prev_h = h;
+    }
+    return true;
 }
 
 }  // namespace
@@ -116,43 +162,11 @@ GAME_FUNC(GridLineClear) {
     const int32_t step = a1 < a2 ? 1 : -1;
 
     // Every pair test of a reach map walks a line: while the grid routines run as built, the
-    // walk answers their questions in place (the answer's v0 is set below either way).
-    // Nothing is written during the walk, so the grid's size is read once, each cell's byte
-    // once, and the far end's and the previous cell's heights are carried along; a rise from
-    // or to a cell off the grid is 127, as GridHeightRise answers.
+    // walk answers their questions in place (the answer's v0 is set here either way).
     if (unpatched({GridAreaOffGrid, GridRiseBelow2, GridHeightRise})) {
-        constexpr int32_t off_rise = 127;
-        // GridAreaOffGrid of a single cell given as bytes: its signed coordinates within 0..127
-        // and within the grid.
-        const uint32_t columns = std::min<uint32_t>(grid_w(rdram, grid), 128), rows = std::min<uint32_t>(grid_h(rdram, grid), 128);
-        const auto on = [&](uint32_t x, uint32_t y) { return x < columns && y < rows; };
-        const auto height = [&](uint32_t x, uint32_t y) { return static_cast<int32_t>(mem_u8(rdram, terrain_at(grid, x, y)) & 0x7F); };
-        const bool far_on = on(x2, y2);
-        const int32_t far_h = far_on ? height(x2, y2) : 0;
-        bool prev_on = on(x1, y1);
-        int32_t prev_h = prev_on ? height(x1, y1) : 0;
-        for (int32_t a = static_cast<int32_t>(a1) + step; a != static_cast<int32_t>(a2); a += step) {
-            const uint32_t b = to_unsigned(static_cast<float>(a) * slope + base, threshold) & 0xFFu;
-            const uint32_t x = along_x ? static_cast<uint32_t>(a) : b, y = along_x ? b : static_cast<uint32_t>(a);
-            bool clear = on(x, y);
-            int32_t h = 0;
-            if (clear) {
-                const uint32_t cell = mem_u8(rdram, terrain_at(grid, x, y));
-                h = static_cast<int32_t>(cell & 0x7F);
-                const int32_t to_far = far_on ? far_h - h : off_rise;
-                const int32_t step_rise = prev_on ? h - prev_h : off_rise;
-                const int32_t prev_to_far = prev_on && far_on ? far_h - prev_h : off_rise;
-                // A blocked cell, unless the far end stands at least 2 higher; a wall the far
-                // end does not overtop.
-                if (((cell & cell_blocked) != 0 && to_far < 2) || (step_rise >= 2 && prev_to_far < 2)) clear = false;
-            }
-            if (!clear) {
-                abi::ret(ctx, 0);
-                return;
-            }
-            prev_on = true, prev_h = h;
-        }
-        abi::ret(ctx, 1);
+        const bool clear = along_x ? line_walk_clear<true>(rdram, grid, x1, y1, x2, y2, a1, a2, step, slope, base, threshold)
+                                   : line_walk_clear<false>(rdram, grid, x1, y1, x2, y2, a1, a2, step, slope, base, threshold);
+        abi::ret(ctx, clear ? 1 : 0);
         return;
     }
 
@@ -205,7 +219,9 @@ GAME_FUNC(LineOfFireClear) {
             abi::ret(ctx, 0);
             return;
         }
-        abi::ret(ctx, fighters_clear_direct(rdram, ctx, from, shooter, target, dv, nv, length));
+        const bool in_place = unpatched({CombatantFlagBit6, sqrtf});
+        abi::ret(ctx, in_place ? fighters_clear_direct<true>(rdram, ctx, from, shooter, target, dv, nv, length)
+                               : fighters_clear_direct<false>(rdram, ctx, from, shooter, target, dv, nv, length));
         return;
     }
     call_game(rdram, ctx, Vec3Sub, {d, to, from});

@@ -1,7 +1,10 @@
 #pragma once
 // What the fight files share: record and grid helpers, the attack and message helpers.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "memory/prelude.h"
 #include "combat/combat.h"
@@ -15,13 +18,24 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
+// recomp::trunc_w_d and trunc_w_s by the truncating instruction alone: it gives the same
+// integer indefinite value, 0x80000000, for NaN and out-of-range values, without the range
+// test in front (the fight's cell roundings and grid lines convert at every step).
+inline int32_t trunc_word(double d) { return _mm_cvttsd_si32(_mm_set_sd(d)); }
+inline int32_t trunc_word(float f) { return _mm_cvttss_si32(_mm_set_ss(f)); }
+// to_unsigned (the console's float-to-unsigned conversion) on those.
+inline uint32_t to_unsigned_word(float v, float threshold) {
+    if (v >= threshold) return static_cast<uint32_t>(trunc_word(v - threshold)) | (1u << 31);
+    return static_cast<uint32_t>(trunc_word(v));
+}
+
 // Rounding half away from zero with two doubles of the game data: v > 0 gives
 // trunc(v + above), anything else -trunc(below - v) (negated on unsigned bits, so the
 // conversions' 0x80000000 stays itself).
 inline int32_t round_half_away_word(uint8_t* rdram, float v, uint32_t above, uint32_t below) {
     const double d = v;
-    if (d > 0.0) return recomp::trunc_w_d(d + recomp::load_f64(rdram, above));
-    return static_cast<int32_t>(0u - static_cast<uint32_t>(recomp::trunc_w_d(recomp::load_f64(rdram, below) - d)));
+    if (d > 0.0) return trunc_word(d + recomp::load_f64(rdram, above));
+    return static_cast<int32_t>(0u - static_cast<uint32_t>(trunc_word(recomp::load_f64(rdram, below) - d)));
 }
 // The same, its low byte: the cell.
 inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t above, uint32_t below) {
@@ -30,6 +44,11 @@ inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t above, uint32_t
 // The same with a pair of doubles {R1, R2}.
 inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t pair) { return round_half_away(rdram, v, pair, pair + 8); }
 
+
+// The square root of a sum of squares (never below zero, or NaN): the instruction alone gives
+// what sqrtf gives, without the library's branch for negative numbers, so a caller that asked
+// once whether sqrtf is patched keeps its values in registers around it.
+inline float sqrt_of_squares(float x) { return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(x))); }
 
 // A reference point's coordinate as a cell: converted to unsigned (truncated toward zero),
 // the low byte.
@@ -85,8 +104,16 @@ inline uint32_t call5(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint3
 }
 
 // The hot fight tests work a callee's answer out in place, on values, only while none of the
-// callees it stands for is patched, and call them otherwise.
-using abi::unpatched;
+// callees it stands for is patched, and call them otherwise. abi::unpatched, the list's loop
+// unrolled: each function's question is then a byte or two compared at its known address, and
+// the tests ask for every pair.
+[[gnu::always_inline]] inline bool unpatched(GameFunction f) { return abi::unpatched(f); }
+[[gnu::always_inline]] inline bool unpatched(std::initializer_list<GameFunction> functions) {
+#pragma GCC unroll 8
+    for (GameFunction f : functions)
+        if (!abi::unpatched(f)) return false;
+    return true;
+}
 // CombatantFlagBit0..7 (`f`, the flag word's bit `bit`) of combatant `c` as a callee: read in
 // place while unpatched (v0 left as the call leaves it), else called.
 // The in-place half alone, for a caller that asked once whether the callee is patched.
@@ -125,15 +152,34 @@ uint32_t grid_distance_answer(uint8_t* rdram, recomp_context* ctx, uint32_t x1, 
 // its callees are unpatched (v0 left as the call leaves it), else called.
 uint32_t rise_below2(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2);
 // Vec2RoundX and Vec2RoundY of a pair (a combatant's position) as callees: worked out in place
-// while unpatched (v0 left as the call leaves it), else called.
-uint32_t pair_cell_x(uint8_t* rdram, recomp_context* ctx, uint32_t pair);
-uint32_t pair_cell_y(uint8_t* rdram, recomp_context* ctx, uint32_t pair);
+// while unpatched (v0 left as the call leaves it), else called. Inline: every target test of a
+// reach map asks for both cells of both fighters.
+[[gnu::always_inline]] inline uint32_t pair_cell(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint32_t pair,
+                                                 uint32_t offset, uint32_t doubles) {
+    if (!unpatched(f)) return abi::call(f, rdram, ctx, pair);
+    const uint32_t cell = round_half_away(rdram, recomp::load_f32(rdram, pair + offset), doubles);
+    abi::ret(ctx, cell);
+    return cell;
+}
+inline uint32_t pair_cell_x(uint8_t* rdram, recomp_context* ctx, uint32_t pair) {
+    return pair_cell(rdram, ctx, Vec2RoundX, pair, mem::combatant::x, mem::round_x);
+}
+inline uint32_t pair_cell_y(uint8_t* rdram, recomp_context* ctx, uint32_t pair) {
+    return pair_cell(rdram, ctx, Vec2RoundY, pair, mem::combatant::y, mem::round_y);
+}
 // Vec2RoundCell (the pair's cell bytes stored at x and y) as a callee, the same way.
-void pair_cell_into(uint8_t* rdram, recomp_context* ctx, uint32_t pair, uint32_t x, uint32_t y);
+inline void pair_cell_into(uint8_t* rdram, recomp_context* ctx, uint32_t pair, uint32_t x, uint32_t y) {
+    if (!unpatched(Vec2RoundCell)) {
+        abi::call(Vec2RoundCell, rdram, ctx, pair, x, y);
+        return;
+    }
+    mem_u8(rdram, x) = static_cast<uint8_t>(pair_cell_x(rdram, ctx, pair));
+    mem_u8(rdram, y) = static_cast<uint8_t>(pair_cell_y(rdram, ctx, pair));
+}
 // MoveCombatantCellToActor's work for combatant `c` (stance.cpp); `direct` when the callees
 // of a fighter standing still (still_cell_callees_unpatched) run as built, so that the still
 // fighter's cell and square are tested in place.
-bool still_cell_callees_unpatched();
+inline bool still_cell_callees_unpatched() { return unpatched({Vec2RoundX, Vec2RoundY, GridAreaOffGrid}); }
 void move_cell_to_actor(uint8_t* rdram, recomp_context* ctx, uint32_t c, bool direct);
 // The test of a fighter standing still in move_cell_to_actor's direct form, for combatant `c`
 // and its actor (not 0): true when nothing is to be written, the actor standing where the pair

@@ -75,8 +75,8 @@ GAME_FUNC(SpellReachesTarget) {
         ccy = round_half_away(rdram, cy, mem::aim_round_y);
         radius = rank;
     } else {
-        ccx = abi::call(Vec2RoundX, rdram, ctx, a) & 0xFFu;
-        ccy = abi::call(Vec2RoundY, rdram, ctx, a) & 0xFFu;
+        ccx = pair_cell_x(rdram, ctx, a) & 0xFFu;
+        ccy = pair_cell_y(rdram, ctx, a) & 0xFFu;
     }
     if (idx != spell_anywhere &&
         call5(rdram, ctx, IsInsideArea, 0, b, abi::float_bits(static_cast<float>(radius)), abi::float_bits(cx), abi::float_bits(cy)) == 0)

@@ -202,8 +202,6 @@ GAME_FUNC(AimActorAtCombatant) {
 // square whose cells lost their mark (the game or a mod cleared them) is marked again.
 GAME_FUNC(MoveCombatantCellToActor) { move_cell_to_actor(rdram, ctx, abi::a0(ctx), still_cell_callees_unpatched()); }
 
-bool combat::still_cell_callees_unpatched() { return unpatched({Vec2RoundX, Vec2RoundY, GridAreaOffGrid}); }
-
 void combat::move_cell_to_actor(uint8_t* rdram, recomp_context* ctx, uint32_t c, bool direct) {
     const uint32_t actor = actor_of(rdram, c);
     if (actor == 0) return;

@@ -20,7 +20,7 @@ bool is_dead(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
 }
 // Every target test asks this, some twice: the flag word is read in place while the routine
 // runs as built (v0 left as the call leaves it).
-bool helping(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
+[[gnu::always_inline]] inline bool helping(uint8_t* rdram, recomp_context* ctx, uint32_t c) {
     if (!unpatched({CombatantHelpMode})) return abi::call(CombatantHelpMode, rdram, ctx, c) != 0;
     const uint32_t help = (mem_u16(rdram, c + mem::combatant::flags) & help_modes) != 0 ? 1 : 0;
     abi::ret(ctx, help);
@@ -169,7 +169,7 @@ GAME_FUNC(IsValidTarget) {
     const uint32_t bx = mem_u8(rdram, cell), by = mem_u8(rdram, cell + 1);
     if (call5(rdram, ctx, CanAttackTarget, a, b, bx, by, check_facing) == 0) return answer(false);
     const uint32_t grid = record_of(rdram) + mem::combat_state::grid;
-    const uint32_t ax = abi::call(Vec2RoundX, rdram, ctx, a) & 0xFFu, ay = abi::call(Vec2RoundY, rdram, ctx, a) & 0xFFu;
+    const uint32_t ax = pair_cell_x(rdram, ctx, a) & 0xFFu, ay = pair_cell_y(rdram, ctx, a) & 0xFFu;
     if (call5(rdram, ctx, GridLineClear, grid, ax, ay, bx, by) != 0) return answer(true);
     const uint32_t actor_a = actor_of(rdram, a), actor_b = actor_of(rdram, b);
     if (actor_a == 0 || actor_b == 0) return answer(false);

@@ -56,12 +56,20 @@ uint8_t apply_slot_kinds(uint8_t* rdram, uint32_t character, uint8_t moves) {
 }
 
 // CombatDistance worked out on values, with v0 (the last Vec2Set's y word) and f0 as its
-// calls leave them; only while its callees run as built.
-[[gnu::always_inline]] inline void combat_distance_direct(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b) {
+// calls leave them; only while its callees run as built. `sqrt_in_place`: the caller asked
+// once that sqrtf runs as built (f12 and f0 as it leaves them).
+[[gnu::always_inline]] inline void combat_distance_direct(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b,
+                                                          bool sqrt_in_place) {
     const float dx = ld(rdram, a + mem::combatant::x) - ld(rdram, b + mem::combatant::x);
     const float dy = ld(rdram, a + mem::combatant::y) - ld(rdram, b + mem::combatant::y);
     abi::ret(ctx, mem_u32(rdram, b + mem::combatant::y));
-    abi::ret_float(ctx, call_sqrtf(rdram, ctx, dx * dx + dy * dy));
+    const float squared = dx * dx + dy * dy;
+    if (sqrt_in_place) {
+        recomp::set_fpr_float(ctx, 12, squared);
+        abi::ret_float(ctx, sqrt_of_squares(squared));
+    } else {
+        abi::ret_float(ctx, call_sqrtf(rdram, ctx, squared));
+    }
 }
 bool distance_callees_unpatched() { return unpatched({Vec2Set, Vec2Distance, Vec2Sub, Vec2Length}); }
 
@@ -73,7 +81,8 @@ bool reach_callees_unpatched() {
 
 // CombatantsInReach's answer with its callees worked out in place (v0 and f0 left as the
 // callees leave them; the caller sets v0).
-[[gnu::always_inline]] inline bool in_reach_direct(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b, bool still_direct) {
+[[gnu::always_inline]] inline bool in_reach_direct(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b, bool still_direct,
+                                                   bool sqrt_in_place) {
     const uint32_t actor_a = actor_of(rdram, a), actor_b = actor_of(rdram, b);
     if (actor_a == 0 || actor_b == 0) return false;
     // A fighter standing still on its marked square is settled in place, without the call.
@@ -82,7 +91,7 @@ bool reach_callees_unpatched() {
     const bool b_settled = still_direct && still_cell_settled(rdram, ctx, b, actor_b);
     if (!b_settled) move_cell_to_actor(rdram, ctx, b, still_direct);
     if (!b_settled || !still_cell_settled(rdram, ctx, a, actor_a)) move_cell_to_actor(rdram, ctx, a, still_direct);
-    combat_distance_direct(rdram, ctx, a, b);
+    combat_distance_direct(rdram, ctx, a, b, sqrt_in_place);
     return abi::f0(ctx) <= reach_limit(rdram, actor_a, actor_b);
 }
 
@@ -122,14 +131,14 @@ GAME_FUNC(NoEnemyInReach) {
     const uint32_t record = record_of(rdram);
     const uint32_t side = flags_of(rdram, c) & mem::combatant::flag_hostile;
     const bool direct = unpatched({CombatantsInReach}) && reach_callees_unpatched();
-    const bool still_direct = still_cell_callees_unpatched();
+    const bool still_direct = still_cell_callees_unpatched(), sqrt_in_place = unpatched({sqrtf});
     for (uint32_t i = 0; i < mem_u8(rdram, record + mem::combat_state::slot_count); i++) {
         const uint32_t o = mem_u32(rdram, record + mem::combat_state::combatants + 4 * i);
         if (o == 0 || o == c) continue;
         if (abi::call(IsDead, rdram, ctx, character_of(rdram, o)) != 0) continue;
         const uint32_t flags = flags_of(rdram, o);
         if ((flags & mem::combatant::flag_in_fight) == 0 || (flags & mem::combatant::flag_hostile) == side) continue;
-        if (direct ? in_reach_direct(rdram, ctx, c, o, still_direct) : abi::call(CombatantsInReach, rdram, ctx, c, o) != 0) {
+        if (direct ? in_reach_direct(rdram, ctx, c, o, still_direct, sqrt_in_place) : abi::call(CombatantsInReach, rdram, ctx, c, o) != 0) {
             abi::ret(ctx, 0);
             return;
         }
@@ -145,7 +154,7 @@ GAME_FUNC(CombatantsInReach) {
         return;
     }
     if (reach_callees_unpatched()) {
-        abi::ret(ctx, in_reach_direct(rdram, ctx, a, b, still_cell_callees_unpatched()) ? 1 : 0);
+        abi::ret(ctx, in_reach_direct(rdram, ctx, a, b, still_cell_callees_unpatched(), unpatched({sqrtf})) ? 1 : 0);
         return;
     }
     abi::call(SyncedCombatDistance, rdram, ctx, a, b);
@@ -164,7 +173,7 @@ GAME_FUNC(CombatDistance) {
     // Every reach test measures this; while the vector routines run as built it is worked out
     // on values.
     if (distance_callees_unpatched()) {
-        combat_distance_direct(rdram, ctx, a, b);
+        combat_distance_direct(rdram, ctx, a, b, unpatched({sqrtf}));
         return;
     }
     StackFrame locals(ctx, 0x28);

@@ -1,6 +1,8 @@
 // Combatants: the record InitCombatant fills for a party member and for a creature, the
 // default spell source, the statistic boost of one character, the AI record's release, the
 // four position rounders with their own doubles, the pair helpers and the flag word.
+#include <limits>
+
 #include "field_fixture.h"
 
 namespace combattest {
@@ -214,6 +216,15 @@ TEST_F(CombatantTest, EachRounderUsesItsOwnDoubles) {
         {-0.5f, {0xFE, 0xFD, 0xFC, 0xFB}},
         {-1.0f, {0xFE, 0xFD, 0xFC, 0xFB}},
         {300.2f, {44, 45, 46, 47}},  // the low byte
+        // The last floats below 2^31 either way convert; past them, NaN and the infinities
+        // give the conversions' 0x80000000, whose low byte is 0.
+        {2147483520.0f, {0x80, 0x81, 0x82, 0x83}},
+        {-2147483520.0f, {0x7F, 0x7E, 0x7D, 0x7C}},
+        {2147483648.0f, {0, 0, 0, 0}},
+        {-2147483648.0f, {0, 0, 0, 0}},
+        {std::numeric_limits<float>::infinity(), {0, 0, 0, 0}},
+        {-std::numeric_limits<float>::infinity(), {0, 0, 0, 0}},
+        {std::numeric_limits<float>::quiet_NaN(), {0, 0, 0, 0}},
     };
     const GameFunction rounders[4] = {game::Vec2RoundX, game::Vec2RoundY, game::Vec2RoundX2, game::Vec2RoundY2};
     const uint32_t pair = kit::alloc(16);

@@ -8,9 +8,11 @@
 // limit (a rebuild's count is its selected slots exactly), the cursor order names slots of the
 // map and the cursor stays within it, the focus is a slot of the map; the bytes round both
 // maps are untouched.
+#include <cmath>
 #include <random>
 
 #include "fuzz.h"
+#include "libs/math/math.h"
 #include "recomp/float_conv.h"
 #include "targets_fixture.h"
 
@@ -36,6 +38,13 @@ uint32_t cell_of(float v, uint32_t doubles) {
 }
 void cell_x_called(uint8_t*, recomp_context* ctx) { answer(ctx, cell_of(kit::rf32(word(ctx, 0) + game::mem::combatant::x), game::mem::round_x)); }
 void cell_y_called(uint8_t*, recomp_context* ctx) { answer(ctx, cell_of(kit::rf32(word(ctx, 0) + game::mem::combatant::y), game::mem::round_y)); }
+// Vec2RoundCell: x's byte written before y is read, v0 left as its y call leaves it.
+void cells_called(uint8_t*, recomp_context* ctx) {
+    kit::w8(word(ctx, 1), static_cast<uint8_t>(cell_of(kit::rf32(word(ctx, 0) + game::mem::combatant::x), game::mem::round_x)));
+    const uint32_t y = cell_of(kit::rf32(word(ctx, 0) + game::mem::combatant::y), game::mem::round_y);
+    kit::w8(word(ctx, 2), static_cast<uint8_t>(y));
+    answer(ctx, y);
+}
 void set2_called(uint8_t*, recomp_context* ctx) {
     kit::w32(word(ctx, 0), word(ctx, 1));
     kit::w32(word(ctx, 0) + 4, word(ctx, 2));
@@ -47,6 +56,7 @@ void sub_called(uint8_t*, recomp_context* ctx) {
 }
 void bit6_called(uint8_t*, recomp_context* ctx) { answer(ctx, (kit::r16(word(ctx, 0) + game::mem::combatant::flags) >> 6) & 1u); }
 void help_called(uint8_t*, recomp_context* ctx) { answer(ctx, (kit::r16(word(ctx, 0) + game::mem::combatant::flags) & 0x300u) != 0 ? 1 : 0); }
+void sqrt_called(uint8_t*, recomp_context* ctx) { recomp::set_fpr_float(ctx, 0, std::sqrt(recomp::fpr_float(ctx, 12))); }
 void squared_called(uint8_t*, recomp_context* ctx) {
     const int32_t dx = static_cast<int32_t>(word(ctx, 0) & 0xFFu) - static_cast<int32_t>(word(ctx, 2) & 0xFFu);
     const int32_t dy = static_cast<int32_t>(word(ctx, 1) & 0xFFu) - static_cast<int32_t>(word(ctx, 3) & 0xFFu);
@@ -169,9 +179,10 @@ TEST_F(ReachFuzzTest, DamagedLineUpsThroughEveryOperation) {
 }
 
 // The reach tests answer their small callees in place while those run as built: on damaged
-// line-ups, with a figure moved off its cell now and then (along x, y or both), both maps, the
-// enemy and reach tests, the distance and random grid lines leave the same bytes, results, f0
-// and ray casts as with every one of those callees called.
+// line-ups, with a figure moved off its cell now and then (along x, y or both) and the grid
+// lines' conversion threshold changed now and then, both maps, the enemy and reach tests, the
+// distance and random grid lines leave the same bytes, results, f0 and ray casts as with every
+// one of those callees (sqrtf among them) called.
 TEST_F(ReachFuzzTest, InPlaceAnswersAgreeWithTheCalls) {
     kit::Fuzz fuzz(0x5EC0A11Du, 150);
     std::mt19937& rng = fuzz.rng;
@@ -188,6 +199,12 @@ TEST_F(ReachFuzzTest, InPlaceAnswersAgreeWithTheCalls) {
         for (uint32_t i = 0; i < slots; i++) {
             const uint32_t actor = actor_of(kit::r32(record_ + 0x52D0 + 4 * i));
             if (actor != 0) kit::wf32(actor + game::mem::actor::height, std::uniform_real_distribution<float>(0.0f, 3.0f)(rng));
+        }
+        // Now and then a threshold of the grid lines' conversion that the stepped values pass,
+        // or that sends them out of range.
+        for (uint32_t at : {0x800D2BB4u, 0x800D2BB8u}) {
+            static constexpr float kThresholds[] = {2147483648.0f, 2147483648.0f, 3.0f, -3e9f};
+            kit::wf32(at, kThresholds[pick(0, 3)]);
         }
         kit::call(game::InitReachMap, record_ + turn::kWeaponReach, 0);
         kit::call(game::InitReachMap, record_ + turn::kSpellReach, 1);
@@ -244,6 +261,9 @@ TEST_F(ReachFuzzTest, InPlaceAnswersAgreeWithTheCalls) {
             calls.replace(game::CombatantFlagBit6, bit6_called);
             calls.replace(game::CombatantHelpMode, help_called);
             calls.replace(game::GridSquaredDistance, squared_called);
+            calls.replace(game::sqrtf, sqrt_called);
+            // In half the cases the pair's cells come from Vec2RoundCell itself.
+            if (n % 4 >= 2) calls.replace(game::Vec2RoundCell, cells_called);
             called = run();
         }
         EXPECT_EQ(in_place.results, called.results);
