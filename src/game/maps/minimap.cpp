@@ -1,7 +1,9 @@
 // The HUD minimap: a framed window in a corner of the play screen with a marker for each known
 // location of the current map's shown group. The party's location is highlighted and, in the
 // small size, kept in the middle; the window glides between its two sizes.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "memory/prelude.h"
 #include "gfx/gfx.h"
@@ -12,6 +14,7 @@
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
 #include "video/video.h"
+#include "widgets/hooks.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "world/world.h"
@@ -138,6 +141,154 @@ void grey_marker(uint8_t* rdram, recomp_context* ctx, ColourSlot& slot, uint32_t
     }
     slot.call(rdram, ctx, w, g & 0xFF, na & 0xFF);
 }
+
+// A record's fields read where the console puts them: the halfword at an offset at (address ^ 2)
+// of the host bytes, a byte at (address ^ 3). Anywhere works those out for each field; Aligned,
+// for a record on a word boundary, once for the record, each field then one load.
+struct Anywhere {
+    uint8_t* rdram;
+    uint32_t base;
+    uint32_t word(uint32_t o) const { return mem_u32(rdram, base + o); }
+    int16_t half(uint32_t o) const { return mem_s16(rdram, base + o); }
+    // The four bytes from an offset as one word, the first the highest.
+    uint32_t bytes(uint32_t o) const {
+        return static_cast<uint32_t>(mem_u8(rdram, base + o)) << 24 | static_cast<uint32_t>(mem_u8(rdram, base + o + 1)) << 16 |
+               static_cast<uint32_t>(mem_u8(rdram, base + o + 2)) << 8 | mem_u8(rdram, base + o + 3);
+    }
+};
+struct Aligned {
+    static_assert(mem::widget::red % 4 == 0 && mem::widget::image % 4 == 0 && mem::widget::first_child % 4 == 0,
+                  "the words read whole lie on word boundaries of the record");
+    const uint8_t* p;
+    uint32_t word(uint32_t o) const {
+        uint32_t v;
+        std::memcpy(&v, p + o, 4);
+        return v;
+    }
+    int16_t half(uint32_t o) const {
+        int16_t v;
+        std::memcpy(&v, p + (o ^ 2u), 2);
+        return v;
+    }
+    uint32_t bytes(uint32_t o) const { return word(o); }
+};
+
+// ImageWidgetRender of a marker worked in place, from the point its hook has let it draw: the
+// registers, stack words and calls (DrawImageRegion, WidgetRenderChildren while patched) are
+// the function's own, sp standing where the render call puts it.
+template <typename Record>
+uint32_t draw_picture(uint8_t* rdram, recomp_context* ctx, Record rec, uint32_t self, uint32_t gfx, widgets::Rect r,
+                      bool children_direct) {
+    namespace w = mem::widget;
+    widgets::RenderCalls calls(rdram, ctx, r);
+    const uint32_t image = rec.word(w::image);
+    if (image != 0) {
+        const int16_t x = rec.half(w::x), y = rec.half(w::y);
+        const uint16_t wd = static_cast<uint16_t>(rec.half(w::width)), ht = static_cast<uint16_t>(rec.half(w::height));
+        const int16_t iw = mem_s16(rdram, image + mem::image_item::width), ih = mem_s16(rdram, image + mem::image_item::height);
+        const int16_t right = static_cast<int16_t>(x + wd), bottom = static_cast<int16_t>(y + ht);
+        const float sx = static_cast<float>(wd) / static_cast<float>(iw);
+        const float sy = static_cast<float>(ht) / static_cast<float>(ih);
+        const int16_t L = std::max(rec.half(w::clip_left), r.left);
+        const int16_t T = std::max(rec.half(w::clip_top), r.top);
+        const int16_t RB = std::min(rec.half(w::clip_right), r.right);
+        const int16_t BB = std::min(rec.half(w::clip_bottom), r.bottom);
+        if (!(right < L || bottom < T || RB < x || BB < y)) {
+            int16_t c0 = 0, r0 = 0, c1 = iw, r1 = ih;
+            int32_t dx = x, dy = y;
+            auto cut = [](int32_t pixels, float scale) {
+                return static_cast<int16_t>(recomp::trunc_w_s(static_cast<float>(pixels) / scale));
+            };
+            if (x < L) {
+                c0 = cut(L - x, sx);
+                dx = L;
+            }
+            if (RB < right) c1 = static_cast<int16_t>(iw - cut(right - RB, sx));
+            if (y < T) {
+                r0 = cut(T - y, sy);
+                dy = T;
+            }
+            if (BB < bottom) r1 = static_cast<int16_t>(ih - cut(bottom - BB, sy));
+            const float fade = load_f32(rdram, mem::fade);
+            const uint32_t colour = rec.bytes(w::red);  // red, green, blue and alpha
+            const float a = static_cast<float>(colour & 0xFFu) * fade;
+            if (c0 < c1 && r0 < r1 && a > 0.0f) {
+                auto tint = [&](uint32_t i) {
+                    const float v = static_cast<float>((colour >> (24 - 8 * i)) & 0xFFu) * fade;
+                    return to_unsigned(v, load_f32(rdram, mem::image_thresholds + 4 * i)) & 0xFF;
+                };
+                const uint32_t red = tint(0), green = tint(1), blue = tint(2), alpha = tint(3);
+                auto half = [](int16_t v) { return static_cast<uint32_t>(static_cast<uint16_t>(v)); };
+                StackFrame frame(ctx, 4 * 14);
+                uint32_t* words = &mem_u32(rdram, frame.base() + 16);
+                words[0] = half(c0);
+                words[1] = half(r0);
+                words[2] = half(c1);
+                words[3] = half(r1);
+                words[4] = abi::float_bits(sx);
+                words[5] = abi::float_bits(sy);
+                words[6] = red;
+                words[7] = green;
+                words[8] = blue;
+                words[9] = alpha;
+                gfx = abi::call(DrawImageRegion, rdram, ctx, gfx, image, abi::float_bits(static_cast<float>(dx)),
+                                abi::float_bits(static_cast<float>(dy)));
+            }
+        }
+    }
+    if (rec.word(w::first_child) == 0 && children_direct) {
+        calls.place(self, gfx);
+        abi::ret(ctx, gfx);
+        return gfx;
+    }
+    return calls.call(WidgetRenderChildren, self, gfx);
+}
+
+// The markers' render calls. A marker whose class renders with ImageWidgetRender, while that is
+// unpatched, is drawn in place: its call's argument words placed, its hook called when one is
+// set (the game's own does nothing), then the picture.
+class MarkerRenders {
+public:
+    MarkerRenders(uint8_t* rdram, recomp_context* ctx, widgets::Rect r)
+        : rdram_(rdram),
+          ctx_(ctx),
+          calls_(rdram, ctx, r),
+          r_(r),
+          in_place_(abi::unpatched(ImageWidgetRender)),
+          children_direct_(abi::unpatched(WidgetRenderChildren)),
+          hooked_(hooks::widgets::morva_image_widget_draw.current() != hooks::widgets::morva_image_widget_draw.own()) {}
+
+    uint32_t render(uint32_t w, uint32_t gfx) {
+        const uint32_t t = mem_u32(rdram_, w + mem::widget::vtable);
+        if (render_.fn == nullptr || t != table_) {
+            const widgets::Bound b = widgets::virtual_slot(rdram_, w, widgets::slot_render);
+            render_ = {b.fn, b.self - w};
+            table_ = t;
+        }
+        uint32_t self = w + render_.self;
+        if (render_.fn != ImageWidgetRender || !in_place_) return calls_.call(render_.fn, self, gfx);
+        calls_.place(self, gfx);
+        widgets::Rect r = r_;
+        if (hooked_) {
+            if (hooks::widgets::morva_image_widget_draw(rdram_, ctx_) != 0) return abi::v0(ctx_);
+            self = abi::a0(ctx_);
+            gfx = abi::a1(ctx_);
+            r = widgets::render_rect(rdram_, ctx_);
+        }
+        if ((self & 3u) == 0)
+            return draw_picture(rdram_, ctx_, Aligned{rdram_ + recomp::rdram_offset(self)}, self, gfx, r, children_direct_);
+        return draw_picture(rdram_, ctx_, Anywhere{rdram_, self}, self, gfx, r, children_direct_);
+    }
+
+private:
+    uint8_t* rdram_;
+    recomp_context* ctx_;
+    widgets::RenderCalls calls_;
+    widgets::Rect r_;
+    bool in_place_, children_direct_, hooked_;
+    uint32_t table_ = 0;
+    widgets::Bound render_{nullptr, 0};
+};
 
 }  // namespace
 }  // namespace maps_minimap
@@ -334,20 +485,10 @@ GAME_FUNC(func_8004AD14) {
                                        static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mv::top))),
                                        static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mv::right))),
                                        static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mv::bottom)))};
-            widgets::RenderCalls clipped(rdram, ctx, window);
-            // Slot 8 looked up once for each class met: the markers share one.
-            uint32_t table = 0;
-            widgets::Bound render{nullptr, 0};
+            MarkerRenders markers(rdram, ctx, window);
             for (uint32_t list : {mv::old_icons, mv::icons})
-                for (uint32_t w = mem_u32(rdram, m + list); w != 0; w = mem_u32(rdram, w + mem::widget::next)) {
-                    const uint32_t t = mem_u32(rdram, w + mem::widget::vtable);
-                    if (render.fn == nullptr || t != table) {
-                        const widgets::Bound b = widgets::virtual_slot(rdram, w, widgets::slot_render);
-                        render = {b.fn, b.self - w};
-                        table = t;
-                    }
-                    gfx = clipped.call(render.fn, w + render.self, gfx);
-                }
+                for (uint32_t w = mem_u32(rdram, m + list); w != 0; w = mem_u32(rdram, w + mem::widget::next))
+                    gfx = markers.render(w, gfx);
         }
         widgets::RenderCalls whole(rdram, ctx, {0, 0, 320, 240});
         gfx = whole.render(mem_u32(rdram, m + mv::map), gfx);
