@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "memory/prelude.h"
 #include "gfx/gfx.h"
@@ -40,7 +43,21 @@ constexpr uint32_t kMarkerKind = 6;
 constexpr float kUnsignedBound = 2147483648.0f;
 
 float mk(uint8_t* rdram, uint32_t address) { return load_f32(rdram, address); }
-uint32_t trunc_word(float v) { return static_cast<uint32_t>(recomp::trunc_w_s(v)); }
+// recomp::trunc_w_s in one instruction where the vector unit has it: its truncation gives the
+// same 0x80000000 for NaN, the infinities and values out of range.
+int32_t trunc_s(float v) {
+#if defined(__SSE__)
+    return _mm_cvtt_ss2si(_mm_set_ss(v));
+#else
+    return recomp::trunc_w_s(v);
+#endif
+}
+uint32_t trunc_word(float v) { return static_cast<uint32_t>(trunc_s(v)); }
+// to_unsigned through trunc_s.
+uint32_t unsigned_of(float v, float threshold) {
+    if (v >= threshold) return static_cast<uint32_t>(trunc_s(v - threshold)) | 0x80000000u;
+    return static_cast<uint32_t>(trunc_s(v));
+}
 
 void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     const widgets::Bound f = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
@@ -96,16 +113,21 @@ public:
             delta_ = b.self - w;
             table_ = table;
         }
-        if (fn_ != WidgetSetColour || !abi::unpatched(WidgetSetColour)) {
+        if (fn_ != WidgetSetColour || !direct_) {
             call_game(rdram, ctx, fn_, {w + delta_, g, g, g, a});
             return;
         }
         // The base class's colour setter, worked in place: its argument words placed as the
-        // call places them (the alpha in the frame's stack word), then its four bytes.
-        StackFrame frame(ctx, 20);
-        mem_u32(rdram, frame.base() + 16) = a;
-        abi::set_args(ctx, w + delta_, g, g, g);
+        // call places them (the alpha in the stack word of the frame it carves below sp, sp
+        // itself as it was), then its four bytes, one word on a word boundary.
+        mem_u32(rdram, static_cast<uint32_t>(ctx->gpr[reg::sp]) - 24 + 16) = a;
         const uint32_t self = w + delta_;
+        abi::set_args(ctx, self, g, g, g);
+        if ((self & 3u) == 0) {
+            static_assert(mem::widget::red % 4 == 0 && mem::widget::alpha == mem::widget::red + 3);
+            mem_u32(rdram, self + mem::widget::red) = g << 24 | g << 16 | g << 8 | a;
+            return;
+        }
         mem_u8(rdram, self + mem::widget::red) = static_cast<uint8_t>(g);
         mem_u8(rdram, self + mem::widget::green) = static_cast<uint8_t>(g);
         mem_u8(rdram, self + mem::widget::blue) = static_cast<uint8_t>(g);
@@ -115,6 +137,7 @@ public:
 private:
     GameFunction fn_ = nullptr;
     uint32_t table_ = 0, delta_ = 0;
+    bool direct_ = abi::unpatched(WidgetSetColour);
 };
 
 // WidgetSetPosition of a marker: stored in place while it is unpatched (the argument registers
@@ -197,7 +220,7 @@ uint32_t draw_picture(uint8_t* rdram, recomp_context* ctx, Record rec, uint32_t 
             int16_t c0 = 0, r0 = 0, c1 = iw, r1 = ih;
             int32_t dx = x, dy = y;
             auto cut = [](int32_t pixels, float scale) {
-                return static_cast<int16_t>(recomp::trunc_w_s(static_cast<float>(pixels) / scale));
+                return static_cast<int16_t>(trunc_s(static_cast<float>(pixels) / scale));
             };
             if (x < L) {
                 c0 = cut(L - x, sx);
@@ -215,7 +238,7 @@ uint32_t draw_picture(uint8_t* rdram, recomp_context* ctx, Record rec, uint32_t 
             if (c0 < c1 && r0 < r1 && a > 0.0f) {
                 auto tint = [&](uint32_t i) {
                     const float v = static_cast<float>((colour >> (24 - 8 * i)) & 0xFFu) * fade;
-                    return to_unsigned(v, load_f32(rdram, mem::image_thresholds + 4 * i)) & 0xFF;
+                    return unsigned_of(v, load_f32(rdram, mem::image_thresholds + 4 * i)) & 0xFF;
                 };
                 const uint32_t red = tint(0), green = tint(1), blue = tint(2), alpha = tint(3);
                 auto half = [](int16_t v) { return static_cast<uint32_t>(static_cast<uint16_t>(v)); };
