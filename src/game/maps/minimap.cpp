@@ -55,7 +55,7 @@ int32_t trunc_s(float v) {
 uint32_t trunc_word(float v) { return static_cast<uint32_t>(trunc_s(v)); }
 // to_unsigned through trunc_s.
 uint32_t unsigned_of(float v, float threshold) {
-    if (v >= threshold) return static_cast<uint32_t>(trunc_s(v - threshold)) | 0x80000000u;
+    if (v >= threshold) return static_cast<uint32_t>(trunc_s(v - threshold)) | 1u << 31;  // bit 31 given back
     return static_cast<uint32_t>(trunc_s(v));
 }
 
