@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#if defined(__SSE__)
-#include <xmmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 #include "memory/prelude.h"
@@ -46,18 +46,13 @@ float mk(uint8_t* rdram, uint32_t address) { return load_f32(rdram, address); }
 // recomp::trunc_w_s in one instruction where the vector unit has it: its truncation gives the
 // same 0x80000000 for NaN, the infinities and values out of range.
 int32_t trunc_s(float v) {
-#if defined(__SSE__)
+#if defined(__SSE2__)
     return _mm_cvtt_ss2si(_mm_set_ss(v));
 #else
     return recomp::trunc_w_s(v);
 #endif
 }
 uint32_t trunc_word(float v) { return static_cast<uint32_t>(trunc_s(v)); }
-// to_unsigned through trunc_s.
-uint32_t unsigned_of(float v, float threshold) {
-    if (v >= threshold) return static_cast<uint32_t>(trunc_s(v - threshold)) | 1u << 31;  // bit 31 given back
-    return static_cast<uint32_t>(trunc_s(v));
-}
 
 void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     const widgets::Bound f = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
@@ -196,6 +191,27 @@ struct Aligned {
     uint32_t bytes(uint32_t o) const { return word(o); }
 };
 
+// A picture's four tint words (red, green, blue, alpha: the colour word's bytes from the highest)
+// as ImageWidgetRender works them out: each byte times the fade, converted to unsigned against
+// its bound at mem::image_thresholds (to_unsigned), its low byte kept. The vector unit
+// works the four at once, each lane with the single-precision operations of one.
+void tint_words(uint8_t* rdram, uint32_t colour, float fade, uint32_t out[4]) {
+#if defined(__SSE2__)
+    const __m128 v = _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(static_cast<int>(colour & 0xFFu), static_cast<int>(colour >> 8 & 0xFFu),
+                                                              static_cast<int>(colour >> 16 & 0xFFu), static_cast<int>(colour >> 24))),
+                                _mm_set1_ps(fade));
+    const __m128 bounds = _mm_loadu_ps(reinterpret_cast<const float*>(&mem_u32(rdram, mem::image_thresholds)));
+    const __m128 at_or_past = _mm_cmpge_ps(v, bounds);
+    // Bit 31, which the conversion gives back past the bound, lies outside the low byte kept.
+    const __m128i t = _mm_cvttps_epi32(_mm_sub_ps(v, _mm_and_ps(at_or_past, bounds)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(t, _mm_set1_epi32(0xFF)));
+#else
+    for (uint32_t i = 0; i < 4; i++)
+        out[i] = to_unsigned(static_cast<float>(colour >> (24 - 8 * i) & 0xFFu) * fade,
+                             load_f32(rdram, mem::image_thresholds + 4 * i)) & 0xFF;
+#endif
+}
+
 // ImageWidgetRender of a marker worked in place, from the point its hook has let it draw: the
 // registers, stack words and calls (DrawImageRegion, WidgetRenderChildren while patched) are
 // the function's own, sp standing where the render call puts it.
@@ -236,11 +252,8 @@ uint32_t draw_picture(uint8_t* rdram, recomp_context* ctx, Record rec, uint32_t 
             const uint32_t colour = rec.bytes(w::red);  // red, green, blue and alpha
             const float a = static_cast<float>(colour & 0xFFu) * fade;
             if (c0 < c1 && r0 < r1 && a > 0.0f) {
-                auto tint = [&](uint32_t i) {
-                    const float v = static_cast<float>((colour >> (24 - 8 * i)) & 0xFFu) * fade;
-                    return unsigned_of(v, load_f32(rdram, mem::image_thresholds + 4 * i)) & 0xFF;
-                };
-                const uint32_t red = tint(0), green = tint(1), blue = tint(2), alpha = tint(3);
+                uint32_t tints[4];
+                tint_words(rdram, colour, fade, tints);
                 auto half = [](int16_t v) { return static_cast<uint32_t>(static_cast<uint16_t>(v)); };
                 StackFrame frame(ctx, 4 * 14);
                 uint32_t* words = &mem_u32(rdram, frame.base() + 16);
@@ -250,10 +263,7 @@ uint32_t draw_picture(uint8_t* rdram, recomp_context* ctx, Record rec, uint32_t 
                 words[3] = half(r1);
                 words[4] = abi::float_bits(sx);
                 words[5] = abi::float_bits(sy);
-                words[6] = red;
-                words[7] = green;
-                words[8] = blue;
-                words[9] = alpha;
+                std::memcpy(words + 6, tints, sizeof tints);
                 gfx = abi::call(DrawImageRegion, rdram, ctx, gfx, image, abi::float_bits(static_cast<float>(dx)),
                                 abi::float_bits(static_cast<float>(dy)));
             }
