@@ -212,12 +212,32 @@ void tint_words(uint8_t* rdram, uint32_t colour, float fade, uint32_t out[4]) {
 #endif
 }
 
+// The scale of a picture's side, its widget's size over the picture's: markers share their
+// sizes, so the last quotient of each side is kept with the pair it came from.
+class Scale {
+public:
+    float of(uint16_t size, int16_t picture) {
+        const uint32_t key = static_cast<uint32_t>(size) << 16 | static_cast<uint16_t>(picture);
+        if (key != key_ || !known_) {
+            key_ = key;
+            known_ = true;
+            scale_ = static_cast<float>(size) / static_cast<float>(picture);
+        }
+        return scale_;
+    }
+
+private:
+    uint32_t key_ = 0;
+    bool known_ = false;
+    float scale_ = 0.0f;
+};
+
 // ImageWidgetRender of a marker worked in place, from the point its hook has let it draw: the
 // registers, stack words and calls (DrawImageRegion, WidgetRenderChildren while patched) are
 // the function's own, sp standing where the render call puts it.
 template <typename Record>
 uint32_t draw_picture(uint8_t* rdram, recomp_context* ctx, Record rec, uint32_t self, uint32_t gfx, widgets::Rect r,
-                      bool children_direct) {
+                      bool children_direct, Scale& across, Scale& down) {
     namespace w = mem::widget;
     widgets::RenderCalls calls(rdram, ctx, r);
     const uint32_t image = rec.word(w::image);
@@ -226,8 +246,8 @@ uint32_t draw_picture(uint8_t* rdram, recomp_context* ctx, Record rec, uint32_t 
         const uint16_t wd = static_cast<uint16_t>(rec.half(w::width)), ht = static_cast<uint16_t>(rec.half(w::height));
         const int16_t iw = mem_s16(rdram, image + mem::image_item::width), ih = mem_s16(rdram, image + mem::image_item::height);
         const int16_t right = static_cast<int16_t>(x + wd), bottom = static_cast<int16_t>(y + ht);
-        const float sx = static_cast<float>(wd) / static_cast<float>(iw);
-        const float sy = static_cast<float>(ht) / static_cast<float>(ih);
+        const float sx = across.of(wd, iw);
+        const float sy = down.of(ht, ih);
         const int16_t L = std::max(rec.half(w::clip_left), r.left);
         const int16_t T = std::max(rec.half(w::clip_top), r.top);
         const int16_t RB = std::min(rec.half(w::clip_right), r.right);
@@ -309,8 +329,9 @@ public:
             r = widgets::render_rect(rdram_, ctx_);
         }
         if ((self & 3u) == 0)
-            return draw_picture(rdram_, ctx_, Aligned{rdram_ + recomp::rdram_offset(self)}, self, gfx, r, children_direct_);
-        return draw_picture(rdram_, ctx_, Anywhere{rdram_, self}, self, gfx, r, children_direct_);
+            return draw_picture(rdram_, ctx_, Aligned{rdram_ + recomp::rdram_offset(self)}, self, gfx, r, children_direct_,
+                                across_, down_);
+        return draw_picture(rdram_, ctx_, Anywhere{rdram_, self}, self, gfx, r, children_direct_, across_, down_);
     }
 
 private:
@@ -321,6 +342,7 @@ private:
     bool in_place_, children_direct_, hooked_;
     uint32_t table_ = 0;
     widgets::Bound render_{nullptr, 0};
+    Scale across_, down_;
 };
 
 }  // namespace
