@@ -112,12 +112,12 @@ public:
             call_game(rdram, ctx, fn_, {w + delta_, g, g, g, a});
             return;
         }
-        // The base class's colour setter, worked in place: its argument words placed as the
-        // call places them (the alpha in the stack word of the frame it carves below sp, sp
-        // itself as it was), then its four bytes, one word on a word boundary.
+        // The base class's colour setter, worked in place: its stack word placed as the call
+        // places it (the alpha in the frame it carves below sp, sp itself as it was), then its
+        // four bytes, one word on a word boundary. Its argument registers are left out: the
+        // place setter that follows each marker's colour sets all four.
         mem_u32(rdram, static_cast<uint32_t>(ctx->gpr[reg::sp]) - 24 + 16) = a;
         const uint32_t self = w + delta_;
-        abi::set_args(ctx, self, g, g, g);
         if ((self & 3u) == 0) {
             static_assert(mem::widget::red % 4 == 0 && mem::widget::alpha == mem::widget::red + 3);
             mem_u32(rdram, self + mem::widget::red) = g << 24 | g << 16 | g << 8 | a;
