@@ -320,13 +320,19 @@ public:
         }
         uint32_t self = w + render_.self;
         if (render_.fn != ImageWidgetRender || !in_place_) return calls_.call(render_.fn, self, gfx);
-        calls_.place(self, gfx);
         widgets::Rect r = r_;
         if (hooked_) {
+            calls_.place(self, gfx);
             if (hooks::widgets::morva_image_widget_draw(rdram_, ctx_) != 0) return abi::v0(ctx_);
             self = abi::a0(ctx_);
             gfx = abi::a1(ctx_);
             r = widgets::render_rect(rdram_, ctx_);
+        } else {
+            // Only the call's stack words: the picture sets all four argument registers again
+            // before anything reads them (DrawImageRegion's call, the children's).
+            const uint32_t sp = static_cast<uint32_t>(ctx_->gpr[reg::sp]);
+            mem_u32(rdram_, sp + 16) = s16_word(r.right);
+            mem_u32(rdram_, sp + 20) = s16_word(r.bottom);
         }
         if ((self & 3u) == 0)
             return draw_picture(rdram_, ctx_, Aligned{rdram_ + recomp::rdram_offset(self)}, self, gfx, r, children_direct_,
