@@ -1,7 +1,12 @@
 // The HUD minimap: a framed window in a corner of the play screen with a marker for each known
 // location of the current map's shown group. The party's location is highlighted and, in the
 // small size, kept in the middle; the window glides between its two sizes.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "memory/prelude.h"
 #include "gfx/gfx.h"
@@ -12,6 +17,7 @@
 #include "recomp/float_conv.h"
 #include "recomp/memory.h"
 #include "video/video.h"
+#include "widgets/hooks.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "world/world.h"
@@ -37,7 +43,16 @@ constexpr uint32_t kMarkerKind = 6;
 constexpr float kUnsignedBound = 2147483648.0f;
 
 float mk(uint8_t* rdram, uint32_t address) { return load_f32(rdram, address); }
-uint32_t trunc_word(float v) { return static_cast<uint32_t>(recomp::trunc_w_s(v)); }
+// recomp::trunc_w_s in one instruction where the vector unit has it: its truncation gives the
+// same 0x80000000 for NaN, the infinities and values out of range.
+int32_t trunc_s(float v) {
+#if defined(__SSE2__)
+    return _mm_cvtt_ss2si(_mm_set_ss(v));
+#else
+    return recomp::trunc_w_s(v);
+#endif
+}
+uint32_t trunc_word(float v) { return static_cast<uint32_t>(trunc_s(v)); }
 
 void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     const widgets::Bound f = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
@@ -93,16 +108,21 @@ public:
             delta_ = b.self - w;
             table_ = table;
         }
-        if (fn_ != WidgetSetColour || !abi::unpatched(WidgetSetColour)) {
+        if (fn_ != WidgetSetColour || !direct_) {
             call_game(rdram, ctx, fn_, {w + delta_, g, g, g, a});
             return;
         }
-        // The base class's colour setter, worked in place: its argument words placed as the
-        // call places them (the alpha in the frame's stack word), then its four bytes.
-        StackFrame frame(ctx, 20);
-        mem_u32(rdram, frame.base() + 16) = a;
-        abi::set_args(ctx, w + delta_, g, g, g);
+        // The base class's colour setter, worked in place: its stack word placed as the call
+        // places it (the alpha in the frame it carves below sp, sp itself as it was), then its
+        // four bytes, one word on a word boundary. Its argument registers are left out: the
+        // place setter that follows each marker's colour sets all four.
+        mem_u32(rdram, static_cast<uint32_t>(ctx->gpr[reg::sp]) - 24 + 16) = a;
         const uint32_t self = w + delta_;
+        if ((self & 3u) == 0) {
+            static_assert(mem::widget::red % 4 == 0 && mem::widget::alpha == mem::widget::red + 3);
+            mem_u32(rdram, self + mem::widget::red) = g << 24 | g << 16 | g << 8 | a;
+            return;
+        }
         mem_u8(rdram, self + mem::widget::red) = static_cast<uint8_t>(g);
         mem_u8(rdram, self + mem::widget::green) = static_cast<uint8_t>(g);
         mem_u8(rdram, self + mem::widget::blue) = static_cast<uint8_t>(g);
@@ -112,6 +132,7 @@ public:
 private:
     GameFunction fn_ = nullptr;
     uint32_t table_ = 0, delta_ = 0;
+    bool direct_ = abi::unpatched(WidgetSetColour);
 };
 
 // WidgetSetPosition of a marker: stored in place while it is unpatched (the argument registers
@@ -138,6 +159,197 @@ void grey_marker(uint8_t* rdram, recomp_context* ctx, ColourSlot& slot, uint32_t
     }
     slot.call(rdram, ctx, w, g & 0xFF, na & 0xFF);
 }
+
+// A record's fields read where the console puts them: the halfword at an offset at (address ^ 2)
+// of the host bytes, a byte at (address ^ 3). Anywhere works those out for each field; Aligned,
+// for a record on a word boundary, once for the record, each field then one load.
+struct Anywhere {
+    uint8_t* rdram;
+    uint32_t base;
+    uint32_t word(uint32_t o) const { return mem_u32(rdram, base + o); }
+    int16_t half(uint32_t o) const { return mem_s16(rdram, base + o); }
+    // The four bytes from an offset as one word, the first the highest.
+    uint32_t bytes(uint32_t o) const {
+        return static_cast<uint32_t>(mem_u8(rdram, base + o)) << 24 | static_cast<uint32_t>(mem_u8(rdram, base + o + 1)) << 16 |
+               static_cast<uint32_t>(mem_u8(rdram, base + o + 2)) << 8 | mem_u8(rdram, base + o + 3);
+    }
+};
+struct Aligned {
+    static_assert(mem::widget::red % 4 == 0 && mem::widget::image % 4 == 0 && mem::widget::first_child % 4 == 0,
+                  "the words read whole lie on word boundaries of the record");
+    const uint8_t* p;
+    uint32_t word(uint32_t o) const {
+        uint32_t v;
+        std::memcpy(&v, p + o, 4);
+        return v;
+    }
+    int16_t half(uint32_t o) const {
+        int16_t v;
+        std::memcpy(&v, p + (o ^ 2u), 2);
+        return v;
+    }
+    uint32_t bytes(uint32_t o) const { return word(o); }
+};
+
+// A picture's four tint words (red, green, blue, alpha: the colour word's bytes from the highest)
+// as ImageWidgetRender works them out: each byte times the fade, converted to unsigned against
+// its bound at mem::image_thresholds (to_unsigned), its low byte kept. The vector unit
+// works the four at once, each lane with the single-precision operations of one.
+void tint_words(uint8_t* rdram, uint32_t colour, float fade, uint32_t out[4]) {
+#if defined(__SSE2__)
+    const __m128 v = _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(static_cast<int>(colour & 0xFFu), static_cast<int>(colour >> 8 & 0xFFu),
+                                                              static_cast<int>(colour >> 16 & 0xFFu), static_cast<int>(colour >> 24))),
+                                _mm_set1_ps(fade));
+    const __m128 bounds = _mm_loadu_ps(reinterpret_cast<const float*>(&mem_u32(rdram, mem::image_thresholds)));
+    const __m128 at_or_past = _mm_cmpge_ps(v, bounds);
+    // Bit 31, which the conversion gives back past the bound, lies outside the low byte kept.
+    const __m128i t = _mm_cvttps_epi32(_mm_sub_ps(v, _mm_and_ps(at_or_past, bounds)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(t, _mm_set1_epi32(0xFF)));
+#else
+    for (uint32_t i = 0; i < 4; i++)
+        out[i] = to_unsigned(static_cast<float>(colour >> (24 - 8 * i) & 0xFFu) * fade,
+                             load_f32(rdram, mem::image_thresholds + 4 * i)) & 0xFF;
+#endif
+}
+
+// The scale of a picture's side, its widget's size over the picture's: markers share their
+// sizes, so the last quotient of each side is kept with the pair it came from.
+class Scale {
+public:
+    float of(uint16_t size, int16_t picture) {
+        const uint32_t key = static_cast<uint32_t>(size) << 16 | static_cast<uint16_t>(picture);
+        if (key != key_ || !known_) {
+            key_ = key;
+            known_ = true;
+            scale_ = static_cast<float>(size) / static_cast<float>(picture);
+        }
+        return scale_;
+    }
+
+private:
+    uint32_t key_ = 0;
+    bool known_ = false;
+    float scale_ = 0.0f;
+};
+
+// ImageWidgetRender of a marker worked in place, from the point its hook has let it draw: the
+// registers, stack words and calls (DrawImageRegion, WidgetRenderChildren while patched) are
+// the function's own, sp standing where the render call puts it.
+template <typename Record>
+uint32_t draw_picture(uint8_t* rdram, recomp_context* ctx, Record rec, uint32_t self, uint32_t gfx, widgets::Rect r,
+                      bool children_direct, Scale& across, Scale& down) {
+    namespace w = mem::widget;
+    widgets::RenderCalls calls(rdram, ctx, r);
+    const uint32_t image = rec.word(w::image);
+    if (image != 0) {
+        const int16_t x = rec.half(w::x), y = rec.half(w::y);
+        const uint16_t wd = static_cast<uint16_t>(rec.half(w::width)), ht = static_cast<uint16_t>(rec.half(w::height));
+        const int16_t iw = mem_s16(rdram, image + mem::image_item::width), ih = mem_s16(rdram, image + mem::image_item::height);
+        const int16_t right = static_cast<int16_t>(x + wd), bottom = static_cast<int16_t>(y + ht);
+        const float sx = across.of(wd, iw);
+        const float sy = down.of(ht, ih);
+        const int16_t L = std::max(rec.half(w::clip_left), r.left);
+        const int16_t T = std::max(rec.half(w::clip_top), r.top);
+        const int16_t RB = std::min(rec.half(w::clip_right), r.right);
+        const int16_t BB = std::min(rec.half(w::clip_bottom), r.bottom);
+        if (!(right < L || bottom < T || RB < x || BB < y)) {
+            int16_t c0 = 0, r0 = 0, c1 = iw, r1 = ih;
+            int32_t dx = x, dy = y;
+            auto cut = [](int32_t pixels, float scale) {
+                return static_cast<int16_t>(trunc_s(static_cast<float>(pixels) / scale));
+            };
+            if (x < L) {
+                c0 = cut(L - x, sx);
+                dx = L;
+            }
+            if (RB < right) c1 = static_cast<int16_t>(iw - cut(right - RB, sx));
+            if (y < T) {
+                r0 = cut(T - y, sy);
+                dy = T;
+            }
+            if (BB < bottom) r1 = static_cast<int16_t>(ih - cut(bottom - BB, sy));
+            const float fade = load_f32(rdram, mem::fade);
+            const uint32_t colour = rec.bytes(w::red);  // red, green, blue and alpha
+            const float a = static_cast<float>(colour & 0xFFu) * fade;
+            if (c0 < c1 && r0 < r1 && a > 0.0f) {
+                uint32_t tints[4];
+                tint_words(rdram, colour, fade, tints);
+                auto half = [](int16_t v) { return static_cast<uint32_t>(static_cast<uint16_t>(v)); };
+                StackFrame frame(ctx, 4 * 14);
+                uint32_t* words = &mem_u32(rdram, frame.base() + 16);
+                words[0] = half(c0);
+                words[1] = half(r0);
+                words[2] = half(c1);
+                words[3] = half(r1);
+                words[4] = abi::float_bits(sx);
+                words[5] = abi::float_bits(sy);
+                std::memcpy(words + 6, tints, sizeof tints);
+                gfx = abi::call(DrawImageRegion, rdram, ctx, gfx, image, abi::float_bits(static_cast<float>(dx)),
+                                abi::float_bits(static_cast<float>(dy)));
+            }
+        }
+    }
+    if (rec.word(w::first_child) == 0 && children_direct) {
+        calls.place(self, gfx);
+        abi::ret(ctx, gfx);
+        return gfx;
+    }
+    return calls.call(WidgetRenderChildren, self, gfx);
+}
+
+// The markers' render calls. A marker whose class renders with ImageWidgetRender, while that is
+// unpatched, is drawn in place: its call's argument words placed, its hook called when one is
+// set (the game's own does nothing), then the picture.
+class MarkerRenders {
+public:
+    MarkerRenders(uint8_t* rdram, recomp_context* ctx, widgets::Rect r)
+        : rdram_(rdram),
+          ctx_(ctx),
+          calls_(rdram, ctx, r),
+          r_(r),
+          in_place_(abi::unpatched(ImageWidgetRender)),
+          children_direct_(abi::unpatched(WidgetRenderChildren)),
+          hooked_(hooks::widgets::morva_image_widget_draw.current() != hooks::widgets::morva_image_widget_draw.own()) {}
+
+    uint32_t render(uint32_t w, uint32_t gfx) {
+        const uint32_t t = mem_u32(rdram_, w + mem::widget::vtable);
+        if (render_.fn == nullptr || t != table_) {
+            const widgets::Bound b = widgets::virtual_slot(rdram_, w, widgets::slot_render);
+            render_ = {b.fn, b.self - w};
+            table_ = t;
+        }
+        uint32_t self = w + render_.self;
+        if (render_.fn != ImageWidgetRender || !in_place_) return calls_.call(render_.fn, self, gfx);
+        widgets::Rect r = r_;
+        if (hooked_) {
+            calls_.place(self, gfx);
+            if (hooks::widgets::morva_image_widget_draw(rdram_, ctx_) != 0) return abi::v0(ctx_);
+            self = abi::a0(ctx_);
+            gfx = abi::a1(ctx_);
+            r = widgets::render_rect(rdram_, ctx_);
+        } else {
+            // Only the call's stack words: the picture sets all four argument registers again
+            // before anything reads them (DrawImageRegion's call, the children's).
+            const uint32_t sp = static_cast<uint32_t>(ctx_->gpr[reg::sp]);
+            mem_u32(rdram_, sp + 16) = s16_word(r.right);
+            mem_u32(rdram_, sp + 20) = s16_word(r.bottom);
+        }
+        if ((self & 3u) == 0)
+            return draw_picture(rdram_, ctx_, Aligned{rdram_ + recomp::rdram_offset(self)}, self, gfx, r, children_direct_,
+                                across_, down_);
+        return draw_picture(rdram_, ctx_, Anywhere{rdram_, self}, self, gfx, r, children_direct_, across_, down_);
+    }
+
+private:
+    uint8_t* rdram_;
+    recomp_context* ctx_;
+    widgets::RenderCalls calls_;
+    widgets::Rect r_;
+    bool in_place_, children_direct_, hooked_;
+    uint32_t table_ = 0;
+    widgets::Bound render_{nullptr, 0};
+    Scale across_, down_;
+};
 
 }  // namespace
 }  // namespace maps_minimap
@@ -334,20 +546,10 @@ GAME_FUNC(func_8004AD14) {
                                        static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mv::top))),
                                        static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mv::right))),
                                        static_cast<int16_t>(recomp::trunc_w_s(load_f32(rdram, m + mv::bottom)))};
-            widgets::RenderCalls clipped(rdram, ctx, window);
-            // Slot 8 looked up once for each class met: the markers share one.
-            uint32_t table = 0;
-            widgets::Bound render{nullptr, 0};
+            MarkerRenders markers(rdram, ctx, window);
             for (uint32_t list : {mv::old_icons, mv::icons})
-                for (uint32_t w = mem_u32(rdram, m + list); w != 0; w = mem_u32(rdram, w + mem::widget::next)) {
-                    const uint32_t t = mem_u32(rdram, w + mem::widget::vtable);
-                    if (render.fn == nullptr || t != table) {
-                        const widgets::Bound b = widgets::virtual_slot(rdram, w, widgets::slot_render);
-                        render = {b.fn, b.self - w};
-                        table = t;
-                    }
-                    gfx = clipped.call(render.fn, w + render.self, gfx);
-                }
+                for (uint32_t w = mem_u32(rdram, m + list); w != 0; w = mem_u32(rdram, w + mem::widget::next))
+                    gfx = markers.render(w, gfx);
         }
         widgets::RenderCalls whole(rdram, ctx, {0, 0, 320, 240});
         gfx = whole.render(mem_u32(rdram, m + mv::map), gfx);

@@ -4,6 +4,7 @@
 
 #include "game/hud/field_hud_fixture.h"
 #include "maps/hooks.h"
+#include "widgets/hooks.h"
 #include "maps/maps.h"
 #include "memory/memory.h"
 
@@ -386,6 +387,137 @@ TEST_F(MinimapTest, SettersAndChildDrawingInPlaceLeaveWhatTheCallsLeave) {
         EXPECT_TRUE(frame() == in_place) << c.name;
         EXPECT_EQ(calls, c.calls) << c.name;
     }
+}
+
+// Markers whose class renders with ImageWidgetRender are drawn in place of the call. Each case
+// draws a frame so and again with the markers in a class whose render slot is a function that
+// calls ImageWidgetRender, which the frame must call: both leave the same display list, drawing
+// calls, stack words below sp and registers. Cases cut the picture on each side, leave it out,
+// fade or tint it, give it a child, move the object the call gets off a word boundary (a slot
+// delta of 2), and set the picture hook. With ImageWidgetRender patched, the stand-in is called.
+TEST_F(MinimapTest, MarkersDrawnInPlaceLeaveWhatTheirRenderCallsLeave) {
+    plant({{1, 1, 5, 1, 10, 100, 50}, {1, 3, 5, 1, 12, 110, 70}});
+    find(1, 1);
+    record_draws();
+    const std::vector<uint32_t> markers = list(mv::icons);
+    ASSERT_EQ(markers.size(), 2u);
+    // A 16 x 16 picture at an address whose low half, read as the bottom of a clip, lies below
+    // the window: off a word boundary the picture word and the clip's bottom share two bytes.
+    const uint32_t marker = markers[0], picture = kTable + 0x800;
+    kit::w16(picture + 0x0A, 16);
+    kit::w16(picture + 0x0C, 16);
+    const uint32_t child = new_image_widget(image_item(0, 4, 4));
+    kit::w32(child + 0x60, 0x00780064);  // at 120, 100, inside the window
+    constexpr uint32_t kWrapper = 0x80F80000;
+    kit::Doubles wrapper;
+    wrapper.at(kWrapper, [](uint8_t* rdram, recomp_context* ctx) { game::ImageWidgetRender(rdram, ctx); });
+    // A copy of the picture class with a render slot delta, rendering through the wrapper or not.
+    const auto copy_class = [](int16_t delta, bool wrapped) {
+        const uint32_t table = kit::alloc(8 * 32, 8);
+        for (uint32_t i = 0; i < 8 * 32; i += 4) kit::w32(table + i, kit::r32(game::mem::image_vtable + i));
+        kit::w16(table + 8 * 8, static_cast<uint16_t>(delta));
+        if (wrapped) kit::w32(table + 8 * 8 + 4, kWrapper);
+        return table;
+    };
+    using Hook = uint32_t (*)(uint8_t*, recomp_context*);
+    const Hook greying = [](uint8_t* rdram, recomp_context* ctx) -> uint32_t {
+        recomp::mem_u8(rdram, static_cast<uint32_t>(ctx->gpr[reg::a0]) + 0x5B) = 77;
+        recomp::set_gpr32(ctx, reg::a2, 125);  // and the rectangle's left moved in
+        return 0;
+    };
+    const Hook drawing = [](uint8_t*, recomp_context* ctx) -> uint32_t {
+        recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a1]) + 100);
+        return 1;
+    };
+    constexpr float kBound = 2147483648.0f;
+    struct Case {
+        const char* name;
+        int16_t x, y;
+        uint16_t width, height;
+        uint8_t alpha;
+        int16_t delta;
+        float fade, green_bound;
+        bool no_picture, with_child, own_clip;
+        Hook hook;
+        size_t draws;  // of the frame: the background, the frame, the other marker and this one
+    } cases[] = {
+        {"inside", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 4},
+        {"cut on the left", 92, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 4},
+        {"cut at the top", 120, 75, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 4},
+        {"cut on the right", 190, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 4},
+        {"cut at the bottom", 120, 171, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 4},
+        {"stretched and cut on every side", 50, 40, 250, 200, 200, 0, 1.0f, kBound, false, false, false, nullptr, 4},
+        {"its own clip, narrower", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, true, nullptr, 4},
+        {"touching the left edge", 84, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 3},
+        {"outside", 300, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 3},
+        {"clear", 120, 100, 16, 16, 0, 0, 1.0f, kBound, false, false, false, nullptr, 3},
+        {"faded, green past its bound", 120, 100, 16, 16, 200, 0, 0.5f, 20.0f, false, false, false, nullptr, 4},
+        {"no picture, a child", 120, 100, 16, 16, 200, 0, 1.0f, kBound, true, true, false, nullptr, 4},
+        {"a child", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, true, false, nullptr, 5},
+        {"off a word boundary", 120, 100, 16, 16, 200, 2, 1.0f, kBound, false, false, false, nullptr, 4},
+        {"a hook that greys and cuts", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, greying, 4},
+        {"a hook that draws", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, drawing, 0},
+    };
+    // The fields the picture reads, written at the object the call gets.
+    const auto fields = [](uint32_t self, int16_t x, int16_t y, uint16_t width, uint16_t height, uint32_t colour,
+                           uint32_t image, uint32_t first_child, bool own_clip) {
+        for (uint32_t i = 0; i < 4; i++) kit::w8(self + 0x58 + i, static_cast<uint8_t>(colour >> (24 - 8 * i)));
+        const int16_t wide = 1000;
+        const std::pair<uint32_t, int16_t> halves[] = {
+            {0x60, x}, {0x62, y}, {0x64, own_clip ? int16_t{125} : int16_t{-wide}}, {0x66, own_clip ? int16_t{131} : wide},
+            {0x68, own_clip ? int16_t{103} : int16_t{-wide}}, {0x6A, own_clip ? int16_t{109} : wide},
+            {0x74, static_cast<int16_t>(width)}, {0x72, static_cast<int16_t>(height)}};
+        for (const auto& [at, v] : halves) kit::w16(self + at, static_cast<uint16_t>(v));
+        kit::w32(self + 0x6C, image);
+        kit::w32(self + 0x50, first_child);
+    };
+    struct Snapshot {
+        std::vector<uint8_t> memory;
+        std::vector<uint64_t> words;  // the list end, registers, the drawing calls' arguments
+        bool operator==(const Snapshot&) const = default;
+    };
+    const auto frame = [&](const Case& c, uint32_t table) {
+        kit::wf32(kMini + mv::left, 100.0f);
+        kit::wf32(kMini + mv::top, 80.0f);
+        kit::wf32(kMini + mv::right, 200.0f);
+        kit::wf32(kMini + mv::bottom, 180.0f);
+        kit::wf32(game::mem::fade, c.fade);
+        kit::wf32(game::mem::image_thresholds + 4, c.green_bound);
+        for (uint32_t m : markers) kit::w32(m + 0x78, table);
+        const uint32_t d = static_cast<uint32_t>(c.delta);
+        fields(markers[1] + d, 150, 120, 16, 16, 0x80808080u, picture, 0, false);  // the other marker
+        fields(marker + d, c.x, c.y, c.width, c.height, 0xC8643200u | c.alpha, c.no_picture ? 0 : picture,
+               c.with_child ? child : 0, c.own_clip);
+        const uint32_t sp = static_cast<uint32_t>(kit::last_context().gpr[reg::sp]);
+        kit::write_bytes(sp - 0x400, std::vector<uint8_t>(0x400).data(), 0x400);
+        const size_t drawn = rec().calls_of("DrawImageRegion").size();
+        Snapshot s;
+        s.words.push_back(kit::call(game::func_8004AD14, kMini, kGfx).v0);
+        const recomp_context& ctx = kit::last_context();
+        for (int r : {reg::a0, reg::a1, reg::a2, reg::a3, reg::v0, reg::sp}) s.words.push_back(ctx.gpr[r]);
+        s.memory = kit::read_bytes(sp - 0x400, 0x400);
+        const auto draws = rec().calls_of("DrawImageRegion");
+        s.words.push_back(draws.size() - drawn);
+        for (size_t i = drawn; i < draws.size(); i++)
+            s.words.insert(s.words.end(), draws[i].args.begin(), draws[i].args.end());
+        return s;
+    };
+    for (const Case& c : cases) {
+        game::hooks::Override hook(game::hooks::widgets::morva_image_widget_draw,
+                                   c.hook != nullptr ? c.hook : game::hooks::widgets::morva_image_widget_draw.own());
+        const Snapshot in_place = frame(c, copy_class(c.delta, false));
+        EXPECT_EQ(in_place.words[7], c.draws) << c.name;
+        EXPECT_TRUE(frame(c, copy_class(c.delta, true)) == in_place) << c.name;
+    }
+    static uint32_t stand_ins;
+    stand_ins = 0;
+    kit::Doubles patched;
+    patched.replace(game::ImageWidgetRender, [](uint8_t*, recomp_context* ctx) {
+        stand_ins++;
+        recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a1]));
+    });
+    frame(cases[0], game::mem::image_vtable);
+    EXPECT_EQ(stand_ins, 2u + 2u) << "the background, the frame and both markers";
 }
 
 TEST_F(MinimapTest, ReleaseQueuesEveryMarkerAndEmptiesTheLists) {
