@@ -110,7 +110,7 @@ GAME_FUNC(MoveRingPointCount) {
 namespace {
 
 // The point set where a probe hit: the hit pushed out along the normal by the radius, lifted.
-void set_on_ground(uint8_t* rdram, uint32_t p, float radius) {
+[[gnu::always_inline]] inline void set_on_ground(uint8_t* rdram, uint32_t p, float radius) {
     store_f32(rdram, p, f(rdram, mem::probe_hit) + radius * f(rdram, mem::probe_normal));
     const float rise = f(rdram, mem::probe_hit + 4) + radius * f(rdram, mem::probe_normal + 4);
     store_f32(rdram, p + 4, static_cast<float>(static_cast<double>(rise) + recomp::load_f64(rdram, mem::probe_lift)));
