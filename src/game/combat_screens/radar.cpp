@@ -34,6 +34,25 @@ float dot_length(uint8_t* rdram, recomp_context* ctx, bool direct, uint32_t v) {
     return length;
 }
 
+// Vec2Normalize of a dot's offset beyond the radius as a callee: worked out in place while it
+// is unpatched (its frame carved, a0, f12 through the square root and f0, the divisor, left as
+// the call leaves them), else called.
+void normalize_dot(uint8_t* rdram, recomp_context* ctx, bool direct, uint32_t v) {
+    if (!direct) {
+        call_game(rdram, ctx, Vec2Normalize, {v});
+        return;
+    }
+    StackFrame frame(ctx, 16);
+    recomp::set_gpr32(ctx, reg::a0, v);
+    const float x = ld(rdram, v), y = ld(rdram, v + 4);
+    const float length = call_sqrtf(rdram, ctx, y * y + x * x);
+    const float floor = ld(rdram, mem::vec2_min_divisor);
+    const float d = floor > length ? floor : length;
+    st(rdram, v, x / d);
+    st(rdram, v + 4, y / d);
+    abi::ret_float(ctx, d);
+}
+
 }  // namespace
 
 GAME_FUNC(CombatRadarInit) {
@@ -101,7 +120,7 @@ GAME_FUNC(CombatRadarRender) {
         const float c = ld(rdram, mem::weather_forward_x), s = ld(rdram, mem::weather_forward_z), k = ld(rdram, mem::hud_radar_k), r = ld(rdram, mem::hud_radar_r);
         StackFrame frame(ctx, 8);
         const uint32_t v = frame.base();
-        const bool length_direct = abi::unpatched(Vec2Length);
+        const bool length_direct = abi::unpatched(Vec2Length), normalize_direct = abi::unpatched(Vec2Normalize);
         for (int32_t i = 0; i < n; i++) {
             const uint32_t a = records + mem::actor::size * static_cast<uint32_t>(i);
             if (mem_s16(rdram, a + mem::actor::in_use) == 0) continue;
@@ -130,7 +149,7 @@ GAME_FUNC(CombatRadarRender) {
             st(rdram, v + 4, (c * dx + s * dz) * k);
             if (dot_length(rdram, ctx, length_direct, v) > r) {
                 each(halve);
-                call_game(rdram, ctx, Vec2Normalize, {v});
+                normalize_dot(rdram, ctx, normalize_direct, v);
                 st(rdram, v, ld(rdram, v) * r);
                 st(rdram, v + 4, ld(rdram, v + 4) * r);
             }
