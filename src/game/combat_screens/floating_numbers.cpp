@@ -128,12 +128,32 @@ GAME_FUNC(ShowFloatingNumber) {
     mem_s32(rdram, e + mem::floating_number::age) = 0;
 }
 
+namespace {
+
+// guNormalize(d, d + 4, d + 8) of a number's view direction (dx, dy, dz, the words at d): worked
+// out in place while it is unpatched (a0..a3, and f12 and f0 through the square root, left as
+// the call leaves them), else called.
+void normalize_view(uint8_t* rdram, recomp_context* ctx, bool in_place, uint32_t d, float dx, float dy, float dz) {
+    if (!in_place) {
+        abi::call(guNormalize, rdram, ctx, d, d + 4, d + 8);
+        return;
+    }
+    abi::set_args(ctx, d, d + 4, d + 8);
+    const float k = 1.0f / call_sqrtf(rdram, ctx, (dx * dx + dy * dy) + dz * dz);
+    store_f32(rdram, d, dx * k);
+    store_f32(rdram, d + 4, dy * k);
+    store_f32(rdram, d + 8, dz * k);
+}
+
+}  // namespace
+
 GAME_FUNC(DrawFloatingNumbers) {
     const int32_t ticks = static_cast<int32_t>(abi::a1(ctx));
     uint32_t dl = at(rdram, ctx, fn::QuadDrawModes, {abi::a0(ctx), 9});
     StackFrame frame(ctx, 40);
     const uint32_t p = frame.base(), d = p + 16, size = p + 32;
     const uint32_t camera = mem::camera_rig;
+    const bool normalize_in_place = abi::unpatched(guNormalize);
     for (uint32_t slot = 0; slot < mem::floating_number::count; slot++) {
         const uint32_t e = number_entry(rdram, slot);
         if (mem_u8(rdram, e + mem::floating_number::live) == 0) continue;
@@ -147,16 +167,26 @@ GAME_FUNC(DrawFloatingNumbers) {
         const float o = dir * sin_of(rdram, ctx, f(rdram, mem::wave_factor) * static_cast<float>(age) / f(rdram, mem::wave_divisor));
         const int32_t v = recomp::trunc_w_s(f(rdram, mem::fade_factor) * o);
         const uint8_t alpha = static_cast<uint8_t>(static_cast<uint32_t>(mem_u8(rdram, e + mem::floating_number::alpha)) - static_cast<uint32_t>(v));
-        for (uint32_t i = 0; i < 4; i++) mem_u8(rdram, e + mem::floating_number::quad + mem::marker_quad::corners + 4 * i + 3) = alpha;
+        // The four corners' alpha bytes, written out.
+        const uint32_t corner_alpha = e + mem::floating_number::quad + mem::marker_quad::corners + 3;
+        mem_u8(rdram, corner_alpha) = alpha;
+        mem_u8(rdram, corner_alpha + 4) = alpha;
+        mem_u8(rdram, corner_alpha + 8) = alpha;
+        mem_u8(rdram, corner_alpha + 12) = alpha;
         const float scale = f(rdram, e + mem::floating_number::scale);
-        const float x = f(rdram, e + mem::floating_number::position), y = f(rdram, e + mem::floating_number::position + 4), z = f(rdram, e + mem::floating_number::position + 8);
+        const float x = f(rdram, e + mem::floating_number::position), z = f(rdram, e + mem::floating_number::position + 8);
+        const float y = f(rdram, e + mem::floating_number::position + 4) + o * f(rdram, mem::rise_factor) * scale;
         store_f32(rdram, p, x);
-        store_f32(rdram, p + 4, y + o * f(rdram, mem::rise_factor) * scale);
+        store_f32(rdram, p + 4, y);
         store_f32(rdram, p + 8, z);
         store_f32(rdram, size, f(rdram, e + mem::floating_number::base_width) + scale * o);
         store_f32(rdram, size + 4, f(rdram, e + mem::floating_number::base_height) + o * f(rdram, mem::grow_factor) * scale);
-        for (uint32_t k = 0; k < 12; k += 4) store_f32(rdram, d + k, f(rdram, p + k) - f(rdram, camera + k));
-        abi::call(guNormalize, rdram, ctx, d, d + 4, d + 8);
+        // The view direction from the camera, from the point's words just written.
+        const float dx = x - f(rdram, camera), dy = y - f(rdram, camera + 4), dz = z - f(rdram, camera + 8);
+        store_f32(rdram, d, dx);
+        store_f32(rdram, d + 4, dy);
+        store_f32(rdram, d + 8, dz);
+        normalize_view(rdram, ctx, normalize_in_place, d, dx, dy, dz);
         dl = at(rdram, ctx, fn::func_8004C438, {dl, e});
         dl = at(rdram, ctx, fn::DrawMarkerQuad, {dl, e, p, d, size});
         mem_s32(rdram, e + mem::floating_number::age) = static_cast<int32_t>(static_cast<uint32_t>(age) + static_cast<uint32_t>(ticks));

@@ -107,32 +107,22 @@ GAME_FUNC(MoveRingPointCount) {
     abi::ret(ctx, r <= f(rdram, mem::few_radius) ? 6 : r <= f(rdram, mem::some_radius) ? 16 : 20);
 }
 
-GAME_FUNC(ProbeGroundPoint) {
-    const uint32_t owner = abi::a0(ctx), p = abi::a1(ctx), radius_bits = abi::a2(ctx);
-    uint32_t attempt = abi::a3(ctx) & 0xFFFFu;
-    const float radius = abi::arg_float_word(radius_bits);
-    const float px = f(rdram, p), pz = f(rdram, p + 8);
-    // Every marker of every ring placement probes: the ray's ends are set in place while Vec3Set
-    // runs as built.
-    const bool set_in_place = abi::unpatched(Vec3Set);
-    if (attempt == 0) {
-        set_vec3(rdram, ctx, set_in_place, mem::probe_start, bits(px), mem_u32(rdram, mem::probe_top), bits(pz));
-        set_vec3(rdram, ctx, set_in_place, mem::probe_end, bits(px), mem_u32(rdram, mem::probe_bottom), bits(pz));
-    }
+namespace {
+
+// The point set where a probe hit: the hit pushed out along the normal by the radius, lifted.
+[[gnu::always_inline]] inline void set_on_ground(uint8_t* rdram, uint32_t p, float radius) {
+    store_f32(rdram, p, f(rdram, mem::probe_hit) + radius * f(rdram, mem::probe_normal));
+    const float rise = f(rdram, mem::probe_hit + 4) + radius * f(rdram, mem::probe_normal + 4);
+    store_f32(rdram, p + 4, static_cast<float>(static_cast<double>(rise) + recomp::load_f64(rdram, mem::probe_lift)));
+    store_f32(rdram, p + 8, f(rdram, mem::probe_hit + 8) + radius * f(rdram, mem::probe_normal + 8));
+}
+
+// The probe's rays after a miss by the ray of `attempt`: moved at random around the point
+// (px, pz) and cast again, up to the last attempt. Gives the answer.
+[[gnu::noinline]] uint32_t probe_again(uint8_t* rdram, recomp_context* ctx, uint32_t owner, uint32_t p,
+                                       uint32_t radius_bits, uint32_t attempt, bool set_in_place, float px, float pz) {
     for (;;) {
-        const uint32_t hit = cast_probe(rdram, ctx, owner, radius_bits);
-        if ((hit & 0xFFFFu) != 0) {
-            store_f32(rdram, p, f(rdram, mem::probe_hit) + radius * f(rdram, mem::probe_normal));
-            const float rise = f(rdram, mem::probe_hit + 4) + radius * f(rdram, mem::probe_normal + 4);
-            store_f32(rdram, p + 4, static_cast<float>(static_cast<double>(rise) + recomp::load_f64(rdram, mem::probe_lift)));
-            store_f32(rdram, p + 8, f(rdram, mem::probe_hit + 8) + radius * f(rdram, mem::probe_normal + 8));
-            abi::ret(ctx, 1);
-            return;
-        }
-        if (attempt >= last_attempt) {
-            abi::ret(ctx, 0);
-            return;
-        }
+        if (attempt >= last_attempt) return 0;
         abi::call(RandomFloatScaled, rdram, ctx, mem::random_state, bits(6.2831855f));
         const float angle = abi::f0(ctx);
         abi::call(RandomFloatScaled, rdram, ctx, mem::random_state, bits(0.25f));
@@ -144,7 +134,35 @@ GAME_FUNC(ProbeGroundPoint) {
         set_vec3(rdram, ctx, set_in_place, mem::probe_start, bits(x), mem_u32(rdram, mem::probe_start + 4), bits(z));
         set_vec3(rdram, ctx, set_in_place, mem::probe_end, bits(x), mem_u32(rdram, mem::probe_end + 4), bits(z));
         attempt++;
+        if ((cast_probe(rdram, ctx, owner, radius_bits) & 0xFFFFu) != 0) {
+            set_on_ground(rdram, p, abi::arg_float_word(radius_bits));
+            return 1;
+        }
     }
+}
+
+// ProbeGroundPoint(owner, p, radius, attempt) without its call: the answer, which the function
+// puts in v0. Every marker of every ring placement probes: the ray's ends are set in place while
+// Vec3Set runs as built (`set_in_place`); the first ray is cast here, the retries elsewhere.
+[[gnu::always_inline]] inline uint32_t probe_ground(uint8_t* rdram, recomp_context* ctx, uint32_t owner, uint32_t p,
+                                                    uint32_t radius_bits, uint32_t attempt, bool set_in_place) {
+    const float px = f(rdram, p), pz = f(rdram, p + 8);
+    if (attempt == 0) {
+        set_vec3(rdram, ctx, set_in_place, mem::probe_start, bits(px), mem_u32(rdram, mem::probe_top), bits(pz));
+        set_vec3(rdram, ctx, set_in_place, mem::probe_end, bits(px), mem_u32(rdram, mem::probe_bottom), bits(pz));
+    }
+    if ((cast_probe(rdram, ctx, owner, radius_bits) & 0xFFFFu) != 0) {
+        set_on_ground(rdram, p, abi::arg_float_word(radius_bits));
+        return 1;
+    }
+    return probe_again(rdram, ctx, owner, p, radius_bits, attempt, set_in_place, px, pz);
+}
+
+}  // namespace
+
+GAME_FUNC(ProbeGroundPoint) {
+    abi::ret(ctx, probe_ground(rdram, ctx, abi::a0(ctx), abi::a1(ctx), abi::a2(ctx), abi::a3(ctx) & 0xFFFFu,
+                               abi::unpatched(Vec3Set)));
 }
 
 GAME_FUNC(PlaceMoveRing) {
@@ -162,6 +180,9 @@ GAME_FUNC(PlaceMoveRing) {
     StackFrame frame(ctx, 16);
     const uint32_t p = frame.base();
     const uint32_t owner = mem_u32(rdram, mem::ring_ground);
+    // Each marker's probe is worked out here while ProbeGroundPoint runs as built: the argument
+    // registers the call would set are set anew by the probe's own callees before any reads them.
+    const bool probe_in_place = abi::unpatched(ProbeGroundPoint), set_in_place = abi::unpatched(Vec3Set);
     for (uint32_t i = 0; i < mem::ring_entry::count; i++) {
         const uint32_t e = ring_entry(rdram, i);
         if (i >= count) {
@@ -173,7 +194,14 @@ GAME_FUNC(PlaceMoveRing) {
         store_f32(rdram, p + 4, 0.0f);
         store_f32(rdram, p + 8, centre_z + r * dz);
         uint8_t placed = state_placed;
-        if (abi::call(ProbeGroundPoint, rdram, ctx, owner, p, bits(0.5f), 0) != 0) {
+        uint32_t found;
+        if (probe_in_place) {
+            found = probe_ground(rdram, ctx, owner, p, bits(0.5f), 0, set_in_place);
+            abi::ret(ctx, found);
+        } else {
+            found = abi::call(ProbeGroundPoint, rdram, ctx, owner, p, bits(0.5f), 0);
+        }
+        if (found != 0) {
             mem_u32(rdram, e + mem::ring_entry::position) = mem_u32(rdram, p);
             mem_u32(rdram, e + mem::ring_entry::position + 4) = mem_u32(rdram, p + 4);
             mem_u32(rdram, e + mem::ring_entry::position + 8) = mem_u32(rdram, p + 8);

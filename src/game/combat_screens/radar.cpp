@@ -34,6 +34,25 @@ float dot_length(uint8_t* rdram, recomp_context* ctx, bool direct, uint32_t v) {
     return length;
 }
 
+// Vec2Normalize of a dot's offset beyond the radius as a callee: worked out in place while it
+// is unpatched (its frame carved, a0, f12 through the square root and f0, the divisor, left as
+// the call leaves them), else called.
+void normalize_dot(uint8_t* rdram, recomp_context* ctx, bool direct, uint32_t v) {
+    if (!direct) {
+        call_game(rdram, ctx, Vec2Normalize, {v});
+        return;
+    }
+    StackFrame frame(ctx, 16);
+    recomp::set_gpr32(ctx, reg::a0, v);
+    const float x = ld(rdram, v), y = ld(rdram, v + 4);
+    const float length = call_sqrtf(rdram, ctx, y * y + x * x);
+    const float floor = ld(rdram, mem::vec2_min_divisor);
+    const float d = floor > length ? floor : length;
+    st(rdram, v, x / d);
+    st(rdram, v + 4, y / d);
+    abi::ret_float(ctx, d);
+}
+
 }  // namespace
 
 GAME_FUNC(CombatRadarInit) {
@@ -101,48 +120,50 @@ GAME_FUNC(CombatRadarRender) {
         const float c = ld(rdram, mem::weather_forward_x), s = ld(rdram, mem::weather_forward_z), k = ld(rdram, mem::hud_radar_k), r = ld(rdram, mem::hud_radar_r);
         StackFrame frame(ctx, 8);
         const uint32_t v = frame.base();
-        const bool length_direct = abi::unpatched(Vec2Length);
+        const bool length_direct = abi::unpatched(Vec2Length), normalize_direct = abi::unpatched(Vec2Normalize);
         for (int32_t i = 0; i < n; i++) {
             const uint32_t a = records + mem::actor::size * static_cast<uint32_t>(i);
             if (mem_s16(rdram, a + mem::actor::in_use) == 0) continue;
-            uint8_t rgb[3];
-            if (i == leader_at) {
-                rgb[0] = 150, rgb[1] = 150, rgb[2] = 0;
-            } else if (mem_u8(rdram, a + mem::actor::keep_code) != 0) {
-                rgb[0] = 0, rgb[1] = 150, rgb[2] = 0;
-            } else {
-                rgb[0] = 150, rgb[1] = 0, rgb[2] = 0;
-            }
+            // Red, green and blue in three values rather than an array walked at each step.
+            uint8_t red = 150, green = 0, blue = 0;
+            if (i == leader_at)
+                green = 150;
+            else if (mem_u8(rdram, a + mem::actor::keep_code) != 0)
+                red = 0, green = 150;
+            const auto each = [&](auto step) {
+                red = step(red);
+                green = step(green);
+                blue = step(blue);
+            };
+            const auto halve = [](uint8_t ch) { return static_cast<uint8_t>(ch >> 1); };
             if (choosing_target(mode(rdram))) {
                 const uint32_t mark = abi::call(CombatRadarActorMark, rdram, ctx, a);
                 const uint8_t pulse = static_cast<uint8_t>(mem_s16(rdram, self + mem::combat_radar::pulse));
-                for (uint8_t& ch : rgb) {
-                    if (mark == 0)
-                        ch = static_cast<uint8_t>(ch >> 1);
-                    else if (ch != 0)
-                        ch = static_cast<uint8_t>(ch + pulse);
-                }
+                if (mark == 0)
+                    each(halve);
+                else
+                    each([pulse](uint8_t ch) { return ch != 0 ? static_cast<uint8_t>(ch + pulse) : ch; });
             }
             const float dx = ld(rdram, a + mem::actor::position) - lx, dz = ld(rdram, a + mem::actor::position + 8) - lz;
             st(rdram, v, (c * dz - s * dx) * k);
             st(rdram, v + 4, (c * dx + s * dz) * k);
             if (dot_length(rdram, ctx, length_direct, v) > r) {
-                for (uint8_t& ch : rgb) ch = static_cast<uint8_t>(ch >> 1);
-                call_game(rdram, ctx, Vec2Normalize, {v});
+                each(halve);
+                normalize_dot(rdram, ctx, normalize_direct, v);
                 st(rdram, v, ld(rdram, v) * r);
                 st(rdram, v + 4, ld(rdram, v + 4) * r);
             }
-            for (uint32_t ch = 0; ch < 3; ch++) mem_u8(rdram, self + mem::widget::red + ch) = rgb[ch];
+            mem_u8(rdram, self + mem::widget::red) = red;
+            mem_u8(rdram, self + mem::widget::green) = green;
+            mem_u8(rdram, self + mem::widget::blue) = blue;
             const int16_t px = static_cast<int16_t>(mem_s16(rdram, self + mem::widget::x) + recomp::trunc_w_s(ld(rdram, v)));
             const int16_t py = static_cast<int16_t>(mem_s16(rdram, self + mem::widget::y) - recomp::trunc_w_s(ld(rdram, v + 4)));
             const float f = ld(rdram, mem::fade_level);
-            const auto scaled = [&](uint32_t field) {
-                return static_cast<uint32_t>(float_byte(static_cast<float>(mem_u8(rdram, self + field)) * f));
-            };
+            // The colour bytes just written, faded.
+            const auto scaled = [f](uint8_t ch) { return static_cast<uint32_t>(float_byte(static_cast<float>(ch) * f)); };
             gfx = call_game(rdram, ctx, DrawTintedRect,
-                            {gfx, sext(px), sext(py), sext(px + dot_size), sext(py + dot_size),
-                             scaled(mem::widget::red), scaled(mem::widget::green), scaled(mem::widget::blue),
-                             scaled(mem::widget::alpha)});
+                            {gfx, sext(px), sext(py), sext(px + dot_size), sext(py + dot_size), scaled(red),
+                             scaled(green), scaled(blue), scaled(mem_u8(rdram, self + mem::widget::alpha))});
         }
     }
     abi::ret(ctx, hooks::combat_screens::morva_combat_edges_end(rdram, ctx, gfx));

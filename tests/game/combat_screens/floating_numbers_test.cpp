@@ -202,6 +202,66 @@ TEST_F(NumbersTest, CreateAndFreeLeaveTheHeapAsItWas) {
     for (uint32_t k = 0; k < 52; k += 4) EXPECT_EQ(kit::r32(game::mem::numbers + k), 0u);
 }
 
+// The view direction is normalised in place while guNormalize is unpatched. Patched, it is
+// called for every number drawn and what it leaves is drawn: a double doing the game's
+// arithmetic leaves the same quads, a0..a3, f12 and f0 and the words below the stack pointer as
+// the in-place run; one that leaves the direction alone has it drawn as it is.
+TEST_F(NumbersTest, APatchedNormalizeIsCalledForEveryNumberAndWhatItLeavesDrawn) {
+    kit::call(game::ShowFloatingNumber, target_, 0, 12);
+    kit::call(game::ShowFloatingNumber, target_, 1, 12);
+    struct Drawn {
+        std::vector<float> views;
+        std::vector<uint32_t> words;
+    };
+    const auto run = [&] {
+        for (uint32_t slot : {0u, 1u}) kit::w32(entry(slot) + 0x284, 30);
+        views_.clear();
+        draw(6);
+        Drawn r;
+        for (const View& v : views_) r.views.insert(r.views.end(), {v.x, v.y, v.z, v.dx, v.dy, v.dz, v.w, v.h});
+        const recomp_context& c = kit::last_context();
+        for (int g : {reg::a0, reg::a1, reg::a2, reg::a3}) r.words.push_back(static_cast<uint32_t>(c.gpr[g]));
+        r.words.push_back(c.fpr[12].u32.lo);
+        r.words.push_back(c.fpr[0].u32.lo);
+        const uint32_t sp = static_cast<uint32_t>(c.gpr[reg::sp]);
+        for (uint32_t k = 4; k <= 64; k += 4) r.words.push_back(kit::r32(sp - k));
+        return r;
+    };
+    const Drawn in_place = run();
+    ASSERT_EQ(in_place.views.size(), 16u);
+    static uint32_t calls;
+    static bool game_arithmetic;
+    kit::Doubles doubles;
+    doubles.replace(game::guNormalize, [](uint8_t*, recomp_context* ctx) {
+        calls++;
+        if (!game_arithmetic) return;
+        const uint32_t px = kit::arg_u32(ctx, 0), py = kit::arg_u32(ctx, 1), pz = kit::arg_u32(ctx, 2);
+        const float x = kit::rf32(px), y = kit::rf32(py), z = kit::rf32(pz), square = (x * x + y * y) + z * z;
+        const float k = 1.0f / std::sqrt(square);
+        kit::wf32(px, x * k);
+        kit::wf32(py, y * k);
+        kit::wf32(pz, z * k);
+        recomp::set_fpr_float(ctx, 12, square);
+        recomp::set_fpr_float(ctx, 0, std::sqrt(square));
+    });
+    for (bool arithmetic : {true, false}) {
+        SCOPED_TRACE(arithmetic);
+        calls = 0;
+        game_arithmetic = arithmetic;
+        const Drawn called = run();
+        EXPECT_EQ(calls, 2u);
+        if (arithmetic) {
+            EXPECT_EQ(called.views, in_place.views);
+            EXPECT_EQ(called.words, in_place.words);
+        } else {
+            ASSERT_EQ(called.views.size(), 16u);
+            EXPECT_EQ(called.views[3], called.views[0] - 0.0f);   // x less the camera's 0
+            EXPECT_EQ(called.views[4], called.views[1] - 4.0f);
+            EXPECT_NE(called.views[3], in_place.views[3]);
+        }
+    }
+}
+
 TEST_F(NumbersTest, QuadColoursSetAllFour) {
     const uint32_t rec_at = kit::alloc(0x220);
     kit::call(game::SetQuadColours, rec_at, 0x101, 0x202, 0x303, 0x404);

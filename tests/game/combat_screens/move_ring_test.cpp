@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "recomp/mod_patches.h"
 #include "screens_fixture.h"
 #include "memory/memory.h"
 
@@ -225,6 +226,69 @@ TEST_F(MoveRingTest, RayEndsSetInPlaceAsTheCallSetsThem) {
     }
     EXPECT_EQ(in_place.words, called.words);
     EXPECT_EQ(in_place.ends, called.ends);
+}
+
+// ProbeGroundPoint standing patched by a double that runs the game's own routine: its first
+// bytes put back for the call and the jump written again after it.
+std::array<uint8_t, 16> g_probe_bytes;
+uint32_t g_probes_called = 0;
+void probe_passed_through(uint8_t* rdram, recomp_context* ctx) {
+    g_probes_called++;
+    auto* const fn = reinterpret_cast<void*>(game::ProbeGroundPoint);
+    recomp::mods::restore_function_bytes(fn, g_probe_bytes);
+    game::ProbeGroundPoint(rdram, ctx);
+    recomp::mods::write_jump_patch(fn, reinterpret_cast<void*>(probe_passed_through));
+}
+
+// While ProbeGroundPoint runs as built the ring probes each marker in place: the markers, the
+// ray ends, the generator, the direction, the registers and the words below the stack pointer
+// come out as with the function called, with rays hitting, missing and retried, and with
+// Vec3Set patched as well.
+TEST_F(MoveRingTest, MarkersProbedInPlaceAsTheCallProbesThem) {
+    struct Case {
+        const char* what;
+        std::set<uint32_t> misses;
+        bool vec3_patched;
+        uint32_t rays;
+    } cases[] = {
+        {"every ray hits", {}, false, 16},
+        // Point 1 hits at its third ray, point 3 misses all five, point 8 hits at its second.
+        {"retried and missed points", {1, 2, 5, 6, 7, 8, 9, 14}, false, 23},
+        {"Vec3Set patched", {1, 2, 5, 6, 7, 8, 9, 14}, true, 23},
+    };
+    g_probe_bytes = recomp::mods::read_function_bytes(reinterpret_cast<void*>(game::ProbeGroundPoint));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto run = [&] {
+            misses_ = c.misses;
+            ends_.clear();
+            kit::w32(game::mem::random_state, kSeed);
+            place(5, 1.0f, false);  // sixteen markers
+            const recomp_context& last = kit::last_context();
+            std::vector<uint32_t> words;
+            for (uint32_t k = 0; k < 20 * 28; k += 4) words.push_back(kit::r32(table_ + k));
+            for (uint32_t a : {game::mem::random_state, game::mem::ring_direction, game::mem::ring_direction + 4})
+                words.push_back(kit::r32(a));
+            for (int r : {reg::v0, reg::a0, reg::a1, reg::a2, reg::a3, reg::sp}) words.push_back(static_cast<uint32_t>(last.gpr[r]));
+            const uint32_t sp = static_cast<uint32_t>(last.gpr[reg::sp]);
+            for (uint32_t k = 4; k <= 64; k += 4) words.push_back(kit::r32(sp - k));
+            return std::make_pair(words, ends_);
+        };
+        kit::Doubles vec3;
+        if (c.vec3_patched) vec3.replace(game::Vec3Set, vec3_set_called);
+        const auto in_place = run();
+        ASSERT_EQ(rays_, c.rays);
+        g_probes_called = 0;
+        decltype(run()) called;
+        {
+            kit::Doubles calls;
+            calls.replace(game::ProbeGroundPoint, probe_passed_through);
+            called = run();
+        }
+        EXPECT_EQ(g_probes_called, 16u);
+        EXPECT_EQ(in_place.first, called.first);
+        EXPECT_EQ(in_place.second, called.second);
+    }
 }
 
 TEST_F(MoveRingTest, StickStepRebuildsTheRingAroundTheActor) {

@@ -226,6 +226,69 @@ TEST_F(RadarTest, APatchedLengthIsCalledForEveryDotAndItsAnswerUsed) {
     }
 }
 
+// Far dots are brought to the rim with Vec2Normalize worked out in place while it is
+// unpatched. Patched, it is called for every far dot and what it leaves is used: a double doing
+// the game's arithmetic leaves the same dots, the same a0, f12 and f0 and the same offset words
+// below the stack pointer as the in-place run, with the floor divisor used for a length below
+// it; one that leaves the offset alone puts the far dot off the rim.
+TEST_F(RadarTest, APatchedNormalizeIsCalledForEveryFarDotAndWhatItLeavesUsed) {
+    line_up(3);
+    place(0, 10.0f, 20.0f, true);
+    place(1, 10.0f, 20.0f + 4 * kR / kK, false);
+    place(2, 10.0f - 3 * kR / kK, 20.0f + 2 * kR / kK, false);
+    kit::w8(kFieldMode, 1);
+    struct Left {
+        uint64_t a0;
+        uint32_t f12, f0, x, y;
+        bool operator==(const Left&) const = default;
+    };
+    const auto left = [] {
+        const recomp_context& c = kit::last_context();
+        const uint32_t v = static_cast<uint32_t>(c.gpr[reg::sp]) - 8;
+        return Left{c.gpr[reg::a0], c.fpr[12].u32.lo, c.fpr[0].u32.lo, kit::r32(v), kit::r32(v + 4)};
+    };
+    static uint32_t calls;
+    static bool game_arithmetic;
+    kit::Doubles doubles;
+    using TR = widgettest::WidgetTest::TintedRect;
+    for (float floor : {1e-6f, 1e9f}) {
+        SCOPED_TRACE(floor);
+        kit::wf32(game::mem::vec2_min_divisor, floor);
+        const auto in_place = render();
+        const Left in_place_left = left();
+        ASSERT_EQ(in_place.size(), 3u);
+        if (floor > 1.0f) {  // the offset shrunk to nothing
+            EXPECT_EQ(in_place[1], (TR{274, 199, 276, 201, 75, 0, 0, 164}));
+        }
+        doubles.replace(game::Vec2Normalize, [](uint8_t*, recomp_context* ctx) {
+            calls++;
+            if (!game_arithmetic) return;
+            const uint32_t v = kit::arg_u32(ctx, 0);
+            const float x = kit::rf32(v), y = kit::rf32(v + 4), square = y * y + x * x, length = std::sqrt(square);
+            const float most = kit::rf32(game::mem::vec2_min_divisor), d = most > length ? most : length;
+            kit::wf32(v, x / d);
+            kit::wf32(v + 4, y / d);
+            recomp::set_fpr_float(ctx, 12, square);
+            recomp::set_fpr_float(ctx, 0, d);
+        });
+        for (bool arithmetic : {true, false}) {
+            SCOPED_TRACE(arithmetic);
+            calls = 0;
+            game_arithmetic = arithmetic;
+            const auto got = render();
+            EXPECT_EQ(calls, 2u);
+            if (arithmetic) {
+                EXPECT_EQ(got, in_place);
+                EXPECT_EQ(left(), in_place_left);
+            } else {
+                ASSERT_EQ(got.size(), 3u);
+                EXPECT_NE(got[1], in_place[1]);
+            }
+        }
+        doubles.restore();
+    }
+}
+
 TEST_F(RadarTest, TheMarkIsTheCombatantsWordAndZeroForOthers) {
     kit::w8(record_ + 1, 3);
     for (uint32_t i = 0; i < 3; i++) {
