@@ -19,18 +19,9 @@ namespace {
 
 float node_f(uint8_t* rdram, uint32_t node, uint32_t field, int i) { return ld(rdram, node + field + 4u * i); }
 
-// The three-angle orientation of kinds 0 and 1, rows unscaled. The sines and cosines are
-// taken in the order y, x, z. (It and the rows below are inlined into the builders, which run
-// for every node of every instance each frame.)
-[[gnu::always_inline]] inline void euler_rows(uint8_t* rdram, recomp_context* ctx, bool trig_unpatched, uint32_t node,
-                                              uint32_t angle_scale, float r[3][3]) {
-    const float k = ld(rdram, angle_scale);
-    const float ax = node_f(rdram, node, mem::model_node::angles, 0) * k, ay = node_f(rdram, node, mem::model_node::angles, 1) * k,
-                az = node_f(rdram, node, mem::model_node::angles, 2) * k;
-    TrigRun trig(rdram, ctx, trig_unpatched);
-    const float sy = trig.sin(ay), cy = trig.cos(ay);
-    const float sx = trig.sin(ax), cx = trig.cos(ax);
-    const float sz = trig.sin(az), cz = trig.cos(az);
+// The three-angle orientation of kinds 0 and 1 from the sines and cosines of its angles, rows
+// unscaled.
+[[gnu::always_inline]] inline void euler_rows_of(float sx, float cx, float sy, float cy, float sz, float cz, float r[3][3]) {
     r[0][0] = sx * sy * sz + cx * cz;
     r[0][1] = sz * cy;
     r[0][2] = sz * sy * cx - sx * cz;
@@ -40,6 +31,42 @@ float node_f(uint8_t* rdram, uint32_t node, uint32_t field, int i) { return ld(r
     r[2][0] = sx * cy;
     r[2][1] = flip_sign(sy);
     r[2][2] = cx * cy;
+}
+
+// The node's three angles times the angle scale.
+struct Angles {
+    float x, y, z;
+};
+[[gnu::always_inline]] inline Angles scaled_angles(uint8_t* rdram, uint32_t node, uint32_t angle_scale) {
+    const float k = ld(rdram, angle_scale);
+    return {node_f(rdram, node, mem::model_node::angles, 0) * k, node_f(rdram, node, mem::model_node::angles, 1) * k,
+            node_f(rdram, node, mem::model_node::angles, 2) * k};
+}
+
+// The three-angle orientation of kinds 0 and 1, rows unscaled. The sines and cosines are
+// taken in the order y, x, z. (It and the rows below are inlined into the builders, which run
+// for every node of every instance each frame.)
+[[gnu::always_inline]] inline void euler_rows(uint8_t* rdram, recomp_context* ctx, bool trig_unpatched, uint32_t node,
+                                              uint32_t angle_scale, float r[3][3]) {
+    const Angles a = scaled_angles(rdram, node, angle_scale);
+    TrigRun trig(rdram, ctx, trig_unpatched);
+    const float sy = trig.sin(a.y), cy = trig.cos(a.y);
+    const float sx = trig.sin(a.x), cx = trig.cos(a.x);
+    const float sz = trig.sin(a.z), cz = trig.cos(a.z);
+    euler_rows_of(sx, cx, sy, cy, sz, cz, r);
+}
+
+// euler_rows with sinf and cosf unpatched, on their constants as read before: what the six
+// calls leave in f12 and f0 is what the last of them, cosf of the z angle, leaves.
+[[gnu::always_inline]] inline void euler_rows_with(uint8_t* rdram, recomp_context* ctx, const TrigConstants& k, uint32_t node,
+                                                   uint32_t angle_scale, float r[3][3]) {
+    const Angles a = scaled_angles(rdram, node, angle_scale);
+    const float sy = sin_with(rdram, k.sin, a.y), cy = cos_with(rdram, k.cos, a.y);
+    const float sx = sin_with(rdram, k.sin, a.x), cx = cos_with(rdram, k.cos, a.x);
+    const float sz = sin_with(rdram, k.sin, a.z), cz = cos_with(rdram, k.cos, a.z);
+    recomp::set_fpr_float(ctx, 12, a.z);
+    recomp::set_fpr_float(ctx, 0, cz);
+    euler_rows_of(sx, cx, sy, cy, sz, cz, r);
 }
 
 // Rows 0 to 2 scaled by the node's scale; the fourth column of every row the float at w.
@@ -82,10 +109,15 @@ bool kind0_apart(uint32_t node, uint32_t out) {
 }
 
 // Kind 0's matrix as rows, for an output kind0_apart allows: rows 0 to 2 the scaled
-// orientation, row 3 the translation, the fourth column the constant.
-[[gnu::always_inline]] inline Rows kind0_rows(uint8_t* rdram, recomp_context* ctx, bool trig_unpatched, uint32_t node) {
+// orientation, row 3 the translation, the fourth column the constant. The orientation by the
+// calls (or in place) as trig_unpatched says, or, given `held`, in place on those constants.
+[[gnu::always_inline]] inline Rows kind0_rows(uint8_t* rdram, recomp_context* ctx, bool trig_unpatched, uint32_t node,
+                                              const TrigConstants* held = nullptr) {
     float r[3][3];
-    euler_rows(rdram, ctx, trig_unpatched, node, mem::kind0_angle_scale, r);
+    if (held != nullptr)
+        euler_rows_with(rdram, ctx, *held, node, mem::kind0_angle_scale, r);
+    else
+        euler_rows(rdram, ctx, trig_unpatched, node, mem::kind0_angle_scale, r);
     const float fourth = ld(rdram, mem::kind0_w);
     auto scaled = [&](int i) {
         const float s = node_f(rdram, node, mem::model_node::scale, i);
@@ -208,7 +240,7 @@ void NodeCalls::scale_rows(uint8_t* rdram, recomp_context* ctx, uint32_t src, ui
 }
 
 bool NodeCalls::kind0_world_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t parent, uint32_t w,
-                                   uint32_t dst) const {
+                                   uint32_t dst, const TrigConstants* held) const {
     constexpr uint32_t scratch = mem::node_scratch;
     if (!kind0_world || recomp::mem_u8(rdram, node + mem::model_node::kind) != 0 || !kind0_apart(node, scratch) ||
         overlaps(w, 64, parent, 64) || overlaps(w, 64, scratch, 64) || overlaps(w, 64, dst, 64))
@@ -216,7 +248,12 @@ bool NodeCalls::kind0_world_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t
     // Each step in its whole-row form, the local matrix and the product kept in registers
     // between the steps: every store, and every read of console memory after one, made in the
     // order of the three calls.
-    const Rows local_m = kind0_rows(rdram, ctx, true, node);
+    TrigConstants fresh;
+    if (held == nullptr) {
+        fresh = load_trig_constants(rdram);
+        held = &fresh;
+    }
+    const Rows local_m = kind0_rows(rdram, ctx, true, node, held);
     store_rows(rdram, scratch, local_m);
     const Rows product = concat_scaled_rows(load_rows(rdram, parent), local_m, ld(rdram, mem::concat_scaled_w));
     store_rows(rdram, w, product);

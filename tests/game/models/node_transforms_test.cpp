@@ -468,6 +468,54 @@ TEST_F(NodePassTest, KindZeroNodesInOneGoLeaveWhatTheCallsLeave) {
     EXPECT_EQ(in_one_go.f12, by_calls.f12);
 }
 
+// The leading kind-0 nodes done in one go take sinf's and cosf's constants as read for an
+// earlier node only while nothing written since overlaps them: a node whose record has its
+// direct or world matrix over those constants changes the sines and cosines of the nodes
+// after it, as the calls one by one see them.
+TEST_F(NodePassTest, LeadingNodesWrittenOverTheTrigConstantsChangeTheNextNodes) {
+    objtest::Inputs in(13);
+    std::vector<NodeDesc> nodes;
+    for (int i = 0; i < 4; i++) nodes.push_back(random_node(in, 0));
+    model(nodes, false, 5);
+    const uint32_t instances[2] = {instance(), instance()};
+    doubles_.restore();  // the library's own sinf and cosf, which the one go takes in place
+    const uint32_t constants = game::mem::cos_c1, size = game::mem::sin_round_down + 8 - game::mem::cos_c1;
+    const std::vector<uint8_t> planted = kit::read_bytes(constants, size);
+    const struct {
+        const char* what;
+        uint32_t record;  // node 1's record, laid over the constants
+    } cases[] = {
+        {"world matrix over the sine constants", game::mem::sin_c1 - 0xC0},
+        {"direct matrix over the cosine constants", game::mem::cos_c1 - 0x80 + 8},
+    };
+    for (size_t k = 0; k < std::size(cases); k++) {
+        const auto& c = cases[k];
+        SCOPED_TRACE(c.what);
+        const uint32_t inst = instances[k];
+        kit::w32(inst + 0x1F4, 0x4);
+        objtest::put(inst + 0x88, rpy(-12.0f, 30.0f, 8.0f));
+        kit::w32(node(kit::r32(inst), 1) + 0x0C, c.record);
+        auto pass = [&] {
+            for (uint32_t i = 0; i < size; i++) kit::w8(constants + i, planted[i]);
+            kit::call(game::func_800953EC, inst);
+            std::vector<uint8_t> out = kit::read_bytes(constants, size);
+            for (uint32_t i = 0; i < 4; i++) {
+                const std::vector<uint8_t> m = kit::read_bytes(data(inst, i) + 0x80, 0x80);
+                out.insert(out.end(), m.begin(), m.end());
+            }
+            const recomp_context& r = kit::last_context();
+            for (const uint32_t word : {r.fpr[0].u32.lo, r.fpr[12].u32.lo}) out.push_back(static_cast<uint8_t>(word));
+            return out;
+        };
+        const std::vector<uint8_t> in_one_go = pass();
+        EXPECT_NE(kit::read_bytes(constants, size), planted) << "the record is not over the constants";
+        kit::Doubles patch;
+        patch.replace(game::MtxConcatScaled, concat_as_built);
+        EXPECT_EQ(in_one_go, pass());
+    }
+    for (uint32_t i = 0; i < size; i++) kit::w8(constants + i, planted[i]);
+}
+
 TEST_F(NodePassTest, LeadingCountOfOneComputesNoLeadingNode) {
     objtest::Inputs in(8);
     const uint32_t inst = make({random_node(in, 0), random_node(in, 0)}, false, 1);
