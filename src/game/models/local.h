@@ -7,12 +7,15 @@
 
 namespace game::models {
 
-// The constants of sinf and cosf, read once for a run of kind-0 nodes.
+// The constants of sinf and cosf, read once for a run of kind-0 nodes; also as pairs, the sine's
+// in the low lane and the cosine's in the high one, for working out both of one angle at once.
 struct TrigConstants {
+    typedef double Pair __attribute__((vector_size(16)));
     SinConstants sin;
     CosConstants cos;
+    Pair inverse_pi, offset, round_up, round_down, half_again, pi_high, pi_low, c1, c2, c3, c4;
 };
-inline TrigConstants load_trig_constants(uint8_t* rdram) { return {load_sin_constants(rdram), load_cos_constants(rdram)}; }
+TrigConstants load_trig_constants(uint8_t* rdram);
 // The bytes of console memory they are read from (with the bytes between the two sets): a
 // write that overlaps them may change them.
 inline constexpr uint32_t trig_constants_first = mem::cos_c1;

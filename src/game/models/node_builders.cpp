@@ -56,17 +56,64 @@ struct Angles {
     euler_rows_of(sx, cx, sy, cy, sz, cz, r);
 }
 
+// sin_with and cos_with of one float at once, the sine in the low lane of a pair of doubles and
+// the cosine in the high one, each lane through the operations of its function in their order
+// (a lane's double operation rounds as the one on its own does; the sine's range reduction adds
+// 0.0 where the cosine's adds its offset, and takes 0.0 from n where the cosine takes its
+// second offset, which leave every value the sine's test and sums see as it was). Not for a
+// float of exponent 155 or more (NaN, infinities, the huge), whose answers both read from
+// memory: false there, with nothing done.
+[[gnu::always_inline]] inline bool sin_cos(const TrigConstants& k, float x, float& s, float& c) {
+#if defined(__SSE2__)
+    typedef TrigConstants::Pair Pair;
+    typedef long long Longs __attribute__((vector_size(16)));
+    typedef int Ints __attribute__((vector_size(16)));
+    typedef float Floats __attribute__((vector_size(16)));
+    uint32_t bits;
+    __builtin_memcpy(&bits, &x, 4);
+    if (((bits >> 23) & 0xFF) >= 155) return false;
+    const uint32_t sine_class = (bits >> 22) & 0x1FF;
+    const double xd = x;
+    const Pair both = {xd, xd};
+    const Pair v = (Pair)((Longs)both & Longs{-1, 0x7FFFFFFFFFFFFFFFll});  // x, |x|
+    const Pair q = v * k.inverse_pi + k.offset;
+    const Longs at_least_zero = (Longs)__builtin_ia32_cmplepd(Pair{0.0, 0.0}, q);
+    const Pair rounded = (Pair)(((Longs)(q + k.round_up) & at_least_zero) | ((Longs)(q - k.round_down) & ~at_least_zero));
+    const Ints n = __builtin_ia32_cvttpd2dq(rounded);
+    const Pair d = __builtin_ia32_cvtdq2pd(n) - k.half_again;
+    Pair t = (v - d * k.pi_high) - d * k.pi_low;
+    if (sine_class < 255) t[0] = xd;  // below the reduction's range the sine takes x as it is
+    const Pair sq = t * t;
+    const Pair p = t + (t * sq) * (k.c1 + sq * (k.c2 + sq * (k.c3 + sq * k.c4)));
+    const Ints odd = (n & Ints{sine_class < 255 ? 0 : 1, 1, 0, 0}) << 31;
+    const Floats r = (Floats)((Ints)__builtin_ia32_cvtpd2ps(p) ^ odd);
+    s = sine_class < 230 ? x : r[0];
+    c = r[1];
+    return true;
+#else
+    (void)k, (void)x, (void)s, (void)c;
+    return false;
+#endif
+}
+
+struct SineCosine {
+    float s, c;
+};
+[[gnu::always_inline]] inline SineCosine sine_and_cosine(uint8_t* rdram, const TrigConstants& k, float x) {
+    SineCosine r;
+    if (sin_cos(k, x, r.s, r.c)) return r;
+    return {sin_with(rdram, k.sin, x), cos_with(rdram, k.cos, x)};
+}
+
 // euler_rows with sinf and cosf unpatched, on their constants as read before: what the six
 // calls leave in f12 and f0 is what the last of them, cosf of the z angle, leaves.
 [[gnu::always_inline]] inline void euler_rows_with(uint8_t* rdram, recomp_context* ctx, const TrigConstants& k, uint32_t node,
                                                    uint32_t angle_scale, float r[3][3]) {
     const Angles a = scaled_angles(rdram, node, angle_scale);
-    const float sy = sin_with(rdram, k.sin, a.y), cy = cos_with(rdram, k.cos, a.y);
-    const float sx = sin_with(rdram, k.sin, a.x), cx = cos_with(rdram, k.cos, a.x);
-    const float sz = sin_with(rdram, k.sin, a.z), cz = cos_with(rdram, k.cos, a.z);
+    const SineCosine y = sine_and_cosine(rdram, k, a.y), x = sine_and_cosine(rdram, k, a.x), z = sine_and_cosine(rdram, k, a.z);
     recomp::set_fpr_float(ctx, 12, a.z);
-    recomp::set_fpr_float(ctx, 0, cz);
-    euler_rows_of(sx, cx, sy, cy, sz, cz, r);
+    recomp::set_fpr_float(ctx, 0, z.c);
+    euler_rows_of(x.s, x.c, y.s, y.c, z.s, z.c, r);
 }
 
 // Rows 0 to 2 scaled by the node's scale; the fourth column of every row the float at w.
@@ -191,6 +238,24 @@ constexpr GameFunction kBuilders[5] = {BuildNodeMatrixKind0, func_8009497C, Buil
 }  // namespace
 
 namespace models {
+
+TrigConstants load_trig_constants(uint8_t* rdram) {
+    TrigConstants k{load_sin_constants(rdram), load_cos_constants(rdram), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    const SinConstants& s = k.sin;
+    const CosConstants& c = k.cos;
+    k.inverse_pi = TrigConstants::Pair{s.rpi, c.rpi};
+    k.offset = TrigConstants::Pair{0.0, c.half};
+    k.round_up = TrigConstants::Pair{s.round_up, c.half};
+    k.round_down = TrigConstants::Pair{s.round_down, c.half};
+    k.half_again = TrigConstants::Pair{0.0, c.half_again};
+    k.pi_high = TrigConstants::Pair{s.pihi, c.pihi};
+    k.pi_low = TrigConstants::Pair{s.pilo, c.pilo};
+    k.c1 = TrigConstants::Pair{s.c1, c.c1};
+    k.c2 = TrigConstants::Pair{s.c2, c.c2};
+    k.c3 = TrigConstants::Pair{s.c3, c.c3};
+    k.c4 = TrigConstants::Pair{s.c4, c.c4};
+    return k;
+}
 
 NodeCalls::NodeCalls()
     : local(abi::unpatched(func_800951CC)),
