@@ -19,18 +19,9 @@ namespace {
 
 float node_f(uint8_t* rdram, uint32_t node, uint32_t field, int i) { return ld(rdram, node + field + 4u * i); }
 
-// The three-angle orientation of kinds 0 and 1, rows unscaled. The sines and cosines are
-// taken in the order y, x, z. (It and the rows below are inlined into the builders, which run
-// for every node of every instance each frame.)
-[[gnu::always_inline]] inline void euler_rows(uint8_t* rdram, recomp_context* ctx, bool trig_unpatched, uint32_t node,
-                                              uint32_t angle_scale, float r[3][3]) {
-    const float k = ld(rdram, angle_scale);
-    const float ax = node_f(rdram, node, mem::model_node::angles, 0) * k, ay = node_f(rdram, node, mem::model_node::angles, 1) * k,
-                az = node_f(rdram, node, mem::model_node::angles, 2) * k;
-    TrigRun trig(rdram, ctx, trig_unpatched);
-    const float sy = trig.sin(ay), cy = trig.cos(ay);
-    const float sx = trig.sin(ax), cx = trig.cos(ax);
-    const float sz = trig.sin(az), cz = trig.cos(az);
+// The three-angle orientation of kinds 0 and 1 from the sines and cosines of its angles, rows
+// unscaled.
+[[gnu::always_inline]] inline void euler_rows_of(float sx, float cx, float sy, float cy, float sz, float cz, float r[3][3]) {
     r[0][0] = sx * sy * sz + cx * cz;
     r[0][1] = sz * cy;
     r[0][2] = sz * sy * cx - sx * cz;
@@ -40,6 +31,89 @@ float node_f(uint8_t* rdram, uint32_t node, uint32_t field, int i) { return ld(r
     r[2][0] = sx * cy;
     r[2][1] = flip_sign(sy);
     r[2][2] = cx * cy;
+}
+
+// The node's three angles times the angle scale.
+struct Angles {
+    float x, y, z;
+};
+[[gnu::always_inline]] inline Angles scaled_angles(uint8_t* rdram, uint32_t node, uint32_t angle_scale) {
+    const float k = ld(rdram, angle_scale);
+    return {node_f(rdram, node, mem::model_node::angles, 0) * k, node_f(rdram, node, mem::model_node::angles, 1) * k,
+            node_f(rdram, node, mem::model_node::angles, 2) * k};
+}
+
+// The three-angle orientation of kinds 0 and 1, rows unscaled. The sines and cosines are
+// taken in the order y, x, z. (It and the rows below are inlined into the builders, which run
+// for every node of every instance each frame.)
+[[gnu::always_inline]] inline void euler_rows(uint8_t* rdram, recomp_context* ctx, bool trig_unpatched, uint32_t node,
+                                              uint32_t angle_scale, float r[3][3]) {
+    const Angles a = scaled_angles(rdram, node, angle_scale);
+    TrigRun trig(rdram, ctx, trig_unpatched);
+    const float sy = trig.sin(a.y), cy = trig.cos(a.y);
+    const float sx = trig.sin(a.x), cx = trig.cos(a.x);
+    const float sz = trig.sin(a.z), cz = trig.cos(a.z);
+    euler_rows_of(sx, cx, sy, cy, sz, cz, r);
+}
+
+// sin_with and cos_with of one float at once, the sine in the low lane of a pair of doubles and
+// the cosine in the high one, each lane through the operations of its function in their order
+// (a lane's double operation rounds as the one on its own does; the sine's range reduction adds
+// 0.0 where the cosine's adds its offset, and takes 0.0 from n where the cosine takes its
+// second offset, which leave every value the sine's test and sums see as it was). Not for a
+// float of exponent 155 or more (NaN, infinities, the huge), whose answers both read from
+// memory: false there, with nothing done.
+[[gnu::always_inline]] inline bool sin_cos(const TrigConstants& k, float x, float& s, float& c) {
+#if defined(__SSE2__)
+    typedef TrigConstants::Pair Pair;
+    typedef long long Longs __attribute__((vector_size(16)));
+    typedef int Ints __attribute__((vector_size(16)));
+    typedef float Floats __attribute__((vector_size(16)));
+    uint32_t bits;
+    __builtin_memcpy(&bits, &x, 4);
+    if (((bits >> 23) & 0xFF) >= 155) return false;
+    const uint32_t sine_class = (bits >> 22) & 0x1FF;
+    const double xd = x;
+    const Pair both = {xd, xd};
+    const Pair v = (Pair)((Longs)both & Longs{-1, 0x7FFFFFFFFFFFFFFFll});  // x, |x|
+    const Pair q = v * k.inverse_pi + k.offset;
+    const Longs at_least_zero = (Longs)__builtin_ia32_cmplepd(Pair{0.0, 0.0}, q);
+    const Pair rounded = (Pair)(((Longs)(q + k.round_up) & at_least_zero) | ((Longs)(q - k.round_down) & ~at_least_zero));
+    const Ints n = __builtin_ia32_cvttpd2dq(rounded);
+    const Pair d = __builtin_ia32_cvtdq2pd(n) - k.half_again;
+    Pair t = (v - d * k.pi_high) - d * k.pi_low;
+    if (sine_class < 255) t[0] = xd;  // below the reduction's range the sine takes x as it is
+    const Pair sq = t * t;
+    const Pair p = t + (t * sq) * (k.c1 + sq * (k.c2 + sq * (k.c3 + sq * k.c4)));
+    const Ints odd = (n & Ints{sine_class < 255 ? 0 : 1, 1, 0, 0}) << 31;
+    const Floats r = (Floats)((Ints)__builtin_ia32_cvtpd2ps(p) ^ odd);
+    s = sine_class < 230 ? x : r[0];
+    c = r[1];
+    return true;
+#else
+    (void)k, (void)x, (void)s, (void)c;
+    return false;
+#endif
+}
+
+struct SineCosine {
+    float s, c;
+};
+[[gnu::always_inline]] inline SineCosine sine_and_cosine(uint8_t* rdram, const TrigConstants& k, float x) {
+    SineCosine r;
+    if (sin_cos(k, x, r.s, r.c)) return r;
+    return {sin_with(rdram, k.sin, x), cos_with(rdram, k.cos, x)};
+}
+
+// euler_rows with sinf and cosf unpatched, on their constants as read before: what the six
+// calls leave in f12 and f0 is what the last of them, cosf of the z angle, leaves.
+[[gnu::always_inline]] inline void euler_rows_with(uint8_t* rdram, recomp_context* ctx, const TrigConstants& k, uint32_t node,
+                                                   uint32_t angle_scale, float r[3][3]) {
+    const Angles a = scaled_angles(rdram, node, angle_scale);
+    const SineCosine y = sine_and_cosine(rdram, k, a.y), x = sine_and_cosine(rdram, k, a.x), z = sine_and_cosine(rdram, k, a.z);
+    recomp::set_fpr_float(ctx, 12, a.z);
+    recomp::set_fpr_float(ctx, 0, z.c);
+    euler_rows_of(x.s, x.c, y.s, y.c, z.s, z.c, r);
 }
 
 // Rows 0 to 2 scaled by the node's scale; the fourth column of every row the float at w.
@@ -82,10 +156,15 @@ bool kind0_apart(uint32_t node, uint32_t out) {
 }
 
 // Kind 0's matrix as rows, for an output kind0_apart allows: rows 0 to 2 the scaled
-// orientation, row 3 the translation, the fourth column the constant.
-[[gnu::always_inline]] inline Rows kind0_rows(uint8_t* rdram, recomp_context* ctx, bool trig_unpatched, uint32_t node) {
+// orientation, row 3 the translation, the fourth column the constant. The orientation by the
+// calls (or in place) as trig_unpatched says, or, given `held`, in place on those constants.
+[[gnu::always_inline]] inline Rows kind0_rows(uint8_t* rdram, recomp_context* ctx, bool trig_unpatched, uint32_t node,
+                                              const TrigConstants* held = nullptr) {
     float r[3][3];
-    euler_rows(rdram, ctx, trig_unpatched, node, mem::kind0_angle_scale, r);
+    if (held != nullptr)
+        euler_rows_with(rdram, ctx, *held, node, mem::kind0_angle_scale, r);
+    else
+        euler_rows(rdram, ctx, trig_unpatched, node, mem::kind0_angle_scale, r);
     const float fourth = ld(rdram, mem::kind0_w);
     auto scaled = [&](int i) {
         const float s = node_f(rdram, node, mem::model_node::scale, i);
@@ -160,6 +239,24 @@ constexpr GameFunction kBuilders[5] = {BuildNodeMatrixKind0, func_8009497C, Buil
 
 namespace models {
 
+TrigConstants load_trig_constants(uint8_t* rdram) {
+    TrigConstants k{load_sin_constants(rdram), load_cos_constants(rdram), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+    const SinConstants& s = k.sin;
+    const CosConstants& c = k.cos;
+    k.inverse_pi = TrigConstants::Pair{s.rpi, c.rpi};
+    k.offset = TrigConstants::Pair{0.0, c.half};
+    k.round_up = TrigConstants::Pair{s.round_up, c.half};
+    k.round_down = TrigConstants::Pair{s.round_down, c.half};
+    k.half_again = TrigConstants::Pair{0.0, c.half_again};
+    k.pi_high = TrigConstants::Pair{s.pihi, c.pihi};
+    k.pi_low = TrigConstants::Pair{s.pilo, c.pilo};
+    k.c1 = TrigConstants::Pair{s.c1, c.c1};
+    k.c2 = TrigConstants::Pair{s.c2, c.c2};
+    k.c3 = TrigConstants::Pair{s.c3, c.c3};
+    k.c4 = TrigConstants::Pair{s.c4, c.c4};
+    return k;
+}
+
 NodeCalls::NodeCalls()
     : local(abi::unpatched(func_800951CC)),
       kind0(abi::unpatched(BuildNodeMatrixKind0)),
@@ -208,7 +305,7 @@ void NodeCalls::scale_rows(uint8_t* rdram, recomp_context* ctx, uint32_t src, ui
 }
 
 bool NodeCalls::kind0_world_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t parent, uint32_t w,
-                                   uint32_t dst) const {
+                                   uint32_t dst, const TrigConstants* held) const {
     constexpr uint32_t scratch = mem::node_scratch;
     if (!kind0_world || recomp::mem_u8(rdram, node + mem::model_node::kind) != 0 || !kind0_apart(node, scratch) ||
         overlaps(w, 64, parent, 64) || overlaps(w, 64, scratch, 64) || overlaps(w, 64, dst, 64))
@@ -216,7 +313,12 @@ bool NodeCalls::kind0_world_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t
     // Each step in its whole-row form, the local matrix and the product kept in registers
     // between the steps: every store, and every read of console memory after one, made in the
     // order of the three calls.
-    const Rows local_m = kind0_rows(rdram, ctx, true, node);
+    TrigConstants fresh;
+    if (held == nullptr) {
+        fresh = load_trig_constants(rdram);
+        held = &fresh;
+    }
+    const Rows local_m = kind0_rows(rdram, ctx, true, node, held);
     store_rows(rdram, scratch, local_m);
     const Rows product = concat_scaled_rows(load_rows(rdram, parent), local_m, ld(rdram, mem::concat_scaled_w));
     store_rows(rdram, w, product);

@@ -141,19 +141,39 @@ GAME_FUNC(UpdateModelNodeMatrices) {
         next = 1;
     }
     const int32_t leading = mem_s32(rdram, model + mem::model_asset::light_count) - 1;
+    // The constants of sinf and cosf, read for the first kind-0 node done in one go and held
+    // for the next ones while nothing written in between overlaps them (a node's calls made
+    // one by one may write anything).
+    TrigConstants trig;
+    bool held = false;
+    auto keep_if_apart = [&](uint32_t at, uint32_t size) {
+        if (overlaps(at, size, trig_constants_first, trig_constants_size)) held = false;
+    };
     for (int32_t k = 0; k < leading && next < count; k++, next++) {
         const uint32_t node = nodes + mem::model_node::size * static_cast<uint32_t>(next);
         const uint32_t data = data_of(rdram, node);
+        const uint32_t direct = data + mem::model_node_record::direct;
         if (flags & 0x20u) {
             calls.local_matrix(rdram, ctx, node, mem::node_scratch);
-            calls.scale_rows(rdram, ctx, mem::node_scratch, data + mem::model_node_record::direct);
-        } else if (!calls.kind0_world_matrix(rdram, ctx, node, root, w, data + mem::model_node_record::direct)) {
-            calls.local_matrix(rdram, ctx, node, mem::node_scratch);
-            calls.combine(rdram, ctx, w, root, mem::node_scratch);
-            calls.scale_rows(rdram, ctx, w, data + mem::model_node_record::direct);
+            calls.scale_rows(rdram, ctx, mem::node_scratch, direct);
+            held = false;
+        } else {
+            if (!held && calls.kind0_world) trig = load_trig_constants(rdram), held = true;
+            if (calls.kind0_world_matrix(rdram, ctx, node, root, w, direct, held ? &trig : nullptr)) {
+                keep_if_apart(mem::node_scratch, 64);
+                keep_if_apart(w, 64);
+                keep_if_apart(direct, 64);
+            } else {
+                calls.local_matrix(rdram, ctx, node, mem::node_scratch);
+                calls.combine(rdram, ctx, w, root, mem::node_scratch);
+                calls.scale_rows(rdram, ctx, w, direct);
+                held = false;
+            }
         }
-        copy_matrix(rdram, data + mem::model_node_record::direct, data + mem::model_node_record::world);
+        copy_matrix(rdram, direct, data + mem::model_node_record::world);
         mem_u16(rdram, node) |= mem::model_node::matrix_ready;
+        keep_if_apart(data + mem::model_node_record::world, 64);
+        keep_if_apart(node, 4);
     }
     for (; next < count; next++) {
         const uint32_t node = nodes + mem::model_node::size * static_cast<uint32_t>(next);

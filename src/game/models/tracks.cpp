@@ -36,9 +36,22 @@ uint32_t target_of(uint8_t* rdram, uint32_t channel) { return mem_u32(rdram, cha
 // The mask bits of a node channel: rotation, translation and scale, three each.
 constexpr int kNodeBits = 9;
 
-// A node channel's components: value target in the node, difference accumulators in its data.
-constexpr uint32_t kFirstDifference[2] = {mem::model_node_record::rotation_first, mem::model_node_record::translation_first};
-constexpr uint32_t kSecondDifference[2] = {mem::model_node_record::rotation_second, mem::model_node_record::translation_second};
+// A node channel's components: value target in the node (angle word b for mask bit b), and for
+// the rotation's and translation's bits (b < 6) difference accumulators in its data, by bit.
+constexpr int kDifferenceBits = 6;
+struct DifferenceTargets {
+    uint32_t first[kDifferenceBits], second[kDifferenceBits];
+};
+constexpr DifferenceTargets kDifferences = [] {
+    namespace r = mem::model_node_record;
+    DifferenceTargets t{};
+    for (int b = 0; b < kDifferenceBits; b++) {
+        const uint32_t c = 4u * static_cast<uint32_t>(b % 3);
+        t.first[b] = (b < 3 ? r::rotation_first : r::translation_first) + c;
+        t.second[b] = (b < 3 ? r::rotation_second : r::translation_second) + c;
+    }
+    return t;
+}();
 
 template <typename F>
 void each_channel(uint8_t* rdram, uint32_t record, F f) {
@@ -130,11 +143,10 @@ void apply_to_floats(uint8_t* rdram, uint32_t channel, float weight) {
     for (uint32_t bits = mask & ((1u << kNodeBits) - 1); bits != 0; bits &= bits - 1) {
         const uint32_t b = static_cast<uint32_t>(__builtin_ctz(bits));
         const uint32_t values = mem_u32(rdram, track + mem::animation_track::values);
-        const uint32_t group = b / 3, c = 4 * (b % 3);
         add_weighted(rdram, node + mem::model_node::angles + 4 * b, weight, ld(rdram, values));
-        if (group < 2) {
-            add_weighted(rdram, data + kFirstDifference[group] + c, weight, ld(rdram, values + 4));
-            add_weighted(rdram, data + kSecondDifference[group] + c, weight, ld(rdram, values + 8));
+        if (b < kDifferenceBits) {
+            add_weighted(rdram, data + kDifferences.first[b], weight, ld(rdram, values + 4));
+            add_weighted(rdram, data + kDifferences.second[b], weight, ld(rdram, values + 8));
         }
         track += mem::animation_track::size;
     }

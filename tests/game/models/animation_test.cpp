@@ -169,6 +169,52 @@ TEST_F(BlendTest, WeightedRecordsAddUpOnTheirTargets) {
     }
 }
 
+// A node channel of all nine bits, each track with its own value and differences: every bit
+// adds into its own angle word, and the rotation's and translation's bits into their own
+// difference accumulators; the scale's bits have none. Through the frame's update (the blend
+// in place) and through the node blend's own function.
+TEST_F(ModelsTest, EveryBitOfANodeChannelAddsIntoItsOwnComponents) {
+    ModelDesc desc;
+    desc.nodes = {NodeDesc{}, NodeDesc{}};
+    const int32_t model = add_model(desc);
+    auto value = [](int b) { return 16.0f + static_cast<float>(b); };
+    auto first = [](int b) { return 64.0f + 4.0f * static_cast<float>(b); };
+    auto second = [](int b) { return 512.0f + 32.0f * static_cast<float>(b); };
+    Channel channel{0, 1, 1, 0x1FF, {}};
+    for (int b = 0; b < 9; b++) channel.tracks.push_back(Track{9, 0, {{1, 0x7, {value(b), first(b), second(b)}}, {9, 0, {}}}});
+    const int32_t id = add_animation({model, 9, {channel}});
+    open();
+    const uint32_t inst = kit::call(game::CreateModelInstance, model).u32();
+    const uint32_t rec = load_private(id);
+    kit::call(game::LinkModelInstance, inst, rec);
+    kit::wf32(rec + 0x1C, 0.5f);
+    const uint32_t node1 = node(kit::r32(inst), 1), data = kit::r32(node1 + 0x0C);
+    const uint32_t first_at[2] = {0x158, 0x140}, second_at[2] = {0x164, 0x14C};  // rotation, translation
+    for (const bool through_update : {true, false}) {
+        SCOPED_TRACE(through_update);
+        kit::call(game::ResetModelAnimation, inst);
+        for (uint32_t i = 0; i < 12; i++) kit::wf32(data + 0x140 + 4 * i, 1.0f);
+        if (through_update) {
+            kit::w8(inst + 0x1FA, 1);
+            kit::call(game::UpdateModelAnimation, inst);
+        } else {
+            kit::call(game::StepAnimationRecord, rec, 1);
+            for (uint32_t b = 0; b < 9; b++) kit::wf32(node1 + 0x10 + 4 * b, 0.0f);
+            for (uint32_t i = 0; i < 12; i++) kit::wf32(data + 0x140 + 4 * i, 0.0f);
+            kit::call(game::func_80096CA0, kit::r32(rec + 0x14), fbits(0.5f));
+        }
+        // One step under mask 0x7: the value takes in the first difference, the first the second.
+        for (int b = 0; b < 9; b++) {
+            SCOPED_TRACE(b);
+            EXPECT_EQ(kit::rf32(node1 + 0x10 + 4u * b), 0.5f * (value(b) + first(b)));
+            if (b >= 6) continue;
+            const uint32_t c = 4u * static_cast<uint32_t>(b % 3);
+            EXPECT_EQ(kit::rf32(data + first_at[b / 3] + c), 0.5f * (first(b) + second(b)));
+            EXPECT_EQ(kit::rf32(data + second_at[b / 3] + c), 0.5f * second(b));
+        }
+    }
+}
+
 // The step and the blend compute their callees in place only while none is patched: a mod's
 // function or a test double in the place of any of them is called.
 int g_step_calls = 0;

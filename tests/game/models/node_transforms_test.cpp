@@ -8,6 +8,7 @@
 #include "game/models/models_fixture.h"
 #include "memory/memory.h"
 #include "objects/geometry.h"
+#include "trig_constants.h"
 
 namespace {
 
@@ -466,6 +467,103 @@ TEST_F(NodePassTest, KindZeroNodesInOneGoLeaveWhatTheCallsLeave) {
     EXPECT_EQ(in_one_go.gprs, by_calls.gprs);
     EXPECT_EQ(in_one_go.f0, by_calls.f0);
     EXPECT_EQ(in_one_go.f12, by_calls.f12);
+}
+
+// The leading kind-0 nodes done in one go take sinf's and cosf's constants as read for an
+// earlier node only while nothing written since overlaps them: a node whose record has its
+// direct or world matrix over those constants changes the sines and cosines of the nodes
+// after it, as the calls one by one see them.
+TEST_F(NodePassTest, LeadingNodesWrittenOverTheTrigConstantsChangeTheNextNodes) {
+    objtest::Inputs in(13);
+    std::vector<NodeDesc> nodes;
+    for (int i = 0; i < 4; i++) nodes.push_back(random_node(in, 0));
+    model(nodes, false, 5);
+    const uint32_t instances[2] = {instance(), instance()};
+    doubles_.restore();  // the library's own sinf and cosf, which the one go takes in place
+    kit::plant_trig_constants();
+    const uint32_t constants = game::mem::cos_c1, size = game::mem::sin_round_down + 8 - game::mem::cos_c1;
+    const std::vector<uint8_t> planted = kit::read_bytes(constants, size);
+    const struct {
+        const char* what;
+        uint32_t record;  // node 1's record, laid over the constants
+    } cases[] = {
+        {"world matrix over the sine constants", game::mem::sin_c1 - 0xC0},
+        {"direct matrix over the cosine constants", game::mem::cos_c1 - 0x80 + 8},
+    };
+    for (size_t k = 0; k < std::size(cases); k++) {
+        const auto& c = cases[k];
+        SCOPED_TRACE(c.what);
+        const uint32_t inst = instances[k];
+        kit::w32(inst + 0x1F4, 0x4);
+        objtest::put(inst + 0x88, rpy(-12.0f, 30.0f, 8.0f));
+        kit::w32(node(kit::r32(inst), 1) + 0x0C, c.record);
+        auto pass = [&] {
+            for (uint32_t i = 0; i < size; i++) kit::w8(constants + i, planted[i]);
+            kit::call(game::func_800953EC, inst);
+            std::vector<uint8_t> out = kit::read_bytes(constants, size);
+            for (uint32_t i = 0; i < 4; i++) {
+                const std::vector<uint8_t> m = kit::read_bytes(data(inst, i) + 0x80, 0x80);
+                out.insert(out.end(), m.begin(), m.end());
+            }
+            const recomp_context& r = kit::last_context();
+            for (const uint32_t word : {r.fpr[0].u32.lo, r.fpr[12].u32.lo})
+                for (int b = 0; b < 4; b++) out.push_back(static_cast<uint8_t>(word >> (8 * b)));
+            return out;
+        };
+        const std::vector<uint8_t> in_one_go = pass();
+        EXPECT_NE(kit::read_bytes(constants, size), planted) << "the record is not over the constants";
+        kit::Doubles patch;
+        patch.replace(game::MtxConcatScaled, concat_as_built);
+        EXPECT_EQ(in_one_go, pass());
+    }
+    for (uint32_t i = 0; i < size; i++) kit::w8(constants + i, planted[i]);
+}
+
+// The leading kind-0 nodes done in one go take the sine and cosine of each angle together:
+// angles of every range the two functions tell apart (zeros, the tiny, below and above the
+// sine's reduction, odd and even multiples of pi, the largest reduced, the huge, infinities
+// and NaN) give what the calls one by one give.
+TEST_F(NodePassTest, KindZeroAnglesOfEveryRangeInOneGoAsByTheCalls) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float angles[] = {0.0f,       -0.0f,       1e-10f,     -3e-5f,  1e-40f,     0.25f,    -0.75f,     0.99999994f,
+                            1.0f,       -1.0f,       1.5707964f, 3.1415927f, -4.712389f, 100.0f,  -1234.5f,   65536.5f,
+                            1.0e7f,     -3.0e7f,     2.0e8f,     -2.6e8f,   3.0e8f,     inf,      -inf,       nan};
+    std::vector<NodeDesc> nodes(std::size(angles) / 3);
+    for (size_t i = 0; i < nodes.size(); i++) {
+        nodes[i].kind = 0;
+        for (size_t a = 0; a < 3; a++) nodes[i].angles[a] = angles[3 * i + a];
+        nodes[i].scale = {1.0f, 2.0f, 0.5f};
+    }
+    model(nodes, false, static_cast<int>(nodes.size()) + 1);
+    const uint32_t inst = instance();
+    kit::w32(inst + 0x1F4, 0);  // under the identity: every sine and cosine shows in the rows
+    doubles_.restore();  // the library's own sinf and cosf, which the one go takes in place
+    kit::wf32(game::mem::kind0_angle_scale, 1.0f);  // the angles as they are, in radians
+    auto pass = [&] {
+        kit::call(game::func_800953EC, inst);
+        std::vector<uint8_t> out;
+        for (uint32_t i = 0; i < nodes.size(); i++) {
+            const std::vector<uint8_t> m = kit::read_bytes(data(inst, i) + 0x80, 0x80);
+            out.insert(out.end(), m.begin(), m.end());
+        }
+        const recomp_context& r = kit::last_context();
+        for (const uint32_t word : {r.fpr[0].u32.lo, r.fpr[12].u32.lo})
+            for (int b = 0; b < 4; b++) out.push_back(static_cast<uint8_t>(word >> (8 * b)));
+        return out;
+    };
+    // The library's constants, then a mod's: a first term large enough to show on the tiniest
+    // angle and a reduction by a third of pi that the sine's unreduced range would not take.
+    for (const bool modded : {false, true}) {
+        SCOPED_TRACE(modded);
+        kit::plant_trig_constants();
+        if (modded)
+            for (const uint32_t at : {game::mem::sin_c1, game::mem::cos_c1, game::mem::sin_inverse_pi, game::mem::cos_inverse_pi})
+                kit::wf64(at, at == game::mem::sin_c1 || at == game::mem::cos_c1 ? 1e3 : 3.0 / objtest::kPi);
+        const std::vector<uint8_t> in_one_go = pass();
+        kit::Doubles patch;
+        patch.replace(game::MtxConcatScaled, concat_as_built);
+        EXPECT_EQ(in_one_go, pass());
+    }
 }
 
 TEST_F(NodePassTest, LeadingCountOfOneComputesNoLeadingNode) {

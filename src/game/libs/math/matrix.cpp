@@ -84,8 +84,12 @@ void mtx_f2l(uint8_t* rdram, uint32_t mf, uint32_t m) {
             int32_t e[8];
             recomp::trunc_w_s4(row, e);
             recomp::trunc_w_s4(row + 4, e + 4);
-            const Words first = {uint32_t(e[0]), uint32_t(e[2]), uint32_t(e[4]), uint32_t(e[6])};
-            const Words second = {uint32_t(e[1]), uint32_t(e[3]), uint32_t(e[5]), uint32_t(e[7])};
+            Words low, high;  // e[0..3], e[4..7]
+            std::memcpy(&low, e, 16);
+            std::memcpy(&high, e + 4, 16);
+            typedef int32_t Lanes __attribute__((vector_size(16)));
+            const Words first = __builtin_shuffle(low, high, Lanes{0, 2, 4, 6});
+            const Words second = __builtin_shuffle(low, high, Lanes{1, 3, 5, 7});
             const Words whole = (first & 0xFFFF0000u) | (second >> 16);
             const Words fraction = (first << 16) | (second & 0xFFFFu);
             std::memcpy(&mem_u32(rdram, m + 8u * r), &whole, 16);
