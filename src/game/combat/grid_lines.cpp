@@ -110,7 +110,7 @@ bool line_walk_clear(uint8_t* rdram, uint32_t grid, uint32_t x1, uint32_t y1, ui
     const uint32_t columns = std::min<uint32_t>(grid_w(rdram, grid), 128), rows = std::min<uint32_t>(grid_h(rdram, grid), 128);
     const auto on = [&](uint32_t x, uint32_t y) { return x < columns && y < rows; };
     const auto cell_at = [&](int32_t a, uint32_t& x, uint32_t& y) {
-        const uint32_t b = to_unsigned_word(static_cast<float>(a) * slope + base, threshold) & 0xFFu;
+        const uint32_t b = to_unsigned(static_cast<float>(a) * slope + base, threshold) & 0xFFu;
         x = AlongX ? static_cast<uint32_t>(a) : b, y = AlongX ? b : static_cast<uint32_t>(a);
     };
     const int32_t end = static_cast<int32_t>(a2);

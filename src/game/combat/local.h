@@ -18,24 +18,13 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-// recomp::trunc_w_d and trunc_w_s by the truncating instruction alone: it gives the same
-// integer indefinite value, 0x80000000, for NaN and out-of-range values, without the range
-// test in front (the fight's cell roundings and grid lines convert at every step).
-inline int32_t trunc_word(double d) { return _mm_cvttsd_si32(_mm_set_sd(d)); }
-inline int32_t trunc_word(float f) { return _mm_cvttss_si32(_mm_set_ss(f)); }
-// to_unsigned (the console's float-to-unsigned conversion) on those.
-inline uint32_t to_unsigned_word(float v, float threshold) {
-    if (v >= threshold) return static_cast<uint32_t>(trunc_word(v - threshold)) | (1u << 31);
-    return static_cast<uint32_t>(trunc_word(v));
-}
-
 // Rounding half away from zero with two doubles of the game data: v > 0 gives
 // trunc(v + above), anything else -trunc(below - v) (negated on unsigned bits, so the
 // conversions' 0x80000000 stays itself).
 inline int32_t round_half_away_word(uint8_t* rdram, float v, uint32_t above, uint32_t below) {
     const double d = v;
-    if (d > 0.0) return trunc_word(d + recomp::load_f64(rdram, above));
-    return static_cast<int32_t>(0u - static_cast<uint32_t>(trunc_word(recomp::load_f64(rdram, below) - d)));
+    if (d > 0.0) return recomp::trunc_w_d(d + recomp::load_f64(rdram, above));
+    return static_cast<int32_t>(0u - static_cast<uint32_t>(recomp::trunc_w_d(recomp::load_f64(rdram, below) - d)));
 }
 // The same, its low byte: the cell.
 inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t above, uint32_t below) {

@@ -43,16 +43,7 @@ constexpr uint32_t kMarkerKind = 6;
 constexpr float kUnsignedBound = 2147483648.0f;
 
 float mk(uint8_t* rdram, uint32_t address) { return load_f32(rdram, address); }
-// recomp::trunc_w_s in one instruction where the vector unit has it: its truncation gives the
-// same 0x80000000 for NaN, the infinities and values out of range.
-int32_t trunc_s(float v) {
-#if defined(__SSE2__)
-    return _mm_cvtt_ss2si(_mm_set_ss(v));
-#else
-    return recomp::trunc_w_s(v);
-#endif
-}
-uint32_t trunc_word(float v) { return static_cast<uint32_t>(trunc_s(v)); }
+uint32_t trunc_word(float v) { return static_cast<uint32_t>(recomp::trunc_w_s(v)); }
 
 void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     const widgets::Bound f = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
@@ -256,7 +247,7 @@ uint32_t draw_picture(uint8_t* rdram, recomp_context* ctx, Record rec, uint32_t 
             int16_t c0 = 0, r0 = 0, c1 = iw, r1 = ih;
             int32_t dx = x, dy = y;
             auto cut = [](int32_t pixels, float scale) {
-                return static_cast<int16_t>(trunc_s(static_cast<float>(pixels) / scale));
+                return static_cast<int16_t>(recomp::trunc_w_s(static_cast<float>(pixels) / scale));
             };
             if (x < L) {
                 c0 = cut(L - x, sx);

@@ -7,10 +7,50 @@
 // meet, and so the one every game conversion gives.
 namespace recomp {
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// The processor's truncating conversions already give the indefinite value for NaN, the
+// infinities and every value out of range, so each conversion is the one instruction, without
+// a range test in front (the game converts in its hottest loops: cells, grid lines, matrices).
+// Written as assembly: the compiler folds its own conversion builtins on constants with
+// saturating answers (2147483647 for 3e9), not the instruction's.
+inline int32_t trunc_w_s(float f) {
+    int32_t r;
+    __asm__("cvttss2si %1, %0" : "=r"(r) : "xm"(f));
+    return r;
+}
+inline int32_t trunc_w_d(double d) {
+    int32_t r;
+    __asm__("cvttsd2si %1, %0" : "=r"(r) : "xm"(d));
+    return r;
+}
+inline int64_t trunc_l_s(float f) {
+    int64_t r;
+    __asm__("cvttss2si %1, %0" : "=r"(r) : "xm"(f));
+    return r;
+}
+inline int64_t trunc_l_d(double d) {
+    int64_t r;
+    __asm__("cvttsd2si %1, %0" : "=r"(r) : "xm"(d));
+    return r;
+}
+#else
 inline int32_t trunc_w_s(float f) {
     if (!(f >= -2147483648.0f && f < 2147483648.0f)) return INT32_MIN;
     return static_cast<int32_t>(f);
 }
+inline int32_t trunc_w_d(double d) {
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+    return static_cast<int32_t>(d);
+}
+inline int64_t trunc_l_s(float f) {
+    if (!(f >= -9223372036854775808.0f && f < 9223372036854775808.0f)) return INT64_MIN;
+    return static_cast<int64_t>(f);
+}
+inline int64_t trunc_l_d(double d) {
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
+    return static_cast<int64_t>(d);
+}
+#endif
 // trunc_w_s of four floats at once, for matrices converted row by row. The vector unit's
 // truncation gives the same indefinite value for NaN and out-of-range inputs.
 inline void trunc_w_s4(const float in[4], int32_t out[4]) {
@@ -24,18 +64,6 @@ inline void trunc_w_s4(const float in[4], int32_t out[4]) {
 #else
     for (int i = 0; i < 4; i++) out[i] = trunc_w_s(in[i]);
 #endif
-}
-inline int32_t trunc_w_d(double d) {
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
-    return static_cast<int32_t>(d);
-}
-inline int64_t trunc_l_s(float f) {
-    if (!(f >= -9223372036854775808.0f && f < 9223372036854775808.0f)) return INT64_MIN;
-    return static_cast<int64_t>(f);
-}
-inline int64_t trunc_l_d(double d) {
-    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return INT64_MIN;
-    return static_cast<int64_t>(d);
 }
 
 // The other roundings of the same family: to nearest with halfway cases away from zero
