@@ -2,9 +2,34 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iterator>
+#include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace Prism {
+
+namespace {
+
+// A draw call's bytes, sixteen at a time: the compiler's own copy of a block this size is a
+// string move, whose start-up takes longer than the copy, once for every draw call of a frame.
+void copyDrawCall(DrawCall& to, const DrawCall& from) {
+#if defined(__SSE2__)
+    static_assert(std::is_trivially_copyable_v<DrawCall> && sizeof(DrawCall) % 16 == 0);
+    auto* out = reinterpret_cast<unsigned char*>(&to);
+    const auto* in = reinterpret_cast<const unsigned char*>(&from);
+#pragma GCC unroll 32
+    for (size_t i = 0; i < sizeof(DrawCall); i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
+    }
+#else
+    to = from;
+#endif
+}
+
+}  // namespace
 
 Projection::Projection() { resetLights(); }
 
@@ -23,7 +48,7 @@ void Projection::addDrawCall(const DrawCall& drawCall) {
         if (drawCalls.capacity() < drawCallCount) drawCalls.reserve(drawCallCount * 2);
         drawCalls.resize(drawCallCount);
     }
-    drawCalls[drawCallCount - 1] = drawCall;
+    copyDrawCall(drawCalls[drawCallCount - 1], drawCall);
     if (!drawCall.scissor.isNull()) scissor.merge(drawCall.scissor);
 }
 

@@ -355,6 +355,8 @@ private:
     // swapped for culling; a, b, c the slots to mark used, unless raw.
     // drawTriangle's body, inline in both entry points.
     void drawTriangleOfCommand(uint32_t a, uint32_t b, uint32_t c);
+    // drawTrianglePair past its covered-run path: out of line, so that path keeps a small frame.
+    void drawTrianglePairChecked(uint32_t a0, uint32_t b0, uint32_t c0, uint32_t a1, uint32_t b1, uint32_t c1);
     void drawCheckedTriangle(Workload& d, uint32_t geometry, uint32_t (&corners)[3], uint32_t a, uint32_t b, uint32_t c,
                              bool raw);
     void branchIf(bool taken, uint32_t target, DisplayListCursor* cursor);

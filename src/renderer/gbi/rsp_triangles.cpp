@@ -22,6 +22,13 @@ constexpr uint32_t otherModeDepthUpdate = 0x20u;
 
 int32_t quarterRound(float v) { return roundToInt32(4.0f * v); }
 
+// push_back into an array with room for the element: the caller has made sure of it, so the
+// growth path (and the registers it would keep) is left out.
+[[gnu::always_inline]] inline void pushWithin(std::vector<uint32_t>& v, uint32_t value) {
+    if (v.size() == v.capacity()) __builtin_unreachable();
+    v.push_back(value);
+}
+
 // triangleScreenBounds corner by corner: the plain definition, and the form taken when a
 // corner is not a number.
 FixedRect cornerBounds(const float4& s0, const float4& s1, const float4& s2) {
@@ -272,6 +279,51 @@ bool RSP::runGrowsNoRectangle(const Workload& d, const FramebufferPair& pair) {
 void RSP::drawTriangle(uint32_t a, uint32_t b, uint32_t c) { drawTriangleOfCommand(a, b, c); }
 
 void RSP::drawTrianglePair(uint32_t a0, uint32_t b0, uint32_t c0, uint32_t a1, uint32_t b1, uint32_t c1) {
+    const uint64_t serial = state->commandSerial;
+    DrawCall& drawCall = state->drawCall;
+    // Within a run whose rectangles cover all it can draw, with no tiles to widen: of
+    // drawCheckedTriangle's steps only the used slots, the world matrix range, the indices and
+    // the count are left, and both triangles take them here at once.
+    if (state->walking && triangleRun.serial != 0 && serial - triangleRun.serial <= 1 && triangleRun.clipReady &&
+        triangleRun.coveredAlready && drawCall.tileCount == 0 && (a0 | b0 | c0 | a1 | b1 | c1) < vertexSlots) {
+        Workload& d = *triangleRun.workload;
+        const uint32_t p0 = vertexIndices[a0], q0 = vertexIndices[b0], r0 = vertexIndices[c0];
+        const uint32_t p1 = vertexIndices[a1], q1 = vertexIndices[b1], r1 = vertexIndices[c1];
+        const size_t recorded = d.worldIndices.size();
+        std::vector<uint32_t>& faces = d.faceIndices;
+        if (std::max(std::max(std::max(p0, q0), std::max(r0, p1)), std::max(q1, r1)) < recorded &&
+            faces.capacity() - faces.size() >= 6) {
+            triangleRun.serial = serial;
+            vertexUsed.set(a0);
+            vertexUsed.set(b0);
+            vertexUsed.set(c0);
+            vertexUsed.set(a1);
+            vertexUsed.set(b1);
+            vertexUsed.set(c1);
+            const uint16_t* world = d.worldIndices.data();
+            const uint16_t w0 = world[p0], w1 = world[q0], w2 = world[r0], w3 = world[p1], w4 = world[q1], w5 = world[r1];
+            const uint16_t least = std::min(std::min(std::min(w0, w1), std::min(w2, w3)), std::min(w4, w5));
+            const uint16_t most = std::max(std::max(std::max(w0, w1), std::max(w2, w3)), std::max(w4, w5));
+            drawCall.minWorldMatrix = std::min(drawCall.minWorldMatrix, least);
+            drawCall.maxWorldMatrix = std::max(drawCall.maxWorldMatrix, most);
+            // Culling front faces winds each the other way.
+            const bool swap = (triangleRun.geometry & cullBothMask) == cullFrontValue;
+            // Room for all six checked above: no push below grows the array.
+            pushWithin(faces, swap ? r0 : p0);
+            pushWithin(faces, q0);
+            pushWithin(faces, swap ? p0 : r0);
+            pushWithin(faces, swap ? r1 : p1);
+            pushWithin(faces, q1);
+            pushWithin(faces, swap ? p1 : r1);
+            drawCall.triangleCount += 2;
+            return;
+        }
+    }
+    drawTrianglePairChecked(a0, b0, c0, a1, b1, c1);
+}
+
+[[gnu::noinline]] void RSP::drawTrianglePairChecked(uint32_t a0, uint32_t b0, uint32_t c0, uint32_t a1, uint32_t b1,
+                                                    uint32_t c1) {
     const uint64_t serial = state->commandSerial;
     if (state->walking && triangleRun.serial != 0 && serial - triangleRun.serial <= 1 &&
         (a0 | b0 | c0 | a1 | b1 | c1) < vertexSlots) {

@@ -235,6 +235,28 @@ TEST(Projection, AddedDrawCallsGrowTheScissorUnlessNull) {
     EXPECT_EQ(p.drawCallCount, 3u);
 }
 
+// Every byte of a draw call lands, first in fresh storage and then over the calls of a
+// projection started afresh on it.
+TEST(Projection, AddedDrawCallsAreKeptByteForByte) {
+    Projection p;
+    std::vector<DrawCall> added;
+    for (uint32_t round = 0; round < 2; round++) {
+        p.reset();
+        added.assign(round == 0 ? 5 : 3, DrawCall());
+        for (size_t k = 0; k < added.size(); k++) {
+            unsigned char bytes[sizeof(DrawCall)];
+            for (size_t i = 0; i < sizeof bytes; i++) bytes[i] = static_cast<unsigned char>(i * 7 + k * 31 + round * 101 + 1);
+            std::memcpy(static_cast<void*>(&added[k]), bytes, sizeof bytes);
+            added[k].scissor = FixedRect(0, 0, 8, 8);
+            p.addDrawCall(added[k]);
+        }
+        ASSERT_EQ(p.drawCallCount, added.size());
+        for (size_t k = 0; k < added.size(); k++) {
+            EXPECT_EQ(std::memcmp(&p.drawCalls[k], &added[k], sizeof(DrawCall)), 0) << round << " " << k;
+        }
+    }
+}
+
 // A light in the RSP's console layout (32-bit words in host order).
 void setLight(RSP& rsp, uint32_t index, uint8_t r, uint8_t g, uint8_t b, int8_t dx, int8_t dy, int8_t dz, uint8_t kc = 0) {
     const uint8_t console[16] = {r, g, b, kc, r, g, b, 0, uint8_t(dx), uint8_t(dy), uint8_t(dz), 0};

@@ -134,6 +134,101 @@ TEST_F(SceneTest, ATrianglePairInARunDrawsWhatFourSingleTrianglesDraw) {
     }
 }
 
+// Pairs within a run whose rectangles already cover every loaded vertex: from the second pair
+// on they skip the screen work. What lands is what single triangles give, under each culling,
+// over vertices of two world matrices, and with the index array's room running out at the pair.
+TEST_F(SceneTest, TrianglePairsOfACoveredRunDrawWhatSingleTrianglesDraw) {
+    const struct {
+        const char* name;
+        uint32_t cull;
+        size_t room;  // free index slots when the second pair comes
+    } cases[] = {
+        {"no culling", 0, 64},       {"cull back", cullBack, 64}, {"cull front", cullFront, 64},
+        {"no room", cullFront, 0},   {"room for five", 0, 5},     {"room for six", cullFront, 6},
+    };
+    struct Drawn {
+        std::vector<uint32_t> faces;
+        uint32_t triangles = 0, drawCalls = 0;
+        uint16_t leastWorld = 0, mostWorld = 0;
+        std::array<uint8_t, RSP::vertexSlots> used{};
+        FixedRect color, depth;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Slot 7 only in the last corner, so that its used flag comes from that pair alone.
+        uint32_t pairs[3][6] = {{0, 1, 2, 1, 3, 2}, {4, 5, 6, 5, 4, 6}, {0, 5, 2, 4, 3, 7}};
+        // The run's first triangle faces the camera: culling the front takes it turned round.
+        if (c.cull == cullFront) std::swap(pairs[0][1], pairs[0][2]);
+        auto draw = [&](bool walking) {
+            SetUp();
+            buildScene();
+            // Slots 0-3 under the scene's modelview, 4-7 under one moved three units left.
+            const int16_t corners[4][2] = {{0, 0}, {5, 0}, {0, 5}, {5, 5}};
+            for (int i = 0; i < 8; i++) vertex(verticesAt + 16 * i, corners[i % 4][0], corners[i % 4][1], 0);
+            const Matrix moved = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-3, 0, -10, 1}};
+            fixedMatrix(modelviewAt + 0x40, moved);
+            auto load = [&] {
+                rsp().loadMatrix(modelviewAt, mtxLoad);
+                rsp().loadVertices(verticesAt, 4, 0);
+                rsp().loadMatrix(modelviewAt + 0x40, mtxLoad);
+                rsp().loadVertices(verticesAt + 64, 4, 4);
+            };
+            // The rectangles grow over every vertex first; the same places loaded again, with no
+            // slot used, and the culling for the pairs.
+            load();
+            for (const uint32_t* t : {pairs[0], pairs[0] + 3, pairs[1], pairs[1] + 3}) rsp().drawTriangle(t[0], t[1], t[2]);
+            rsp().drawTriangle(7, 5, 6);
+            load();
+            rsp().setGeometryMode(c.cull);
+            std::vector<uint32_t>& faces = workload.faceIndices;
+            std::vector<uint32_t> roomy;
+            roomy.reserve(faces.size() + 6 + c.room);
+            roomy.assign(faces.begin(), faces.end());
+            faces.swap(roomy);
+            const size_t start = faces.size();
+            if (walking) {
+                state->walking = true;
+                state->commandSerial += 10;
+                for (const auto& p : pairs) {
+                    rsp().drawTrianglePair(p[0], p[1], p[2], p[3], p[4], p[5]);
+                    state->commandSerial++;
+                }
+                state->walking = false;
+            } else {
+                for (const auto& p : pairs) {
+                    rsp().drawTriangle(p[0], p[1], p[2]);
+                    rsp().drawTriangle(p[3], p[4], p[5]);
+                }
+            }
+            Drawn d;
+            d.faces.assign(faces.begin() + std::ptrdiff_t(start), faces.end());
+            d.triangles = state->drawCall.triangleCount;
+            d.drawCalls = pair().drawCallCount;
+            d.leastWorld = state->drawCall.minWorldMatrix;
+            d.mostWorld = state->drawCall.maxWorldMatrix;
+            std::copy(std::begin(rsp().vertexUsed.flags), std::end(rsp().vertexUsed.flags), d.used.begin());
+            d.color = pair().colorRect;
+            d.depth = pair().depthRect;
+            return d;
+        };
+        const Drawn walked = draw(true), plain = draw(false);
+        EXPECT_EQ(walked.faces, plain.faces);
+        EXPECT_EQ(walked.faces.size(), 18u);
+        EXPECT_EQ(walked.triangles, 6u);
+        EXPECT_EQ(plain.triangles, 6u);
+        EXPECT_EQ(walked.drawCalls, plain.drawCalls);
+        // The second load of each half: world transforms 4 and 5 (the scene's own load is 1).
+        EXPECT_EQ(walked.leastWorld, 4);
+        EXPECT_EQ(walked.mostWorld, 5);
+        EXPECT_EQ(plain.leastWorld, 4);
+        EXPECT_EQ(plain.mostWorld, 5);
+        EXPECT_EQ(walked.used, plain.used);
+        EXPECT_EQ(walked.used[7], 1);
+        EXPECT_EQ(walked.color, plain.color);
+        EXPECT_EQ(walked.depth, plain.depth);
+    }
+}
+
 TEST_F(SceneTest, CullBitsDecideWindingFacingAndWhetherAnythingIsRecorded) {
     struct Case {
         const char* name;
