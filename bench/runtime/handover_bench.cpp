@@ -26,6 +26,9 @@ constexpr uint32_t kStacks = 0x80210000;
 constexpr uint32_t kIdleEntry = 0x80001000, kAEntry = 0x80001010, kBEntry = 0x80001020;
 
 moodycamel::LightweightSemaphore g_batch_done;
+// The idle thread's entry has been looked up and entered. The benchmarks after this one change
+// the function map, which a console thread looking its entry up at the same time would miss.
+moodycamel::LightweightSemaphore g_idle_entered;
 
 uint64_t sx(uint32_t v) { return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v))); }
 void args(recomp_context* ctx, uint32_t a0, uint32_t a1, uint32_t a2) {
@@ -56,7 +59,10 @@ void create(uint8_t* rdram, recomp_context* ctx, uint32_t thread, uint32_t id, u
 }  // namespace
 
 namespace game {
-GAME_FUNC(bench_idle) { consoleos::run_idle_loop(rdram); }
+GAME_FUNC(bench_idle) {
+    g_idle_entered.signal();
+    consoleos::run_idle_loop(rdram);
+}
 GAME_FUNC(bench_a) {
     // B waits for pings behind us; the idle thread then holds the processor between
     // batches, delivering the batch orders the benchmark thread posts.
@@ -96,6 +102,8 @@ void start_console_game() {
     create(rdram, &ctx, kIdle, 1, kIdleEntry, 0);
     ctx.gpr[reg::a0] = sx(kA);
     game::osStartThread_recomp(rdram, &ctx);
+    // A starts B and the idle thread and waits for its first batch: the idle thread then runs.
+    g_idle_entered.wait();
 }
 
 void BM_ConsoleRoundTrip(benchmark::State& state) {
