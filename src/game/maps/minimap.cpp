@@ -243,22 +243,10 @@ uint32_t draw_picture(uint8_t* rdram, recomp_context* ctx, Record rec, uint32_t 
         const int16_t T = std::max(rec.half(w::clip_top), r.top);
         const int16_t RB = std::min(rec.half(w::clip_right), r.right);
         const int16_t BB = std::min(rec.half(w::clip_bottom), r.bottom);
-        if (!(right < L || bottom < T || RB < x || BB < y)) {
-            int16_t c0 = 0, r0 = 0, c1 = iw, r1 = ih;
-            int32_t dx = x, dy = y;
-            auto cut = [](int32_t pixels, float scale) {
-                return static_cast<int16_t>(recomp::trunc_w_s(static_cast<float>(pixels) / scale));
-            };
-            if (x < L) {
-                c0 = cut(L - x, sx);
-                dx = L;
-            }
-            if (RB < right) c1 = static_cast<int16_t>(iw - cut(right - RB, sx));
-            if (y < T) {
-                r0 = cut(T - y, sy);
-                dy = T;
-            }
-            if (BB < bottom) r1 = static_cast<int16_t>(ih - cut(bottom - BB, sy));
+        const widgets::ImageCut cut = widgets::cut_image(x, y, right, bottom, L, T, RB, BB, iw, ih, sx, sy);
+        if (cut.visible) {
+            const int16_t c0 = cut.c0, r0 = cut.r0, c1 = cut.c1, r1 = cut.r1;
+            const int32_t dx = cut.dx, dy = cut.dy;
             const float fade = load_f32(rdram, mem::fade);
             const uint32_t colour = rec.bytes(w::red);  // red, green, blue and alpha
             const float a = static_cast<float>(colour & 0xFFu) * fade;

@@ -70,23 +70,10 @@ GAME_FUNC(ImageWidgetRender) {
         const int16_t T = std::max(mem_s16(rdram, self + mem::widget::clip_top), r.top);
         const int16_t RB = std::min(mem_s16(rdram, self + mem::widget::clip_right), r.right);
         const int16_t BB = std::min(mem_s16(rdram, self + mem::widget::clip_bottom), r.bottom);
-        // Touching edges count as visible here; the cut below then leaves nothing.
-        if (!(right < L || bottom < T || RB < x || BB < y)) {
-            int16_t c0 = 0, r0 = 0, c1 = iw, r1 = ih;
-            int32_t dx = x, dy = y;
-            auto cut = [](int32_t pixels, float scale) {
-                return static_cast<int16_t>(recomp::trunc_w_s(static_cast<float>(pixels) / scale));
-            };
-            if (x < L) {
-                c0 = cut(L - x, sx);
-                dx = L;
-            }
-            if (RB < right) c1 = static_cast<int16_t>(iw - cut(right - RB, sx));
-            if (y < T) {
-                r0 = cut(T - y, sy);
-                dy = T;
-            }
-            if (BB < bottom) r1 = static_cast<int16_t>(ih - cut(bottom - BB, sy));
+        const ImageCut cut = cut_image(x, y, right, bottom, L, T, RB, BB, iw, ih, sx, sy);
+        if (cut.visible) {
+            const int16_t c0 = cut.c0, r0 = cut.r0, c1 = cut.c1, r1 = cut.r1;
+            const int32_t dx = cut.dx, dy = cut.dy;
             const float fade_factor = load_f32(rdram, mem::fade);
             const float a = static_cast<float>(mem_u8(rdram, self + mem::widget::alpha)) * fade_factor;
             if (c0 < c1 && r0 < r1 && a > 0.0f) {

@@ -77,6 +77,34 @@ inline Rect render_rect(uint8_t* rdram, recomp_context* ctx) {
             static_cast<int16_t>(abi::arg(rdram, ctx, 4)), static_cast<int16_t>(abi::arg(rdram, ctx, 5))};
 }
 
+// A picture at x, y (its far edges right and bottom) cut to the clip L, T, RB, BB: the image's
+// columns c0..c1 and rows r0..r1 left showing (sx and sy the screen pixels per image pixel) and
+// where they start on screen. Touching edges count as visible; the cut then leaves nothing.
+struct ImageCut {
+    bool visible;
+    int16_t c0, r0, c1, r1;
+    int32_t dx, dy;
+};
+inline ImageCut cut_image(int16_t x, int16_t y, int16_t right, int16_t bottom, int16_t L, int16_t T, int16_t RB,
+                          int16_t BB, int16_t iw, int16_t ih, float sx, float sy) {
+    ImageCut c{!(right < L || bottom < T || RB < x || BB < y), 0, 0, iw, ih, x, y};
+    if (!c.visible) return c;
+    auto cut = [](int32_t pixels, float scale) {
+        return static_cast<int16_t>(recomp::trunc_w_s(static_cast<float>(pixels) / scale));
+    };
+    if (x < L) {
+        c.c0 = cut(L - x, sx);
+        c.dx = L;
+    }
+    if (RB < right) c.c1 = static_cast<int16_t>(iw - cut(right - RB, sx));
+    if (y < T) {
+        c.r0 = cut(T - y, sy);
+        c.dy = T;
+    }
+    if (BB < bottom) c.r1 = static_cast<int16_t>(ih - cut(bottom - BB, sy));
+    return c;
+}
+
 // Render calls (slot 8) of several widgets with one rectangle: left and top go in a2 and a3,
 // right and bottom in the stack words of one frame, written again before every call.
 class RenderCalls {
