@@ -268,6 +268,18 @@ protected:
         return instance();
     }
     static uint32_t data(uint32_t inst, uint32_t i) { return data_of(kit::r32(inst), i); }
+    // What the last node pass over an instance left: the world matrices of its first `count`
+    // nodes, f0 and f12, appended to `out`.
+    static std::vector<uint8_t> pass_results(uint32_t inst, uint32_t count, std::vector<uint8_t> out = {}) {
+        for (uint32_t i = 0; i < count; i++) {
+            const std::vector<uint8_t> m = kit::read_bytes(data(inst, i) + 0x80, 0x80);
+            out.insert(out.end(), m.begin(), m.end());
+        }
+        const recomp_context& r = kit::last_context();
+        for (const uint32_t word : {r.fpr[0].u32.lo, r.fpr[12].u32.lo})
+            for (int b = 0; b < 4; b++) out.push_back(static_cast<uint8_t>(word >> (8 * b)));
+        return out;
+    }
     static uint16_t node_flags(uint32_t inst, uint32_t i) { return kit::r16(node(kit::r32(inst), i)); }
     CameraDesc camera_{70.0f, 4.0f, 800.0f, 1.5f};
     int32_t id_ = 0;
@@ -500,15 +512,7 @@ TEST_F(NodePassTest, LeadingNodesWrittenOverTheTrigConstantsChangeTheNextNodes) 
         auto pass = [&] {
             for (uint32_t i = 0; i < size; i++) kit::w8(constants + i, planted[i]);
             kit::call(game::func_800953EC, inst);
-            std::vector<uint8_t> out = kit::read_bytes(constants, size);
-            for (uint32_t i = 0; i < 4; i++) {
-                const std::vector<uint8_t> m = kit::read_bytes(data(inst, i) + 0x80, 0x80);
-                out.insert(out.end(), m.begin(), m.end());
-            }
-            const recomp_context& r = kit::last_context();
-            for (const uint32_t word : {r.fpr[0].u32.lo, r.fpr[12].u32.lo})
-                for (int b = 0; b < 4; b++) out.push_back(static_cast<uint8_t>(word >> (8 * b)));
-            return out;
+            return pass_results(inst, 4, kit::read_bytes(constants, size));
         };
         const std::vector<uint8_t> in_one_go = pass();
         EXPECT_NE(kit::read_bytes(constants, size), planted) << "the record is not over the constants";
@@ -541,15 +545,7 @@ TEST_F(NodePassTest, KindZeroAnglesOfEveryRangeInOneGoAsByTheCalls) {
     kit::wf32(game::mem::kind0_angle_scale, 1.0f);  // the angles as they are, in radians
     auto pass = [&] {
         kit::call(game::func_800953EC, inst);
-        std::vector<uint8_t> out;
-        for (uint32_t i = 0; i < nodes.size(); i++) {
-            const std::vector<uint8_t> m = kit::read_bytes(data(inst, i) + 0x80, 0x80);
-            out.insert(out.end(), m.begin(), m.end());
-        }
-        const recomp_context& r = kit::last_context();
-        for (const uint32_t word : {r.fpr[0].u32.lo, r.fpr[12].u32.lo})
-            for (int b = 0; b < 4; b++) out.push_back(static_cast<uint8_t>(word >> (8 * b)));
-        return out;
+        return pass_results(inst, static_cast<uint32_t>(nodes.size()));
     };
     // The library's constants, then a mod's: a first term large enough to show on the tiniest
     // angle and a reduction by a third of pi that the sine's unreduced range would not take.
