@@ -21,7 +21,8 @@ void copyDrawCall(DrawCall& to, const DrawCall& from) {
     auto* out = reinterpret_cast<unsigned char*>(&to);
     const auto* in = reinterpret_cast<const unsigned char*>(&from);
 #pragma GCC unroll 32
-    for (size_t i = 0; i < sizeof(DrawCall); i += 16) {
+    // Each step stays within the element: a step that would reach past its end is not taken.
+    for (size_t i = 0; i + 16 <= sizeof(DrawCall); i += 16) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i)));
     }
 #else

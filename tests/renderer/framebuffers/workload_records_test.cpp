@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 
 #include "framebuffers/projection.h"
 #include "framebuffers/workload.h"
@@ -50,6 +51,24 @@ TEST(ProjectionRecord, ResetKeepsStorage) {
     EXPECT_EQ(projection.drawCalls.capacity(), capacity);
     EXPECT_EQ(projection.drawCalls.data(), storage);
     EXPECT_EQ(projection.drawCalls[0].triangleCount, 9u);
+}
+
+// A draw call lands in its slot byte for byte, to its last byte, and writes nothing into the
+// slot after it (kept from before a reset).
+TEST(ProjectionRecord, AddedDrawCallFillsItsSlotAndNoOther) {
+    // Patterned bytes read in place: a copy of a draw call need not keep its padding bytes.
+    alignas(DrawCall) static unsigned char calls[4][sizeof(DrawCall)];
+    for (size_t c = 0; c < 4; c++) {
+        for (size_t k = 0; k < sizeof(DrawCall); k++) calls[c][k] = static_cast<unsigned char>(k * 7 + c + 1);
+    }
+    auto call = [](size_t c) -> const DrawCall& { return *std::launder(reinterpret_cast<const DrawCall*>(calls[c])); };
+    Projection projection;
+    for (size_t c = 0; c < 3; c++) projection.addDrawCall(call(c));
+    projection.reset();
+    projection.addDrawCall(call(3));
+    ASSERT_GE(projection.drawCalls.size(), 2u);
+    EXPECT_EQ(std::memcmp(&projection.drawCalls[0], calls[3], sizeof(DrawCall)), 0);
+    EXPECT_EQ(std::memcmp(&projection.drawCalls[1], calls[1], sizeof(DrawCall)), 0);
 }
 
 // A projection appended to a pair whose storage was used before starts from nothing but keeps
