@@ -148,9 +148,7 @@ void branchZ(RendererState* state, DisplayListCursor* cursor) {
 }
 
 void triangle2(RendererState* state, DisplayListCursor* cursor) {
-    const DisplayListCursor c = *cursor;
-    stateRsp(state).drawTrianglePair(extractW0(c, 17, 7), extractW0(c, 9, 7), extractW0(c, 1, 7), extractW1(c, 17, 7),
-                                     extractW1(c, 9, 7), extractW1(c, 1, 7));
+    stateRsp(state).drawTrianglePairOfWords((*cursor)[0], (*cursor)[1]);
 }
 
 void modifyVertex(RendererState* state, DisplayListCursor* cursor) {

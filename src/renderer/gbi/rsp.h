@@ -164,6 +164,9 @@ struct RSP {
     // The two triangles of one command, the first and then the second, as two drawTriangle
     // calls draw them.
     void drawTrianglePair(uint32_t a0, uint32_t b0, uint32_t c0, uint32_t a1, uint32_t b1, uint32_t c1);
+    // drawTrianglePair of the slots in bits 17-23, 9-15 and 1-7 of each of a command's two
+    // words (w0 the first triangle's, w1 the second's).
+    void drawTrianglePairOfWords(uint32_t w0, uint32_t w1);
     // raw = false: a, b, c are vertex-buffer slots; raw = true: draw-data vertex indices.
     void drawIndexedTriangle(uint32_t a, uint32_t b, uint32_t c, bool raw);
     void vertexTestZ(uint8_t slot);
@@ -355,8 +358,12 @@ private:
     // swapped for culling; a, b, c the slots to mark used, unless raw.
     // drawTriangle's body, inline in both entry points.
     void drawTriangleOfCommand(uint32_t a, uint32_t b, uint32_t c);
+    // The step of a pair within a covered run, its six slots given by slot(0) to slot(5).
+    template <typename Slots>
+    bool drawCoveredPair(const Slots& slot);
     // drawTrianglePair past its covered-run path: out of line, so that path keeps a small frame.
     void drawTrianglePairChecked(uint32_t a0, uint32_t b0, uint32_t c0, uint32_t a1, uint32_t b1, uint32_t c1);
+    void drawTrianglePairCheckedOfWords(uint32_t w0, uint32_t w1);
     void drawCheckedTriangle(Workload& d, uint32_t geometry, uint32_t (&corners)[3], uint32_t a, uint32_t b, uint32_t c,
                              bool raw);
     void branchIf(bool taken, uint32_t target, DisplayListCursor* cursor);

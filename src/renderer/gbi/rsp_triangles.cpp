@@ -278,48 +278,87 @@ bool RSP::runGrowsNoRectangle(const Workload& d, const FramebufferPair& pair) {
 
 void RSP::drawTriangle(uint32_t a, uint32_t b, uint32_t c) { drawTriangleOfCommand(a, b, c); }
 
-void RSP::drawTrianglePair(uint32_t a0, uint32_t b0, uint32_t c0, uint32_t a1, uint32_t b1, uint32_t c1) {
+namespace {
+
+// The pair's six slots, a0 b0 c0 a1 b1 c1, as given.
+struct ListedSlots {
+    uint32_t slots[6];
+    uint32_t operator()(uint32_t k) const { return slots[k]; }
+};
+
+// The pair's six slots read from a command's two words: bits 17-23, 9-15 and 1-7 of w0, then
+// of w1. Seven bits: every slot they give is in the buffer.
+struct SlotsOfWords {
+    uint32_t w0, w1;
+    [[gnu::always_inline]] uint32_t operator()(uint32_t k) const { return ((k < 3 ? w0 : w1) >> (17 - 8 * (k % 3))) & 127u; }
+};
+static_assert(RSP::vertexSlots >= 128);
+
+uint32_t greater(uint32_t a, uint32_t b) { return a > b ? a : b; }
+
+}  // namespace
+
+// Within a run whose rectangles cover all it can draw, with no tiles to widen: of
+// drawCheckedTriangle's steps only the used slots, the world matrix range, the indices and the
+// count are left, and both triangles take them here at once. False, with nothing changed, where
+// that does not hold. The slots are below vertexSlots.
+template <typename Slots>
+[[gnu::always_inline]] inline bool RSP::drawCoveredPair(const Slots& slot) {
     const uint64_t serial = state->commandSerial;
     DrawCall& drawCall = state->drawCall;
-    // Within a run whose rectangles cover all it can draw, with no tiles to widen: of
-    // drawCheckedTriangle's steps only the used slots, the world matrix range, the indices and
-    // the count are left, and both triangles take them here at once.
-    if (state->walking && triangleRun.serial != 0 && serial - triangleRun.serial <= 1 && triangleRun.clipReady &&
-        triangleRun.coveredAlready && drawCall.tileCount == 0 && (a0 | b0 | c0 | a1 | b1 | c1) < vertexSlots) {
-        Workload& d = *triangleRun.workload;
-        const uint32_t p0 = vertexIndices[a0], q0 = vertexIndices[b0], r0 = vertexIndices[c0];
-        const uint32_t p1 = vertexIndices[a1], q1 = vertexIndices[b1], r1 = vertexIndices[c1];
-        const size_t recorded = d.worldIndices.size();
-        std::vector<uint32_t>& faces = d.faceIndices;
-        if (std::max(std::max(std::max(p0, q0), std::max(r0, p1)), std::max(q1, r1)) < recorded &&
-            faces.capacity() - faces.size() >= 6) {
-            triangleRun.serial = serial;
-            vertexUsed.set(a0);
-            vertexUsed.set(b0);
-            vertexUsed.set(c0);
-            vertexUsed.set(a1);
-            vertexUsed.set(b1);
-            vertexUsed.set(c1);
-            const uint16_t* world = d.worldIndices.data();
-            const uint16_t w0 = world[p0], w1 = world[q0], w2 = world[r0], w3 = world[p1], w4 = world[q1], w5 = world[r1];
-            const uint16_t least = std::min(std::min(std::min(w0, w1), std::min(w2, w3)), std::min(w4, w5));
-            const uint16_t most = std::max(std::max(std::max(w0, w1), std::max(w2, w3)), std::max(w4, w5));
-            drawCall.minWorldMatrix = std::min(drawCall.minWorldMatrix, least);
-            drawCall.maxWorldMatrix = std::max(drawCall.maxWorldMatrix, most);
-            // Culling front faces winds each the other way.
-            const bool swap = (triangleRun.geometry & cullBothMask) == cullFrontValue;
-            // Room for all six checked above: no push below grows the array.
-            pushWithin(faces, swap ? r0 : p0);
-            pushWithin(faces, q0);
-            pushWithin(faces, swap ? p0 : r0);
-            pushWithin(faces, swap ? r1 : p1);
-            pushWithin(faces, q1);
-            pushWithin(faces, swap ? p1 : r1);
-            drawCall.triangleCount += 2;
-            return;
-        }
+    if (!(state->walking && triangleRun.serial != 0 && serial - triangleRun.serial <= 1 && triangleRun.clipReady &&
+          triangleRun.coveredAlready && drawCall.tileCount == 0)) {
+        return false;
     }
+    Workload& d = *triangleRun.workload;
+    const uint32_t p0 = vertexIndices[slot(0)], q0 = vertexIndices[slot(1)], r0 = vertexIndices[slot(2)];
+    const uint32_t p1 = vertexIndices[slot(3)], q1 = vertexIndices[slot(4)], r1 = vertexIndices[slot(5)];
+    std::vector<uint32_t>& faces = d.faceIndices;
+    if (greater(greater(greater(p0, q0), greater(r0, p1)), greater(q1, r1)) >= d.worldIndices.size() ||
+        faces.capacity() - faces.size() < 6) {
+        return false;
+    }
+    triangleRun.serial = serial;
+    vertexUsed.set(slot(0));
+    vertexUsed.set(slot(1));
+    vertexUsed.set(slot(2));
+    vertexUsed.set(slot(3));
+    vertexUsed.set(slot(4));
+    vertexUsed.set(slot(5));
+    const uint16_t* world = d.worldIndices.data();
+    const uint32_t w0 = world[p0], w1 = world[q0], w2 = world[r0], w3 = world[p1], w4 = world[q1], w5 = world[r1];
+    const uint32_t most = greater(greater(greater(w0, w1), greater(w2, w3)), greater(w4, w5));
+    auto lesser = [](uint32_t a, uint32_t b) { return a < b ? a : b; };
+    const uint32_t least = lesser(lesser(lesser(w0, w1), lesser(w2, w3)), lesser(w4, w5));
+    drawCall.minWorldMatrix = static_cast<uint16_t>(lesser(drawCall.minWorldMatrix, least));
+    drawCall.maxWorldMatrix = static_cast<uint16_t>(greater(drawCall.maxWorldMatrix, most));
+    // Culling front faces winds each the other way.
+    const bool swap = (triangleRun.geometry & cullBothMask) == cullFrontValue;
+    // Room for all six checked above: no push below grows the array.
+    pushWithin(faces, swap ? r0 : p0);
+    pushWithin(faces, q0);
+    pushWithin(faces, swap ? p0 : r0);
+    pushWithin(faces, swap ? r1 : p1);
+    pushWithin(faces, q1);
+    pushWithin(faces, swap ? p1 : r1);
+    drawCall.triangleCount += 2;
+    return true;
+}
+
+void RSP::drawTrianglePair(uint32_t a0, uint32_t b0, uint32_t c0, uint32_t a1, uint32_t b1, uint32_t c1) {
+    if ((a0 | b0 | c0 | a1 | b1 | c1) < vertexSlots && drawCoveredPair(ListedSlots{{a0, b0, c0, a1, b1, c1}})) return;
     drawTrianglePairChecked(a0, b0, c0, a1, b1, c1);
+}
+
+void RSP::drawTrianglePairOfWords(uint32_t w0, uint32_t w1) {
+    if (drawCoveredPair(SlotsOfWords{w0, w1})) return;
+    drawTrianglePairCheckedOfWords(w0, w1);
+}
+
+// Out of line: the covered step above then works out its slots where it reads them.
+[[gnu::noinline]] void RSP::drawTrianglePairCheckedOfWords(uint32_t w0, uint32_t w1) {
+    const SlotsOfWords slot{w0, w1};
+    drawTrianglePairChecked(slot(0), slot(1), slot(2), slot(3), slot(4), slot(5));
 }
 
 [[gnu::noinline]] void RSP::drawTrianglePairChecked(uint32_t a0, uint32_t b0, uint32_t c0, uint32_t a1, uint32_t b1,

@@ -136,7 +136,8 @@ TEST_F(SceneTest, ATrianglePairInARunDrawsWhatFourSingleTrianglesDraw) {
 
 // Pairs within a run whose rectangles already cover every loaded vertex: from the second pair
 // on they skip the screen work. What lands is what single triangles give, under each culling,
-// over vertices of two world matrices, and with the index array's room running out at the pair.
+// over vertices of two world matrices, and with the index array's room running out at the pair;
+// the same for the pairs given by their slots and by their command's two words.
 TEST_F(SceneTest, TrianglePairsOfACoveredRunDrawWhatSingleTrianglesDraw) {
     const struct {
         const char* name;
@@ -159,7 +160,8 @@ TEST_F(SceneTest, TrianglePairsOfACoveredRunDrawWhatSingleTrianglesDraw) {
         uint32_t pairs[3][6] = {{0, 1, 2, 1, 3, 2}, {4, 5, 6, 5, 4, 6}, {0, 5, 2, 4, 3, 7}};
         // The run's first triangle faces the camera: culling the front takes it turned round.
         if (c.cull == cullFront) std::swap(pairs[0][1], pairs[0][2]);
-        auto draw = [&](bool walking) {
+        enum How { Singly, BySlots, ByWords };
+        auto draw = [&](How how) {
             SetUp();
             buildScene();
             // Slots 0-3 under the scene's modelview, 4-7 under one moved three units left.
@@ -186,11 +188,17 @@ TEST_F(SceneTest, TrianglePairsOfACoveredRunDrawWhatSingleTrianglesDraw) {
             roomy.assign(faces.begin(), faces.end());
             faces.swap(roomy);
             const size_t start = faces.size();
-            if (walking) {
+            if (how != Singly) {
                 state->walking = true;
                 state->commandSerial += 10;
                 for (const auto& p : pairs) {
-                    rsp().drawTrianglePair(p[0], p[1], p[2], p[3], p[4], p[5]);
+                    if (how == BySlots) {
+                        rsp().drawTrianglePair(p[0], p[1], p[2], p[3], p[4], p[5]);
+                    } else {
+                        // The opcode byte and the low bit of each field's byte set: neither is a slot's.
+                        rsp().drawTrianglePairOfWords(0x06010101u | p[0] << 17 | p[1] << 9 | p[2] << 1,
+                                                      0x80010101u | p[3] << 17 | p[4] << 9 | p[5] << 1);
+                    }
                     state->commandSerial++;
                 }
                 state->walking = false;
@@ -211,21 +219,25 @@ TEST_F(SceneTest, TrianglePairsOfACoveredRunDrawWhatSingleTrianglesDraw) {
             d.depth = pair().depthRect;
             return d;
         };
-        const Drawn walked = draw(true), plain = draw(false);
-        EXPECT_EQ(walked.faces, plain.faces);
-        EXPECT_EQ(walked.faces.size(), 18u);
-        EXPECT_EQ(walked.triangles, 6u);
+        const Drawn plain = draw(Singly);
         EXPECT_EQ(plain.triangles, 6u);
-        EXPECT_EQ(walked.drawCalls, plain.drawCalls);
-        // The second load of each half: world transforms 4 and 5 (the scene's own load is 1).
-        EXPECT_EQ(walked.leastWorld, 4);
-        EXPECT_EQ(walked.mostWorld, 5);
         EXPECT_EQ(plain.leastWorld, 4);
         EXPECT_EQ(plain.mostWorld, 5);
-        EXPECT_EQ(walked.used, plain.used);
-        EXPECT_EQ(walked.used[7], 1);
-        EXPECT_EQ(walked.color, plain.color);
-        EXPECT_EQ(walked.depth, plain.depth);
+        for (How how : {BySlots, ByWords}) {
+            SCOPED_TRACE(how == BySlots ? "by slots" : "by words");
+            const Drawn walked = draw(how);
+            EXPECT_EQ(walked.faces, plain.faces);
+            EXPECT_EQ(walked.faces.size(), 18u);
+            EXPECT_EQ(walked.triangles, 6u);
+            EXPECT_EQ(walked.drawCalls, plain.drawCalls);
+            // The second load of each half: world transforms 4 and 5 (the scene's own load is 1).
+            EXPECT_EQ(walked.leastWorld, 4);
+            EXPECT_EQ(walked.mostWorld, 5);
+            EXPECT_EQ(walked.used, plain.used);
+            EXPECT_EQ(walked.used[7], 1);
+            EXPECT_EQ(walked.color, plain.color);
+            EXPECT_EQ(walked.depth, plain.depth);
+        }
     }
 }
 
