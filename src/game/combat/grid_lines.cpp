@@ -3,6 +3,8 @@
 // between two points against the world's collision and the fighters standing near the line.
 #include <algorithm>
 
+#include <emmintrin.h>
+
 #include "memory/prelude.h"
 #include "characters/characters.h"
 #include "combat/local.h"
@@ -50,17 +52,32 @@ uint32_t line_fighter(uint8_t* rdram, recomp_context* ctx, uint32_t record, uint
     return mem_u32(rdram, mem::combat_actor_table + 4 * u);
 }
 
+// Three floats at console addresses a, a + 4 and a + 8 (host-order words side by side) in the
+// low lanes of a vector, the fourth lane 0; read without touching a + 12.
+__m128 load3v(uint8_t* rdram, uint32_t a) {
+    const __m128 xy = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&mem_u32(rdram, a))));
+    return _mm_movelh_ps(xy, _mm_load_ss(reinterpret_cast<const float*>(&mem_u32(rdram, a + 8))));
+}
+// (v.x + v.y) + v.z, the sum of a dot product or of squares in the order the routines add.
+float sum3(__m128 v) {
+    const float xy = _mm_cvtss_f32(_mm_add_ss(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))));
+    return xy + _mm_cvtss_f32(_mm_movehl_ps(v, v));
+}
+
 // The fighters' part of the line of fire with the vector routines worked out on values, in
 // their order of operations, for a line from `from` along `d` (normalised `n`, `length`):
 // f0 and f12 are left as the calls leave them; the stack temporaries the calls pass between
 // them are not written. Gives v0. Each fighter is still asked whether it lives (the one call
 // left in the loop). `InPlace`: flag bit 6 and sqrtf run as built (asked once for the line),
 // so both are worked out here; with no other call than IsDead's in the loop, the line's
-// values stay in registers from one fighter to the next.
+// values stay in registers from one fighter to the next. The three components go through the
+// vector unit's lanes together, each lane with the single-precision step of one component.
 template <bool InPlace>
 uint32_t fighters_clear_direct(uint8_t* rdram, recomp_context* ctx, uint32_t from, uint32_t shooter, uint32_t target, V3 d,
                                V3 n, float length) {
     const uint32_t record = record_of(rdram);
+    const __m128 dv = _mm_setr_ps(d.x, d.y, d.z, 0.0f);
+    __m128 nv = _mm_setr_ps(n.x, n.y, n.z, 0.0f);
     for (uint32_t u = 0; u < mem_u8(rdram, record + mem::combat_state::slot_count); u++) {
         // line_fighter's tests, flag bit 6 read in place while it runs as built (v0 as it leaves it).
         if (u == shooter || u == target) continue;
@@ -71,16 +88,16 @@ uint32_t fighters_clear_direct(uint8_t* rdram, recomp_context* ctx, uint32_t fro
         if (aside != 0) continue;
         const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * u);
         if (actor == 0) continue;
-        const V3 p = load3(rdram, actor + mem::actor::position), f = load3(rdram, from);
-        const V3 w = {p.x - f.x, p.y - f.y, p.z - f.z};                  // Vec3Sub(w, p, from)
-        float t = (d.x * w.x + d.y * w.y) + d.z * w.z;                    // Vec3Dot(d, w)
+        const __m128 p = load3v(rdram, actor + mem::actor::position), f = load3v(rdram, from);
+        const __m128 w = _mm_sub_ps(p, f);                                // Vec3Sub(w, p, from)
+        float t = sum3(_mm_mul_ps(dv, w));                                // Vec3Dot(d, w)
         abi::ret_float(ctx, t);
         if (t == 0.0f) continue;
         t = t / length;
-        n = {n.x * t, n.y * t, n.z * t};                                  // Vec3Scale(n, t)
-        const V3 q = {f.x + n.x, f.y + n.y, f.z + n.z};                   // Vec3Add(q, from, n)
-        const V3 e = {q.x - p.x, q.y - p.y, q.z - p.z};                   // Vec3Distance(q, p)
-        const float squared = (e.x * e.x + e.y * e.y) + e.z * e.z;
+        nv = _mm_mul_ps(nv, _mm_set1_ps(t));                              // Vec3Scale(n, t)
+        const __m128 q = _mm_add_ps(f, nv);                               // Vec3Add(q, from, n)
+        const __m128 e = _mm_sub_ps(q, p);                                // Vec3Distance(q, p)
+        const float squared = sum3(_mm_mul_ps(e, e));
         float distance;
         if (InPlace) {
             recomp::set_fpr_float(ctx, 12, squared);
@@ -90,8 +107,7 @@ uint32_t fighters_clear_direct(uint8_t* rdram, recomp_context* ctx, uint32_t fro
         }
         abi::ret_float(ctx, distance);
         if (ld(rdram, actor + mem::actor::height) >= distance) return 0;
-        const float k = ld(rdram, mem::fire_restore) / t;
-        n = {n.x * k, n.y * k, n.z * k};                                  // Vec3Scale(n, restore / t)
+        nv = _mm_mul_ps(nv, _mm_set1_ps(ld(rdram, mem::fire_restore) / t));  // Vec3Scale(n, restore / t)
     }
     return 1;
 }

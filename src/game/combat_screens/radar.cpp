@@ -1,6 +1,8 @@
 // The combat radar: a widget at the lower right of the screen that shows a 2 x 2 dot per
 // active actor around the leader, turned by the view's direction, scaled and kept inside a
 // circle, coloured by side and, while a target is being chosen, dimmed or flickering.
+#include <emmintrin.h>
+
 #include "combat_screens/local.h"
 #include "gfx/gfx.h"
 #include "heap/heap.h"
@@ -23,34 +25,66 @@ constexpr int8_t pulse_step = -4;
 
 bool choosing_target(uint8_t m) { return m == mode_attack_aim || m == mode_spell_target || m == mode_area_aim; }
 
-// Vec2Length of a dot's offset as a callee: worked out in place while it is unpatched (a0, and
-// f12 and f0 through the square root, left as the call leaves them), else called.
-float dot_length(uint8_t* rdram, recomp_context* ctx, bool direct, uint32_t v) {
-    if (!direct) return call_f(rdram, ctx, Vec2Length, {v});
+// sqrtf as the dots' callee: worked out in place while the caller found it unpatched (asked
+// once a frame; f12 and f0 left as the call leaves them), else called.
+float dot_root(uint8_t* rdram, recomp_context* ctx, bool sqrt_direct, float x) {
+    if (!sqrt_direct) return call_float_fn(rdram, ctx, sqrtf, x);
+    recomp::set_fpr_float(ctx, 12, x);
+    const float r = __builtin_sqrtf(x);
+    recomp::set_fpr_float(ctx, 0, r);
+    return r;
+}
+
+// Vec2Length of a dot's offset (x, y, the words just written at v) as a callee: worked out in
+// place while it is unpatched (a0, and f12 and f0 through the square root, left as the call
+// leaves them), else called and the words read back.
+float dot_length(uint8_t* rdram, recomp_context* ctx, bool direct, bool sqrt_direct, uint32_t v, float& x, float& y) {
+    if (!direct) {
+        const float length = call_f(rdram, ctx, Vec2Length, {v});
+        x = ld(rdram, v), y = ld(rdram, v + 4);
+        return length;
+    }
     recomp::set_gpr32(ctx, reg::a0, v);
-    const float x = ld(rdram, v), y = ld(rdram, v + 4);
-    const float length = call_sqrtf(rdram, ctx, x * x + y * y);
+    const float length = dot_root(rdram, ctx, sqrt_direct, x * x + y * y);
     abi::ret_float(ctx, length);
     return length;
 }
 
-// Vec2Normalize of a dot's offset beyond the radius as a callee: worked out in place while it
-// is unpatched (its frame carved, a0, f12 through the square root and f0, the divisor, left as
-// the call leaves them), else called.
-void normalize_dot(uint8_t* rdram, recomp_context* ctx, bool direct, uint32_t v) {
+// Vec2Normalize of a dot's offset beyond the radius (x, y, the words at v) as a callee, then
+// scaled to the rim r: worked out in place while it is unpatched (its frame carved, a0, f12
+// through the square root and f0, the divisor, left as the call leaves them), else called and
+// its words read back. Gives the offset on the rim, also written at v.
+void normalize_dot(uint8_t* rdram, recomp_context* ctx, bool direct, bool sqrt_direct, uint32_t v, float r, float& x,
+                   float& y) {
     if (!direct) {
         call_game(rdram, ctx, Vec2Normalize, {v});
-        return;
+        x = ld(rdram, v), y = ld(rdram, v + 4);
+    } else {
+        StackFrame frame(ctx, 16);
+        recomp::set_gpr32(ctx, reg::a0, v);
+        const float length = dot_root(rdram, ctx, sqrt_direct, y * y + x * x);
+        const float floor = ld(rdram, mem::vec2_min_divisor);
+        const float d = floor > length ? floor : length;
+        x = x / d, y = y / d;
+        abi::ret_float(ctx, d);
     }
-    StackFrame frame(ctx, 16);
-    recomp::set_gpr32(ctx, reg::a0, v);
-    const float x = ld(rdram, v), y = ld(rdram, v + 4);
-    const float length = call_sqrtf(rdram, ctx, y * y + x * x);
-    const float floor = ld(rdram, mem::vec2_min_divisor);
-    const float d = floor > length ? floor : length;
-    st(rdram, v, x / d);
-    st(rdram, v + 4, y / d);
-    abi::ret_float(ctx, d);
+    x = x * r, y = y * r;
+    st(rdram, v, x);
+    st(rdram, v + 4, y);
+}
+
+// A dot's red, green, blue and alpha faded by f, each converted as float_byte converts it, in
+// the four lanes of the vector unit: a product at or past 2^31 (or NaN) truncates to the
+// lane's 0x80000000 and float_byte's low byte of such a product is 0 as well, since floats
+// that large are multiples of 256. Gives the bytes in the low bytes of four words.
+struct Faded {
+    uint32_t red, green, blue, alpha;
+};
+Faded faded(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha, float f) {
+    const __m128 v = _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(alpha, blue, green, red)), _mm_set1_ps(f));
+    alignas(16) uint32_t out[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(_mm_cvttps_epi32(v), _mm_set1_epi32(0xFF)));
+    return {out[0], out[1], out[2], out[3]};
 }
 
 }  // namespace
@@ -121,6 +155,7 @@ GAME_FUNC(CombatRadarRender) {
         StackFrame frame(ctx, 8);
         const uint32_t v = frame.base();
         const bool length_direct = abi::unpatched(Vec2Length), normalize_direct = abi::unpatched(Vec2Normalize);
+        const bool sqrt_direct = abi::unpatched(sqrtf);
         for (int32_t i = 0; i < n; i++) {
             const uint32_t a = records + mem::actor::size * static_cast<uint32_t>(i);
             if (mem_s16(rdram, a + mem::actor::in_use) == 0) continue;
@@ -145,25 +180,25 @@ GAME_FUNC(CombatRadarRender) {
                     each([pulse](uint8_t ch) { return ch != 0 ? static_cast<uint8_t>(ch + pulse) : ch; });
             }
             const float dx = ld(rdram, a + mem::actor::position) - lx, dz = ld(rdram, a + mem::actor::position + 8) - lz;
-            st(rdram, v, (c * dz - s * dx) * k);
-            st(rdram, v + 4, (c * dx + s * dz) * k);
-            if (dot_length(rdram, ctx, length_direct, v) > r) {
+            // The offset words, kept in hand as written: only the vector routines come between
+            // here and the draw call, and when they are called their words are read back.
+            float x = (c * dz - s * dx) * k, y = (c * dx + s * dz) * k;
+            st(rdram, v, x);
+            st(rdram, v + 4, y);
+            if (dot_length(rdram, ctx, length_direct, sqrt_direct, v, x, y) > r) {
                 each(halve);
-                normalize_dot(rdram, ctx, normalize_direct, v);
-                st(rdram, v, ld(rdram, v) * r);
-                st(rdram, v + 4, ld(rdram, v + 4) * r);
+                normalize_dot(rdram, ctx, normalize_direct, sqrt_direct, v, r, x, y);
             }
             mem_u8(rdram, self + mem::widget::red) = red;
             mem_u8(rdram, self + mem::widget::green) = green;
             mem_u8(rdram, self + mem::widget::blue) = blue;
-            const int16_t px = static_cast<int16_t>(mem_s16(rdram, self + mem::widget::x) + recomp::trunc_w_s(ld(rdram, v)));
-            const int16_t py = static_cast<int16_t>(mem_s16(rdram, self + mem::widget::y) - recomp::trunc_w_s(ld(rdram, v + 4)));
-            const float f = ld(rdram, mem::fade_level);
+            const int16_t px = static_cast<int16_t>(mem_s16(rdram, self + mem::widget::x) + recomp::trunc_w_s(x));
+            const int16_t py = static_cast<int16_t>(mem_s16(rdram, self + mem::widget::y) - recomp::trunc_w_s(y));
             // The colour bytes just written, faded.
-            const auto scaled = [f](uint8_t ch) { return static_cast<uint32_t>(float_byte(static_cast<float>(ch) * f)); };
+            const Faded t = faded(red, green, blue, mem_u8(rdram, self + mem::widget::alpha), ld(rdram, mem::fade_level));
             gfx = call_game(rdram, ctx, DrawTintedRect,
-                            {gfx, sext(px), sext(py), sext(px + dot_size), sext(py + dot_size), scaled(red),
-                             scaled(green), scaled(blue), scaled(mem_u8(rdram, self + mem::widget::alpha))});
+                            {gfx, sext(px), sext(py), sext(px + dot_size), sext(py + dot_size), t.red, t.green, t.blue,
+                             t.alpha});
         }
     }
     abi::ret(ctx, hooks::combat_screens::morva_combat_edges_end(rdram, ctx, gfx));

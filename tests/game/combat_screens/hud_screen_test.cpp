@@ -123,6 +123,71 @@ TEST_F(HudScreenTest, FrameColoursFollowTheirPrecedence) {
     EXPECT_EQ(colour_of(frame_widget(slot_of(foe + 1))), (RGBA{200, 164, 0, 255}));
 }
 
+// The frames are coloured in place while their class's setter is WidgetSetColour as built. A
+// double in its place doing what it does is called for every colouring, and the frames'
+// colours, the argument registers and the words below the stack pointer come out the same; a
+// frame whose class has a setter of its own has that one called, with the same words.
+TEST_F(HudScreenTest, FrameColoursSetInPlaceAsTheCallSetsThem) {
+    fight();
+    frame(1);
+    kit::w8(kFieldMode, 11);
+    for (uint32_t i : {5u, 6u, 9u}) kit::w32(record_ + 0x4F0C + 4 * i, 1);  // reach B
+    kit::w32(record_ + 0x4F54 + 4 * 6, 1);                                    // B marked
+    kit::w32(record_ + 0x4E64 + 4 * 7, 1);                                    // reach A
+    kit::call(game::CombatHudBeaten, 0x236, 10);
+    const auto run = [&] {
+        for (uint32_t s = 0; s < roster(); s++) {
+            const uint32_t w = frame_widget(s);
+            if (w != 0) kit::w32(w + 0x58, 0x01020304);
+        }
+        kit::call(game::CombatHudColourFrames);
+        std::vector<uint64_t> words;
+        for (uint32_t s = 0; s < roster(); s++) {
+            const uint32_t w = frame_widget(s);
+            words.push_back(w != 0 ? kit::r32(w + 0x58) : 0);
+        }
+        // What the last colouring leaves: the gold of the one beaten entry ends its pass.
+        kit::call(game::CombatHudMarkBeaten);
+        const recomp_context& last = kit::last_context();
+        for (int r : {reg::a0, reg::a1, reg::a2, reg::a3}) words.push_back(last.gpr[r]);
+        const uint32_t sp = static_cast<uint32_t>(last.gpr[reg::sp]);
+        for (uint32_t k = 4; k <= 32; k += 4) words.push_back(kit::r32(sp - k));
+        return words;
+    };
+    const auto in_place = run();
+    static uint32_t calls;
+    calls = 0;
+    std::vector<uint64_t> called;
+    {
+        kit::Doubles doubles;
+        doubles.replace(game::WidgetSetColour, [](uint8_t*, recomp_context* ctx) {
+            calls++;
+            const uint32_t w = kit::arg_u32(ctx, 0);
+            for (int i = 0; i < 4; i++) kit::w8(w + 0x58 + static_cast<uint32_t>(i), static_cast<uint8_t>(kit::arg_u32(ctx, 1 + i)));
+        });
+        called = run();
+    }
+    EXPECT_EQ(calls, roster() + 7u);  // every frame cleared; beaten twice, three reach B, one marked, one reach A
+    EXPECT_EQ(in_place, called);
+    EXPECT_EQ(in_place.at(slot_of(6 + 2)), 0xFF0000FFu);  // the marked foe
+
+    // One frame of a class whose setter is its own: its table copied, slot 9 pointing elsewhere.
+    constexpr uint32_t kOwnSetter = 0x80F10100;
+    rec().at(kOwnSetter, "OwnSetter", 5);
+    const uint32_t w = frame_widget(slot_of(6 + 2)), table = kit::r32(w + game::mem::widget::vtable);
+    const uint32_t copy = kit::alloc(8 * 12);
+    for (uint32_t k = 0; k < 8 * 12; k += 4) kit::w32(copy + k, kit::r32(table + k));
+    kit::w32(copy + 8 * 9 + 4, kOwnSetter);
+    kit::w32(w + game::mem::widget::vtable, copy);
+    rec().clear();
+    const auto own = run();
+    const auto setter_calls = rec().calls_of("OwnSetter");
+    ASSERT_EQ(setter_calls.size(), 3u);  // cleared, in reach B, then marked
+    EXPECT_EQ(setter_calls[2].args, (std::vector<uint32_t>{w, 255, 0, 0, 255}));
+    EXPECT_EQ(own.at(slot_of(6 + 2)), 0x01020304u);  // its setter does nothing
+    EXPECT_EQ(colour_of(w), (RGBA{1, 2, 3, 4}));
+}
+
 TEST_F(HudScreenTest, BarsFillTheirBoxByHitPoints) {
     fight();
     frame(1);

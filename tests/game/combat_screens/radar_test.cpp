@@ -2,6 +2,7 @@
 // on the host over seeded actor positions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "hud_fixture.h"
@@ -286,6 +287,80 @@ TEST_F(RadarTest, APatchedNormalizeIsCalledForEveryFarDotAndWhatItLeavesUsed) {
             }
         }
         doubles.restore();
+    }
+}
+
+// The four channels of a dot are faded together: every one must come out as the game's
+// float-to-unsigned conversion of its product gives it, low byte kept, for fades that give
+// fractions, negatives, products past a byte, at and past 2^31, infinities and NaN.
+TEST_F(RadarTest, EveryChannelIsFadedAsTheConversionGivesIt) {
+    line_up(3);
+    place(0, 10.0f, 20.0f, true);                       // the leader: red and green
+    place(1, 10.0f + 0.5f * kR / kK, 20.0f, true);      // the party: green
+    place(2, 10.0f, 20.0f + 4 * kR / kK, false);         // a far foe: red halved
+    kit::w8(kFieldMode, 1);
+    const auto converted = [](uint32_t channel, float fade) {
+        const float v = static_cast<float>(channel) * fade;
+        const uint32_t word = v >= 2147483648.0f ? static_cast<uint32_t>(recomp::trunc_w_s(v - 2147483648.0f)) | 0x80000000u
+                                                 : static_cast<uint32_t>(recomp::trunc_w_s(v));
+        return word & 0xFFu;
+    };
+    const uint32_t colours[3][3] = {{150, 150, 0}, {0, 150, 0}, {75, 0, 0}};
+    for (float fade : {0.999f, -1.0f, -0.6f, 1.7f, 3.0f, 1e7f, 14316558.0f, 2147483648.0f / 150.0f, 3e7f, 1e30f,
+                       INFINITY, -INFINITY, NAN}) {
+        SCOPED_TRACE(fade);
+        kit::wf32(kGameScale, fade);
+        const auto got = render();
+        ASSERT_EQ(got.size(), 3u);
+        for (uint32_t i = 0; i < 3; i++) {
+            EXPECT_EQ(got[i].r, converted(colours[i][0], fade)) << i;
+            EXPECT_EQ(got[i].g, converted(colours[i][1], fade)) << i;
+            EXPECT_EQ(got[i].b, converted(colours[i][2], fade)) << i;
+            EXPECT_EQ(got[i].a, converted(164, fade)) << i;
+        }
+    }
+}
+
+// sqrtf is asked once a frame whether it runs as built. Patched, it is called for every dot's
+// length and every far dot's normalising: a double giving the true root leaves the same dots
+// and the same f12 and f0 as the in-place run; one giving a root of 0 keeps the far dot where
+// its offset puts it, and the floor divisor brings it in no further.
+TEST_F(RadarTest, APatchedSquareRootIsCalledForEveryLengthAndItsAnswerUsed) {
+    line_up(3);
+    place(0, 10.0f, 20.0f, true);
+    place(1, 10.0f + 0.5f * kR / kK, 20.0f, false);
+    place(2, 10.0f - 3 * kR / kK, 20.0f + 2 * kR / kK, false);
+    kit::w8(kFieldMode, 1);
+    const auto floats = [] {
+        const recomp_context& c = kit::last_context();
+        return std::pair<uint32_t, uint32_t>{c.fpr[12].u32.lo, c.fpr[0].u32.lo};
+    };
+    const auto in_place = render();
+    const auto in_place_floats = floats();
+    ASSERT_EQ(in_place.size(), 3u);
+    static uint32_t calls;
+    static bool true_root;
+    kit::Doubles doubles;
+    doubles.replace(game::sqrtf, [](uint8_t*, recomp_context* ctx) {
+        calls++;
+        const float x = recomp::fpr_float(ctx, 12);
+        recomp::set_fpr_float(ctx, 0, true_root ? std::sqrt(x) : 0.0f);
+    });
+    for (bool truth : {true, false}) {
+        SCOPED_TRACE(truth);
+        calls = 0;
+        true_root = truth;
+        const auto got = render();
+        ASSERT_EQ(got.size(), 3u);
+        if (truth) {
+            EXPECT_EQ(calls, 4u);  // three lengths, one far dot normalised
+            EXPECT_EQ(got, in_place);
+            EXPECT_EQ(floats(), in_place_floats);
+        } else {
+            EXPECT_EQ(calls, 3u);  // no length passes the radius
+            EXPECT_EQ(got[0], in_place[0]);
+            EXPECT_NE(got[2], in_place[2]);
+        }
     }
 }
 

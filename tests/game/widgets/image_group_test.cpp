@@ -53,6 +53,7 @@ TEST_F(ImageWidgetTest, TheImageIsCutToTheVisibleBoundsInSourcePixels) {
         bool drawn;
         float dx, dy;
         uint32_t c0, r0, c1, r1;
+        uint16_t height = 32;
     };
     const Case cases[] = {
         {"inside", 100, 50, true, 100, 50, 0, 0, 16, 16},
@@ -63,13 +64,16 @@ TEST_F(ImageWidgetTest, TheImageIsCutToTheVisibleBoundsInSourcePixels) {
         {"right edge on the left bound", -12, 50, false, 0, 0, 0, 0, 0, 0},
         {"wholly left", -100, 50, false, 0, 0, 0, 0, 0, 0},
         {"wholly below", 100, 241, false, 0, 0, 0, 0, 0, 0},
+        // No rows high (a scale of 0) and a row below the bound: only the test of its top
+        // against the bound hides it, since cutting its bottom would leave every row.
+        {"no rows high, below only by its top", 100, 241, false, 0, 0, 0, 0, 0, 0, 0},
     };
     const uint32_t image = image_item(2, 16, 16);
     for (const Case& c : cases) {
         const uint32_t a = kit::alloc(game::mem::widget::size, 8);
         kit::call(game::ImageWidgetInit, a, image);
         kit::call(game::WidgetSetWidth, a, 32);
-        kit::call(game::WidgetSetHeight, a, 32);
+        kit::call(game::WidgetSetHeight, a, c.height);
         kit::call(game::WidgetSetPosition, a, c.x, c.y);
         rec().clear();
         const uint32_t end = render(a, 20, 0, 320, 240);
