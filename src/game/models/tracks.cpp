@@ -82,14 +82,20 @@ void load_key(uint8_t* rdram, uint32_t values, uint32_t at) {
     }
 }
 
+// A track at its last step: end modes 0 to 2 restart it, the others hold it. Once an
+// animation, kept out of the step's loop.
+[[gnu::noinline, gnu::cold]] void track_end(uint8_t* rdram, recomp_context* ctx, uint32_t header, uint32_t at) {
+    const int32_t mode = mem_s32(rdram, header + mem::track_header::end_mode);
+    if (mode >= 0 && mode <= 2) abi::call(func_80096BB4, rdram, ctx, at);
+}
+
 // The step, the blend and the clearing run for every track and channel of every instance each
 // frame: they are inlined into the frame's loops (the compiler would otherwise call them).
 [[gnu::always_inline]] inline void step_track(uint8_t* rdram, recomp_context* ctx, uint32_t at) {
     const uint32_t header = mem_u32(rdram, at + mem::animation_track::header);
     const int32_t counter = mem_u16(rdram, at + mem::animation_track::counter);
     if (counter == mem_s16(rdram, header + mem::track_header::last_step)) {
-        const int32_t mode = mem_s32(rdram, header + mem::track_header::end_mode);
-        if (mode >= 0 && mode <= 2) abi::call(func_80096BB4, rdram, ctx, at);
+        track_end(rdram, ctx, header, at);
         return;
     }
     const uint32_t values = mem_u32(rdram, at + mem::animation_track::values);
