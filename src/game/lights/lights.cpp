@@ -100,9 +100,10 @@ void animate(uint8_t* rdram, recomp_context* ctx, uint32_t slot, int16_t ticks) 
 
 // Vec3Distance (point, light): the difference formed by Vec3Sub, its length by Vec3Length. Asked
 // of every light for every model, it is worked out here the same way while none of the
-// routines has anything patched in its place.
-float light_distance(uint8_t* rdram, recomp_context* ctx, uint32_t point, uint32_t light) {
-    if (abi::unpatched({Vec3Distance, Vec3Sub, Vec3Length, sqrtf})) {
+// routines has anything patched in its place (`in_place`, asked once a model).
+bool distance_in_place() { return abi::unpatched({Vec3Distance, Vec3Sub, Vec3Length, sqrtf}); }
+float light_distance(uint8_t* rdram, recomp_context* ctx, uint32_t point, uint32_t light, bool in_place) {
+    if (in_place) {
         const float x = lf(rdram, point) - lf(rdram, light), y = lf(rdram, point + 4) - lf(rdram, light + 4),
                     z = lf(rdram, point + 8) - lf(rdram, light + 8);
         return __builtin_sqrtf((x * x + y * y) + z * z);
@@ -185,14 +186,14 @@ GAME_FUNC(ApplyLights) {
     const int16_t ticks = static_cast<int16_t>(word_arg(rdram, ctx, 5));
     StackFrame frame(ctx, 16);
     const uint32_t dir = frame.base();
-    const bool unpatched = calls_between_casts_unpatched();
+    const bool unpatched = calls_between_casts_unpatched(), distance_native = distance_in_place();
     bool pass_open = false;  // a pass has begun and nothing since may have written a cast's input
     for (int32_t i = 0; i < count; i++) {
         const uint32_t slot = slot_at(first, static_cast<uint32_t>(i));
         const uint16_t flags = mem_u16(rdram, slot + mem::light_slot::flags);
         if (mem_u16(rdram, slot + mem::light_slot::state) != 2 || (flags & mem::light_slot::on) == 0) continue;
         if (mem_s16(rdram, mem_u32(rdram, slot + mem::light_slot::handle) + mem::light_handle::delay) > 0) continue;
-        const float d = light_distance(rdram, ctx, point, slot + mem::light_slot::position);
+        const float d = light_distance(rdram, ctx, point, slot + mem::light_slot::position, distance_native);
         const float radius = lf(rdram, slot + mem::light_slot::radius);
         if (!(d < radius)) continue;
         if ((flags & mem::light_slot::sight) != 0) {

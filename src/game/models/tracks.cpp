@@ -82,14 +82,20 @@ void load_key(uint8_t* rdram, uint32_t values, uint32_t at) {
     }
 }
 
+// A track at its last step: end modes 0 to 2 restart it, the others hold it. Once an
+// animation, kept out of the step's loop.
+[[gnu::noinline, gnu::cold]] void track_end(uint8_t* rdram, recomp_context* ctx, uint32_t header, uint32_t at) {
+    const int32_t mode = mem_s32(rdram, header + mem::track_header::end_mode);
+    if (mode >= 0 && mode <= 2) abi::call(func_80096BB4, rdram, ctx, at);
+}
+
 // The step, the blend and the clearing run for every track and channel of every instance each
 // frame: they are inlined into the frame's loops (the compiler would otherwise call them).
 [[gnu::always_inline]] inline void step_track(uint8_t* rdram, recomp_context* ctx, uint32_t at) {
     const uint32_t header = mem_u32(rdram, at + mem::animation_track::header);
     const int32_t counter = mem_u16(rdram, at + mem::animation_track::counter);
     if (counter == mem_s16(rdram, header + mem::track_header::last_step)) {
-        const int32_t mode = mem_s32(rdram, header + mem::track_header::end_mode);
-        if (mode >= 0 && mode <= 2) abi::call(func_80096BB4, rdram, ctx, at);
+        track_end(rdram, ctx, header, at);
         return;
     }
     const uint32_t values = mem_u32(rdram, at + mem::animation_track::values);
@@ -120,7 +126,7 @@ void load_key(uint8_t* rdram, uint32_t values, uint32_t at) {
 
 void add_weighted(uint8_t* rdram, uint32_t at, float weight, float v) { st(rdram, at, ld(rdram, at) + weight * v); }
 
-void step_tracks(uint8_t* rdram, recomp_context* ctx, uint32_t channel) {
+[[gnu::always_inline]] inline void step_tracks(uint8_t* rdram, recomp_context* ctx, uint32_t channel) {
     const uint32_t tracks = tracks_of(rdram, channel);
     for (int32_t j = 0; j < track_count(rdram, channel); j++) step_track(rdram, ctx, tracks + mem::animation_track::size * static_cast<uint32_t>(j));
 }
@@ -253,6 +259,34 @@ GAME_FUNC(UpdateModelAnimation) {
     const uint32_t steps = mem_u8(rdram, instance + mem::model_instance::anim_steps);
     if (steps == 0) return;
     const ChannelCalls calls;
+    if (calls.native) {
+        // Every call in place. Between them nothing reads the argument registers (a track's
+        // end calls func_80096BB4 with its own), so they are set once, at the end, to what the
+        // last call would leave.
+        uint32_t last_channel = 0, last_weight = 0;
+        bool called = false;
+        each_record(rdram, instance, [&](uint32_t record) {
+            each_channel(rdram, record, [&](uint32_t channel) {
+                for (uint32_t k = 0; k < steps; k++) step_tracks(rdram, ctx, channel);
+                clear_targets(rdram, channel);
+                last_channel = channel, last_weight = 0, called = true;
+            });
+        });
+        each_record(rdram, instance, [&](uint32_t record) {
+            const uint32_t weight = mem_u32(rdram, record + mem::animation_record::weight);
+            if (word_float(weight) == 0.0f) return;
+            each_channel(rdram, record, [&](uint32_t channel) {
+                if (channel_kind(rdram, channel) == 1)
+                    apply_to_node(rdram, channel, word_float(weight));
+                else
+                    apply_to_floats(rdram, channel, word_float(weight));
+                last_channel = channel, last_weight = weight, called = true;
+            });
+        });
+        if (called) abi::set_args(ctx, last_channel, last_weight);
+        mem_u16(rdram, instance + mem::model_instance::frame) = static_cast<uint16_t>(mem_u16(rdram, instance + mem::model_instance::frame) + steps);
+        return;
+    }
     each_record(rdram, instance, [&](uint32_t record) {
         each_channel(rdram, record, [&](uint32_t channel) {
             calls.step(rdram, ctx, channel, steps);

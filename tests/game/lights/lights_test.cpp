@@ -170,6 +170,43 @@ TEST_F(LightsTest, TheReachOfALight) {
     }
 }
 
+// A light's distance is worked out in place only while none of its routines is patched: a
+// double in the place of any of them (here one that puts every light far away, or a difference
+// of zero that puts it at the model) decides the light's reach and strength.
+void far_away(uint8_t*, recomp_context* ctx) { recomp::set_fpr_float(ctx, 0, 1.0e9f); }
+void no_difference(uint8_t* rdram, recomp_context* ctx) {
+    for (uint32_t i = 0; i < 12; i += 4) recomp::mem_u32(rdram, kit::arg_u32(ctx, 0) + i) = 0;
+}
+
+TEST_F(LightsTest, APatchedDistanceRoutineDecidesTheReach) {
+    add({0, 10, 0}, 0, 0.0f, rgba(200, 100, 50, 255), 0);
+    const struct {
+        const char* what;
+        GameFunction routine, replacement;
+        uint32_t intensity;  // 0: out of reach
+    } cases[] = {{"Vec3Distance", game::Vec3Distance, far_away, 0},
+                 {"Vec3Length", game::Vec3Length, far_away, 0},
+                 {"sqrtf", game::sqrtf, far_away, 0},
+                 {"Vec3Sub", game::Vec3Sub, no_difference, 255},
+                 {"none", nullptr, nullptr, 127}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec().clear();
+        kit::call(game::LightInit, slot(0), objtest::floats({0, 10, 0}), 10.0f, 0, 0, rgba(200, 100, 50, 255), 0);
+        next_frame();
+        kit::Doubles patch;
+        if (c.routine != nullptr) patch.replace(c.routine, c.replacement);
+        apply(kit::alloc(16), {0, 5, 0});
+        patch.restore();
+        if (c.intensity == 0) {
+            EXPECT_TRUE(lit().empty());
+            continue;
+        }
+        ASSERT_EQ(lit().size(), 1u);
+        EXPECT_EQ(lit()[0].intensity, c.intensity);
+    }
+}
+
 TEST_F(LightsTest, ADelayOfFiveIsDarkForFiveTicks) {
     add({0, 0, 0}, 0, 0.0f, rgba(200, 200, 200, 200), 0);
     kit::w16(handle(0) + game::mem::light_handle::delay, 5);

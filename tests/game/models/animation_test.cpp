@@ -236,6 +236,66 @@ TEST_F(BlendTest, PatchedCalleesAreCalled) {
     }
 }
 
+// ApplyChannel as built, for a double that makes the update call its callees one by one.
+void apply_channel_as_built(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t channel = kit::arg_u32(ctx, 0), weight = kit::arg_u32(ctx, 1);
+    const uint32_t description = kit::r32(channel + game::mem::animation_channel::description);
+    const bool node = static_cast<int32_t>(kit::r32(description + game::mem::channel_description::kind)) == 1;
+    game::abi::call(node ? game::func_80096CA0 : game::func_80096C50, rdram, ctx, channel, weight);
+}
+
+// The update with its callees in place leaves what the calls one by one leave: the targets,
+// every track, the frame and the argument registers (set once, at the end, in place), over
+// updates of one step and of several that pass keys and the animation's end, with one record
+// of weight 0 and with both.
+TEST_F(BlendTest, UpdateInPlaceLeavesWhatTheCallsLeave) {
+    const struct {
+        uint8_t steps;
+        float w1, w2;
+    } updates[] = {{1, 0.5f, 0.25f}, {3, 0.75f, 0.0f}, {10, 0.0f, 0.0f}, {4, 0.0f, 1.5f}, {1, -2.0f, 0.5f}};
+    auto tracks_of = [](uint32_t record, std::vector<uint8_t>& out) {
+        const uint32_t channels = kit::r32(record + game::mem::animation_record::channels);
+        const uint32_t count = kit::r32(kit::r32(record + game::mem::animation_record::header) + game::mem::animation_header::channel_count);
+        for (uint32_t c = 0; c < count; c++) {
+            const uint32_t channel = channels + game::mem::animation_channel::size * c;
+            const uint32_t tracks = kit::r32(channel + game::mem::animation_channel::tracks);
+            const uint32_t n = kit::r32(kit::r32(channel + game::mem::animation_channel::description) + game::mem::channel_description::track_count);
+            for (uint32_t t = 0; t < n; t++) {
+                const uint32_t track = tracks + game::mem::animation_track::size * t;
+                for (const auto& bytes : {kit::read_bytes(track, game::mem::animation_track::size),
+                                          kit::read_bytes(kit::r32(track + game::mem::animation_track::values), 16)})
+                    out.insert(out.end(), bytes.begin(), bytes.end());
+            }
+        }
+    };
+    auto run = [&] {
+        std::vector<uint8_t> left;
+        kit::call(game::ResetModelAnimation, inst_);
+        for (uint32_t i = 0; i < 9; i++) kit::wf32(node_ + game::mem::model_node::angles + 4 * i, 100.0f + static_cast<float>(i));
+        for (uint32_t i = 0; i < 12; i++) kit::wf32(data_ + 0x140 + 4 * i, 7.0f);
+        objtest::put(floats_, std::array<float, 4>{9, 42, 9, 9});
+        for (const auto& u : updates) {
+            kit::wf32(first_ + game::mem::animation_record::weight, u.w1);
+            kit::wf32(second_ + game::mem::animation_record::weight, u.w2);
+            kit::w8(inst_ + game::mem::model_instance::anim_steps, u.steps);
+            kit::call(game::UpdateModelAnimation, inst_);
+            const recomp_context& c = kit::last_context();
+            for (const auto& bytes : {kit::read_bytes(node_ + game::mem::model_node::angles, 36), kit::read_bytes(data_ + 0x140, 48), kit::read_bytes(floats_, 16),
+                                      kit::read_bytes(inst_ + game::mem::model_instance::frame, 2)})
+                left.insert(left.end(), bytes.begin(), bytes.end());
+            for (uint32_t r = 4; r < 8; r++)
+                for (uint32_t b = 0; b < 8; b++) left.push_back(static_cast<uint8_t>(c.gpr[r] >> (8 * b)));
+            tracks_of(first_, left);
+            tracks_of(second_, left);
+        }
+        return left;
+    };
+    const std::vector<uint8_t> in_place = run();
+    kit::Doubles patch;
+    patch.replace(game::ApplyChannel, apply_channel_as_built);
+    EXPECT_EQ(in_place, run());
+}
+
 TEST_F(BlendTest, NoStepsPerUpdateChangesNothing) {
     kit::wf32(node_ + 0x10, 77.0f);
     kit::w16(inst_ + 0x1F8, 5);
