@@ -313,6 +313,61 @@ Float4x4 TransformInterpolationState::interpolate(float t, const Float4x4& previ
                                                         angular));
 }
 
+namespace {
+
+// blendDecomposedTransforms of one pair of splits, recomposed, at one weight after another:
+// what the splits alone decide (the rotation's target, the angle between the two rotations
+// and its sine) worked out once for all of them. Each result is the blend's and the
+// recomposition's, operation for operation.
+class SplitBlend {
+public:
+    SplitBlend(const DecomposedTransform& older, const DecomposedTransform& newer, const TransformInterpolationState& s,
+               bool angular)
+        : a(older), b(newer), translation(s.interpolateTranslation), rotation(s.interpolateRotation),
+          scale(s.interpolateScale), skew(s.interpolateSkew), perspective(s.interpolatePerspective), angular(angular) {
+        if (!rotation) return;
+        target = dot4(a.rotation, b.rotation) > 0.0f ? b.rotation : -b.rotation;
+        if (!angular) return;
+        float c = dot4(a.rotation, target);
+        c = c < -1.0f ? -1.0f : (c > 1.0f ? 1.0f : c);
+        theta = approximateArcCos(c);
+        sinTheta = approximateSin(theta);
+    }
+
+    Float4x4 at(float t) const {
+        auto blend3 = [t](const Float4& from, const Float4& to) {
+            Float4 v = lerp4(from, to, t);
+            v.w = from.w;
+            return v;
+        };
+        Quaternion q = b.rotation;
+        if (rotation) {
+            q = lerp4(a.rotation, target, t);
+            if (angular && sinTheta != 0.0f) {
+                // At half weight both ends' angles are one number: its sine is taken once.
+                const float from = theta * (1.0f - t), to = theta * t;
+                const float sinFrom = sinOrKnown(from, theta, sinTheta);
+                const float sinTo = std::bit_cast<uint32_t>(to) == std::bit_cast<uint32_t>(from) ? sinFrom
+                                                                                                  : sinOrKnown(to, theta, sinTheta);
+                q = a.rotation * (sinFrom / sinTheta) + target * (sinTo / sinTheta);
+            }
+            q = q / std::sqrt(dot4(q, q));
+        }
+        return recomposeTransform(q, scale ? blend3(a.scale, b.scale) : b.scale, skew ? blend3(a.skew, b.skew) : b.skew,
+                                  translation ? blend3(a.translation, b.translation) : b.translation,
+                                  perspective ? lerp4(a.perspective, b.perspective, t) : b.perspective);
+    }
+
+private:
+    const DecomposedTransform& a;
+    const DecomposedTransform& b;
+    bool translation, rotation, scale, skew, perspective, angular;
+    Quaternion target;
+    float theta = 0.0f, sinTheta = 0.0f;
+};
+
+}  // namespace
+
 void TransformInterpolationState::interpolateTwice(float t0, float t1, const Float4x4& previous, const Float4x4& current,
                                                    bool angular, Float4x4& out0, Float4x4& out1) const {
     if (!(decomposed && slots[0].valid && slots[1].valid)) {
@@ -329,14 +384,10 @@ void TransformInterpolationState::interpolateTwice(float t0, float t1, const Flo
         matchFlippedReading(reread, newer);
         older = &reread;
     }
-    const auto at = [&](float t) {
-        return recomposeTransform(blendDecomposedTransforms(*older, newer, t, interpolateTranslation, interpolateRotation,
-                                                            interpolateScale, interpolateSkew, interpolatePerspective,
-                                                            angular));
-    };
-    out0 = at(t0);
+    const SplitBlend blend(*older, newer, *this, angular);
+    out0 = blend.at(t0);
     // The same weight twice is the same transform.
-    out1 = std::bit_cast<uint32_t>(t1) == std::bit_cast<uint32_t>(t0) ? out0 : at(t1);
+    out1 = std::bit_cast<uint32_t>(t1) == std::bit_cast<uint32_t>(t0) ? out0 : blend.at(t1);
 }
 
 }  // namespace Prism
