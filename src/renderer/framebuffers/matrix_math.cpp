@@ -1,6 +1,7 @@
 #include "framebuffers/matrix_math.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace Prism {
 namespace {
@@ -124,30 +125,65 @@ bool invertMatrix(const Float4x4& m, Float4x4& out) {
     return true;
 }
 
+namespace {
+
+using simd::V4;
+using simd::V4i;
+
+// Lanes of x by index.
+V4 lanes(V4 x, V4i order) { return __builtin_shuffle(x, order); }
+// Lanes of x (0..3) and y (4..7) by index.
+V4 lanes(V4 x, V4 y, V4i order) { return __builtin_shuffle(x, y, order); }
+
+// One row of the inverse's transpose, four elements of the cofactor form
+// ((x * p) op1 (y * q)) op2 (z * r) side by side. In a "leading" row lanes 0 and 2 subtract
+// then add, lanes 1 and 3 negate x, add, then subtract; a row that is not leading has the two
+// patterns the other way round. Both results of each step are made and the lanes picked, so
+// every element takes the very operations of its written-out scalar form.
+template <bool leading>
+V4 cofactorRow(V4 row, V4 p, V4 q, V4 r, float inv) {
+    const V4i signs = leading ? V4i{0, INT32_MIN, 0, INT32_MIN} : V4i{INT32_MIN, 0, INT32_MIN, 0};
+    const V4 x = std::bit_cast<V4>(std::bit_cast<V4i>(lanes(row, V4i{1, 0, 0, 0})) ^ signs);
+    const V4 first = x * p;
+    const V4 second = lanes(row, V4i{2, 2, 1, 1}) * q;
+    const V4 third = lanes(row, V4i{3, 3, 3, 2}) * r;
+    const V4 sum = first + second, difference = first - second;
+    const V4 t = leading ? lanes(difference, sum, V4i{0, 5, 2, 7}) : lanes(sum, difference, V4i{0, 5, 2, 7});
+    const V4 up = t + third, down = t - third;
+    const V4 out = leading ? lanes(up, down, V4i{0, 5, 2, 7}) : lanes(down, up, V4i{0, 5, 2, 7});
+    return out * inv;
+}
+
+}  // namespace
+
+// The cofactor expansion by the 2x2 sub-determinants of the upper and the lower two rows,
+// worked four lanes at a time: element for element the same products, sums and order as
+//   s0 = a0 a5 - a4 a1, s1 = a0 a6 - a4 a2, s2 = a0 a7 - a4 a3,
+//   s3 = a1 a6 - a5 a2, s4 = a1 a7 - a5 a3, s5 = a2 a7 - a6 a3 (c0..c5 likewise of rows 2
+//   and 3 from the other end: c0 = a8 a13 - a12 a9 ... c5 = a10 a15 - a14 a11),
+//   inv = 1 / (s0 c5 - s1 c4 + s2 c3 + s3 c2 - s4 c1 + s5 c0),
+//   out row 0 = ((a5 c5 - a6 c4) + a7 c3, (-a4 c5 + a6 c2) - a7 c1,
+//                (a4 c4 - a5 c2) + a7 c0, (-a4 c3 + a5 c1) - a6 c0) * inv,
+// row 1 the same of row 0 with the other sign pattern, rows 2 and 3 of rows 3 and 2 with s.
 Float4x4 inverseTranspose(const Float4x4& m) {
-    float a[16];
-    for (int i = 0; i < 16; i++) a[i] = m.m(i);
-    // The twelve 2x2 sub-determinants of the upper and the lower two rows.
-    const float s0 = a[0] * a[5] - a[4] * a[1], s1 = a[0] * a[6] - a[4] * a[2], s2 = a[0] * a[7] - a[4] * a[3];
-    const float s3 = a[1] * a[6] - a[5] * a[2], s4 = a[1] * a[7] - a[5] * a[3], s5 = a[2] * a[7] - a[6] * a[3];
-    const float c5 = a[10] * a[15] - a[14] * a[11], c4 = a[9] * a[15] - a[13] * a[11], c3 = a[9] * a[14] - a[13] * a[10];
-    const float c2 = a[8] * a[15] - a[12] * a[11], c1 = a[8] * a[14] - a[12] * a[10], c0 = a[8] * a[13] - a[12] * a[9];
-    const float inv = 1.0f / (s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0);
-    // b is the inverse, row by row; the result is its transpose.
-    const float b[16] = {
-        (a[5] * c5 - a[6] * c4 + a[7] * c3) * inv,    (-a[1] * c5 + a[2] * c4 - a[3] * c3) * inv,
-        (a[13] * s5 - a[14] * s4 + a[15] * s3) * inv, (-a[9] * s5 + a[10] * s4 - a[11] * s3) * inv,
-        (-a[4] * c5 + a[6] * c2 - a[7] * c1) * inv,   (a[0] * c5 - a[2] * c2 + a[3] * c1) * inv,
-        (-a[12] * s5 + a[14] * s2 - a[15] * s1) * inv, (a[8] * s5 - a[10] * s2 + a[11] * s1) * inv,
-        (a[4] * c4 - a[5] * c2 + a[7] * c0) * inv,    (-a[0] * c4 + a[1] * c2 - a[3] * c0) * inv,
-        (a[12] * s4 - a[13] * s2 + a[15] * s0) * inv, (-a[8] * s4 + a[9] * s2 - a[11] * s0) * inv,
-        (-a[4] * c3 + a[5] * c1 - a[6] * c0) * inv,   (a[0] * c3 - a[1] * c1 + a[2] * c0) * inv,
-        (-a[12] * s3 + a[13] * s1 - a[14] * s0) * inv, (a[8] * s3 - a[9] * s1 + a[10] * s0) * inv,
-    };
+    const V4 r0 = m.r[0].vec(), r1 = m.r[1].vec(), r2 = m.r[2].vec(), r3 = m.r[3].vec();
+    // (s0, s1, s2, s3), (c0, c1, c2, c3) and (s4, s5, c4, c5).
+    const V4i ab{0, 0, 0, 1}, cd{1, 2, 3, 2};
+    const V4 s = lanes(r0, ab) * lanes(r1, cd) - lanes(r1, ab) * lanes(r0, cd);
+    const V4 c = lanes(r2, ab) * lanes(r3, cd) - lanes(r3, ab) * lanes(r2, cd);
+    const V4i outer{1, 2, 5, 6}, last{3, 3, 7, 7};
+    const V4 high = lanes(r0, r2, outer) * lanes(r1, r3, last) - lanes(r1, r3, outer) * lanes(r0, r2, last);
+    const V4 products = s * lanes(high, c, V4i{3, 2, 7, 6});  // s0 c5, s1 c4, s2 c3, s3 c2
+    const V4 tail = high * lanes(c, V4i{1, 0, 0, 0});        // s4 c1, s5 c0
+    const float inv = 1.0f / (((((products[0] - products[1]) + products[2]) + products[3]) - tail[0]) + tail[1]);
+    // (c5, c5, c4, c3), (c4, c2, c2, c1), (c3, c1, c0, c0) and the same of s.
+    const V4 cp = lanes(high, c, V4i{3, 3, 2, 7}), cq = lanes(high, c, V4i{2, 6, 6, 5}), cr = lanes(c, V4i{3, 1, 0, 0});
+    const V4 sp = lanes(high, s, V4i{1, 1, 0, 7}), sq = lanes(high, s, V4i{0, 6, 6, 5}), sr = lanes(s, V4i{3, 1, 0, 0});
     Float4x4 out;
-    for (int row = 0; row < 4; row++) {
-        for (int lane = 0; lane < 4; lane++) out.m(row * 4 + lane) = b[lane * 4 + row];
-    }
+    out.r[0] = Float4::fromVector(cofactorRow<true>(r1, cp, cq, cr, inv));
+    out.r[1] = Float4::fromVector(cofactorRow<false>(r0, cp, cq, cr, inv));
+    out.r[2] = Float4::fromVector(cofactorRow<true>(r3, sp, sq, sr, inv));
+    out.r[3] = Float4::fromVector(cofactorRow<false>(r2, sp, sq, sr, inv));
     return out;
 }
 

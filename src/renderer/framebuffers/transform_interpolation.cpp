@@ -52,6 +52,41 @@ float sinOrKnown(float x, float known, float knownSin) {
     return approximateSin(x);
 }
 
+// recomposeTransform, built into its callers here: the blend of a drawn frame passes its parts
+// in registers instead of through memory.
+[[gnu::always_inline]] inline Float4x4 recompose(const Quaternion& q, const Float4& scale, const Float4& skew,
+                                                const Float4& translation, const Float4& perspective) {
+    Float4x4 m;
+    m.r[0] = Float4(1.0f, 0.0f, 0.0f, perspective.x);
+    m.r[1] = Float4(0.0f, 1.0f, 0.0f, perspective.y);
+    m.r[2] = Float4(0.0f, 0.0f, 1.0f, perspective.z);
+    m.r[3] = Float4(0.0f, 0.0f, 0.0f, perspective.w);
+
+    // Translation: r3 <- tx*r0 + ty*r1 + tz*r2 + r3.
+    m.r[3] = ((m.r[0] * translation.x + m.r[1] * translation.y) + m.r[2] * translation.z) + m.r[3];
+
+    // Rotation from the quaternion as it is (not normalised); row 3 of R is (0, 0, 0, 1).
+    float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
+    const float rot[3][3] = {
+        {1.0f - 2.0f * (yy + zz), 2.0f * (xy + wz), 2.0f * (xz - wy)},
+        {2.0f * (xy - wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz + wx)},
+        {2.0f * (xz + wy), 2.0f * (yz - wx), 1.0f - 2.0f * (xx + yy)},
+    };
+    Float4 rows[3];
+    for (int i = 0; i < 3; i++) rows[i] = (m.r[0] * rot[i][0] + m.r[1] * rot[i][1]) + m.r[2] * rot[i][2];
+
+    if (skew.x != 0.0f) rows[2] = rows[2] + rows[1] * skew.x;
+    if (skew.y != 0.0f) rows[2] = rows[2] + rows[0] * skew.y;
+    if (skew.z != 0.0f) rows[1] = rows[1] + rows[0] * skew.z;
+
+    m.r[0] = rows[0] * scale.x;
+    m.r[1] = rows[1] * scale.y;
+    m.r[2] = rows[2] * scale.z;
+    return m;
+}
+
 }  // namespace
 
 Quaternion quaternionProduct(const Quaternion& p, const Quaternion& q) {
@@ -150,35 +185,7 @@ bool decomposeTransform(const Float4x4& m, Quaternion& rotationOut, Float4& scal
 
 Float4x4 recomposeTransform(const Quaternion& q, const Float4& scale, const Float4& skew, const Float4& translation,
                             const Float4& perspective) {
-    Float4x4 m;
-    m.r[0] = Float4(1.0f, 0.0f, 0.0f, perspective.x);
-    m.r[1] = Float4(0.0f, 1.0f, 0.0f, perspective.y);
-    m.r[2] = Float4(0.0f, 0.0f, 1.0f, perspective.z);
-    m.r[3] = Float4(0.0f, 0.0f, 0.0f, perspective.w);
-
-    // Translation: r3 <- tx*r0 + ty*r1 + tz*r2 + r3.
-    m.r[3] = ((m.r[0] * translation.x + m.r[1] * translation.y) + m.r[2] * translation.z) + m.r[3];
-
-    // Rotation from the quaternion as it is (not normalised); row 3 of R is (0, 0, 0, 1).
-    float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-    float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-    float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
-    const float rot[3][3] = {
-        {1.0f - 2.0f * (yy + zz), 2.0f * (xy + wz), 2.0f * (xz - wy)},
-        {2.0f * (xy - wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz + wx)},
-        {2.0f * (xz + wy), 2.0f * (yz - wx), 1.0f - 2.0f * (xx + yy)},
-    };
-    Float4 rows[3];
-    for (int i = 0; i < 3; i++) rows[i] = (m.r[0] * rot[i][0] + m.r[1] * rot[i][1]) + m.r[2] * rot[i][2];
-
-    if (skew.x != 0.0f) rows[2] = rows[2] + rows[1] * skew.x;
-    if (skew.y != 0.0f) rows[2] = rows[2] + rows[0] * skew.y;
-    if (skew.z != 0.0f) rows[1] = rows[1] + rows[0] * skew.z;
-
-    m.r[0] = rows[0] * scale.x;
-    m.r[1] = rows[1] * scale.y;
-    m.r[2] = rows[2] * scale.z;
-    return m;
+    return recompose(q, scale, skew, translation, perspective);
 }
 
 DecomposedTransform blendDecomposedTransforms(const DecomposedTransform& a, const DecomposedTransform& b, float t,
@@ -313,6 +320,61 @@ Float4x4 TransformInterpolationState::interpolate(float t, const Float4x4& previ
                                                         angular));
 }
 
+namespace {
+
+// blendDecomposedTransforms of one pair of splits, recomposed, at one weight after another:
+// what the splits alone decide (the rotation's target, the angle between the two rotations
+// and its sine) worked out once for all of them. Each result is the blend's and the
+// recomposition's, operation for operation.
+class SplitBlend {
+public:
+    SplitBlend(const DecomposedTransform& older, const DecomposedTransform& newer, const TransformInterpolationState& s,
+               bool angular)
+        : a(older), b(newer), translation(s.interpolateTranslation), rotation(s.interpolateRotation),
+          scale(s.interpolateScale), skew(s.interpolateSkew), perspective(s.interpolatePerspective), angular(angular) {
+        if (!rotation) return;
+        target = dot4(a.rotation, b.rotation) > 0.0f ? b.rotation : -b.rotation;
+        if (!angular) return;
+        float c = dot4(a.rotation, target);
+        c = c < -1.0f ? -1.0f : (c > 1.0f ? 1.0f : c);
+        theta = approximateArcCos(c);
+        sinTheta = approximateSin(theta);
+    }
+
+    Float4x4 at(float t) const {
+        auto blend3 = [t](const Float4& from, const Float4& to) {
+            Float4 v = lerp4(from, to, t);
+            v.w = from.w;
+            return v;
+        };
+        Quaternion q = b.rotation;
+        if (rotation) {
+            q = lerp4(a.rotation, target, t);
+            if (angular && sinTheta != 0.0f) {
+                // At half weight both ends' angles are one number: its sine is taken once.
+                const float from = theta * (1.0f - t), to = theta * t;
+                const float sinFrom = sinOrKnown(from, theta, sinTheta);
+                const float sinTo = std::bit_cast<uint32_t>(to) == std::bit_cast<uint32_t>(from) ? sinFrom
+                                                                                                  : sinOrKnown(to, theta, sinTheta);
+                q = a.rotation * (sinFrom / sinTheta) + target * (sinTo / sinTheta);
+            }
+            q = q / std::sqrt(dot4(q, q));
+        }
+        return recompose(q, scale ? blend3(a.scale, b.scale) : b.scale, skew ? blend3(a.skew, b.skew) : b.skew,
+                         translation ? blend3(a.translation, b.translation) : b.translation,
+                         perspective ? lerp4(a.perspective, b.perspective, t) : b.perspective);
+    }
+
+private:
+    const DecomposedTransform& a;
+    const DecomposedTransform& b;
+    bool translation, rotation, scale, skew, perspective, angular;
+    Quaternion target;
+    float theta = 0.0f, sinTheta = 0.0f;
+};
+
+}  // namespace
+
 void TransformInterpolationState::interpolateTwice(float t0, float t1, const Float4x4& previous, const Float4x4& current,
                                                    bool angular, Float4x4& out0, Float4x4& out1) const {
     if (!(decomposed && slots[0].valid && slots[1].valid)) {
@@ -321,22 +383,18 @@ void TransformInterpolationState::interpolateTwice(float t0, float t1, const Flo
         return;
     }
     const DecomposedTransform& newer = slots[newest];
-    // The older split as it stands, or re-read once when only one of the two is mirrored.
-    DecomposedTransform reread;
-    const DecomposedTransform* older = &slots[newest ^ 1];
-    if (older->flipped != newer.flipped) {
-        reread = *older;
-        matchFlippedReading(reread, newer);
-        older = &reread;
-    }
-    const auto at = [&](float t) {
-        return recomposeTransform(blendDecomposedTransforms(*older, newer, t, interpolateTranslation, interpolateRotation,
-                                                            interpolateScale, interpolateSkew, interpolatePerspective,
-                                                            angular));
+    const DecomposedTransform& older = slots[newest ^ 1];
+    const auto both = [&](const DecomposedTransform& from) {
+        const SplitBlend blend(from, newer, *this, angular);
+        out0 = blend.at(t0);
+        // The same weight twice is the same transform.
+        out1 = std::bit_cast<uint32_t>(t1) == std::bit_cast<uint32_t>(t0) ? out0 : blend.at(t1);
     };
-    out0 = at(t0);
-    // The same weight twice is the same transform.
-    out1 = std::bit_cast<uint32_t>(t1) == std::bit_cast<uint32_t>(t0) ? out0 : at(t1);
+    if (older.flipped == newer.flipped) return both(older);
+    // Only one of the two mirrored: the older split re-read once, for both weights.
+    DecomposedTransform reread = older;
+    matchFlippedReading(reread, newer);
+    both(reread);
 }
 
 }  // namespace Prism

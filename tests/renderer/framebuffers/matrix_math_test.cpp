@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "float_checks.h"
 #include "framebuffers/matrix_math.h"
@@ -263,6 +266,68 @@ TEST(MatrixMath, InverseTransposeOfNormals) {
     // A uniform scale by 2 turns normals by 1/2; a pure rotation leaves them to itself.
     EXPECT_TRUE(sameBits(inverseTranspose(diagonal(2.0f, 2.0f, 2.0f, 1.0f)), diagonal(0.5f, 0.5f, 0.5f, 1.0f)));
     EXPECT_FALSE(std::isfinite(inverseTranspose(diagonal(1.0f, 0.0f, 1.0f, 1.0f)).m(0)));
+}
+
+// The cofactor form of the inverse's transpose written out element by element, one scalar
+// operation at a time: what inverseTranspose works out four lanes at once.
+Float4x4 writtenOutInverseTranspose(const Float4x4& m) {
+    float a[16];
+    for (int i = 0; i < 16; i++) a[i] = m.m(i);
+    const float s0 = a[0] * a[5] - a[4] * a[1], s1 = a[0] * a[6] - a[4] * a[2], s2 = a[0] * a[7] - a[4] * a[3];
+    const float s3 = a[1] * a[6] - a[5] * a[2], s4 = a[1] * a[7] - a[5] * a[3], s5 = a[2] * a[7] - a[6] * a[3];
+    const float c5 = a[10] * a[15] - a[14] * a[11], c4 = a[9] * a[15] - a[13] * a[11], c3 = a[9] * a[14] - a[13] * a[10];
+    const float c2 = a[8] * a[15] - a[12] * a[11], c1 = a[8] * a[14] - a[12] * a[10], c0 = a[8] * a[13] - a[12] * a[9];
+    const float inv = 1.0f / (s0 * c5 - s1 * c4 + s2 * c3 + s3 * c2 - s4 * c1 + s5 * c0);
+    const float b[16] = {
+        (a[5] * c5 - a[6] * c4 + a[7] * c3) * inv,    (-a[1] * c5 + a[2] * c4 - a[3] * c3) * inv,
+        (a[13] * s5 - a[14] * s4 + a[15] * s3) * inv, (-a[9] * s5 + a[10] * s4 - a[11] * s3) * inv,
+        (-a[4] * c5 + a[6] * c2 - a[7] * c1) * inv,   (a[0] * c5 - a[2] * c2 + a[3] * c1) * inv,
+        (-a[12] * s5 + a[14] * s2 - a[15] * s1) * inv, (a[8] * s5 - a[10] * s2 + a[11] * s1) * inv,
+        (a[4] * c4 - a[5] * c2 + a[7] * c0) * inv,    (-a[0] * c4 + a[1] * c2 - a[3] * c0) * inv,
+        (a[12] * s4 - a[13] * s2 + a[15] * s0) * inv, (-a[8] * s4 + a[9] * s2 - a[11] * s0) * inv,
+        (-a[4] * c3 + a[5] * c1 - a[6] * c0) * inv,   (a[0] * c3 - a[1] * c1 + a[2] * c0) * inv,
+        (-a[12] * s3 + a[13] * s1 - a[14] * s0) * inv, (a[8] * s3 - a[9] * s1 + a[10] * s0) * inv,
+    };
+    Float4x4 out;
+    for (int row = 0; row < 4; row++) {
+        for (int lane = 0; lane < 4; lane++) out.m(row * 4 + lane) = b[lane * 4 + row];
+    }
+    return out;
+}
+
+// Every element of the four-lane inverse transpose has the bits of its written-out form: on
+// matrices of random elements (each lane's sums and their signs differ), on singular ones
+// (infinite and NaN elements), and with one NaN of either sign, an infinity or a -0 at each
+// place in turn, so an operation taken in another lane, with another sign or in another order
+// shows in the result's bits.
+TEST(MatrixMath, InverseTransposeIsItsWrittenOutCofactorForm) {
+    std::vector<std::pair<std::string, Float4x4>> cases = {
+        {"identity", identityMatrix()},
+        {"projective", Float4x4::fromElements({2, 0, 1, 0, 0, 3, 0, 1, 1, 0, -1, -1, 4, 5, -2, 0})},
+        {"singular", diagonal(1.0f, 0.0f, 1.0f, 1.0f)},
+        {"zero", Float4x4()},
+        {"overflowing", diagonal(1e30f, 1e30f, 1e30f, 1e30f)},
+    };
+    uint32_t state = 12345;
+    for (int k = 0; k < 24; k++) {
+        float e[16];
+        for (float& x : e) x = randomFloat(state) * 8.0f - 4.0f;
+        cases.push_back({"random " + std::to_string(k), Float4x4::fromElements(e)});
+    }
+    const float negativeNaN = -std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < 16; i++) {
+        const Float4x4 base = cases[5 + i % 8].second;
+        for (const auto& [name, value] : {std::pair{"NaN", nan}, std::pair{"negative NaN", negativeNaN},
+                                          std::pair{"infinity", -inf}, std::pair{"-0", -0.0f}}) {
+            Float4x4 m = base;
+            m.m(i) = value;
+            cases.push_back({std::string(name) + " at m" + std::to_string(i), m});
+        }
+    }
+    for (const auto& [name, m] : cases) {
+        EXPECT_TRUE(sameBits(inverseTranspose(m), writtenOutInverseTranspose(m))) << name;
+    }
 }
 
 }  // namespace

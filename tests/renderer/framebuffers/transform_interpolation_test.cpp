@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "float_checks.h"
@@ -380,6 +381,61 @@ TEST(TransformInterpolation, AContinuedStateIsTheCopiedOneAfterThePush) {
             EXPECT_EQ(continued.decomposed, copied.decomposed);
             EXPECT_TRUE(sameBits(continued.interpolate(0.5f, sequence[e.pushes - 1], d, true),
                                  copied.interpolate(0.5f, sequence[e.pushes - 1], d, true)));
+        }
+    }
+}
+
+// A drawn frame's two weights taken together give what interpolate gives at each, to the bit:
+// for states whose splits turn (a little, half a turn the long way, not at all), mirror, skew
+// and project, with each part's mode on or off, decomposed or not, blended along the arc or
+// linearly; at weights of 0, 1, one half (where both ends' angles are one number), equal
+// weights, signed zeros, weights outside [0, 1] and a NaN.
+TEST(TransformInterpolation, BothWeightsOfADrawnFrameAreEachInterpolatedAlone) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Float4x4 turned = rotationZ(0.6f) * translationMatrix(Float4(2.0f, -1.0f, 3.0f, 1.0f));
+    Float4x4 skewed = rotationZ(-0.3f) * diagonal(2.0f, 0.5f, 1.5f, 1.0f);
+    skewed.m(4) = 0.7f;
+    skewed.m(8) = -0.4f;
+    Float4x4 projective = rotationZ(1.1f);
+    projective.m(3) = 0.25f;
+    projective.m(15) = 2.0f;
+    struct Case {
+        const char* name;
+        Float4x4 older, newer;
+        uint8_t translation, rotation, scale, skew, perspective;
+        bool decompose;
+    } cases[] = {
+        {"turning and moving", identityMatrix(), turned, InterpolationOn, InterpolationAuto, InterpolationAuto,
+         InterpolationAuto, InterpolationOff, true},
+        {"standing", turned, turned, InterpolationOn, InterpolationOn, InterpolationOn, InterpolationOn, InterpolationOn, true},
+        {"a near half turn", rotationZ(0.1f), rotationZ(3.2f), InterpolationOff, InterpolationOn, InterpolationOff,
+         InterpolationOff, InterpolationOff, true},
+        {"mirrored against the older", identityMatrix(), diagonal(-1.0f, 1.0f, 1.0f, 1.0f), InterpolationOn, InterpolationOn,
+         InterpolationOn, InterpolationOn, InterpolationOn, true},
+        {"skewed, rotation off", turned, skewed, InterpolationOn, InterpolationOff, InterpolationOn, InterpolationOn,
+         InterpolationOff, true},
+        {"projective", identityMatrix(), projective, InterpolationOn, InterpolationOn, InterpolationOff, InterpolationOff,
+         InterpolationOn, true},
+        {"not decomposed", turned, skewed, InterpolationOn, InterpolationOn, InterpolationOn, InterpolationOn, InterpolationOn,
+         false},
+    };
+    const std::pair<float, float> weights[] = {{0.5f, 0.0f}, {0.5f, 0.5f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {0.25f, 0.75f},
+                                               {-0.0f, 0.0f}, {2.0f, -1.0f}, {nan, 0.5f}, {0.3f, nan}};
+    for (const Case& c : cases) {
+        TransformInterpolationState state;
+        state.updateTranslationMode(c.older, c.newer, c.translation);
+        state.updateRotationModes(c.rotation, c.scale, c.skew);
+        state.updatePerspectiveMode(c.perspective);
+        state.pushTransform(c.older, c.decompose);
+        state.pushTransform(c.newer, c.decompose);
+        for (bool angular : {true, false}) {
+            for (const auto& [t0, t1] : weights) {
+                SCOPED_TRACE(testing::Message() << c.name << ", angular " << angular << ", weights " << t0 << " " << t1);
+                Float4x4 out0, out1;
+                state.interpolateTwice(t0, t1, c.older, c.newer, angular, out0, out1);
+                EXPECT_TRUE(sameBits(out0, state.interpolate(t0, c.older, c.newer, angular)));
+                EXPECT_TRUE(sameBits(out1, state.interpolate(t1, c.older, c.newer, angular)));
+            }
         }
     }
 }
