@@ -144,6 +144,7 @@ TEST_F(PrintfTest, HostRunGivesWhatTheEngineGives) {
         int32_t format_at = -1;  // >= 0: the format lies in the buffer at this offset
         const char* planted = nullptr;  // a string written in the buffer at `planted_at`
         uint32_t planted_at = 0;
+        int32_t out_at_slot = -1;  // >= 0: the text goes to the caller's argument words from this slot
     } cases[] = {
         {"%s takes %d points of damage", {name, 40}, true},
         {"", {}, true},
@@ -161,6 +162,8 @@ TEST_F(PrintfTest, HostRunGivesWhatTheEngineGives) {
         {"%%|%5%|%-5%|%q|%5q|%-3!|%05%", {}, true},
         {"%*d|%.*d|%.*s|%-*d|%.*d", {6, 42, 4, 7, 2, name, 4, 1, u(-3), 9}, true},
         {"%40d|%-70s|%033d|%.40d", {1, name, u(-2), 3}, true},
+        {"%-40d", {1}, true},
+        {"%40s", {empty}, true},
         {"ab%", {}, true},
         {"ab%-0+ #", {}, true},
         {"ab%12", {}, true},
@@ -185,6 +188,8 @@ TEST_F(PrintfTest, HostRunGivesWhatTheEngineGives) {
         {"ab%s", {kBuffer + 3}, false, -1, "xyz", 3},
         {"ab%s", {kBuffer + 5}, true, -1, "xyz", 5},
         {"ab%s", {kBuffer + 4}, false, -1, "xyz", 4},
+        {"%d%d%d", {1, 22, 333}, false, -1, nullptr, 0, 4},
+        {"%d%d%d", {1, 22, 333}, true, -1, nullptr, 0, 5},
     };
     kit::call(game::strlen, empty);  // the kit's stack pointer, where the arguments go
     const uint32_t sp = static_cast<uint32_t>(kit::last_context().gpr[reg::sp]);
@@ -203,16 +208,17 @@ TEST_F(PrintfTest, HostRunGivesWhatTheEngineGives) {
             const uint32_t format = c.format_at < 0 ? outside : kBuffer + static_cast<uint32_t>(c.format_at);
             if (c.format_at >= 0) kit::write_string(format, c.f);
             if (c.planted) kit::write_string(kBuffer + c.planted_at, c.planted);
-            std::vector<uint32_t> words = {kBuffer, format};
+            const uint32_t out = c.out_at_slot < 0 ? kBuffer : sp + 4 * static_cast<uint32_t>(c.out_at_slot);
+            std::vector<uint32_t> words = {out, format};
             words.insert(words.end(), c.args.begin(), c.args.end());
             words.resize(std::max<std::size_t>(words.size(), 4));
-            for (uint32_t i = 4; i < words.size(); i++) kit::w32(sp + 4 * i, words[i]);
+            for (uint32_t i = 4; i < words.size() + 8; i++) kit::w32(sp + 4 * i, i < words.size() ? words[i] : 0);
             kit::call(game::sprintf, words[0], words[1], words[2], words[3]);
             Run r;
             r.bytes = kit::read_bytes(kBuffer, 512);
             const recomp_context& ctx = kit::last_context();
             r.gpr.assign(std::begin(ctx.gpr), std::end(ctx.gpr));
-            for (uint32_t i = 1; i < words.size(); i++) r.stack.push_back(kit::r32(sp + 4 * i));
+            for (uint32_t i = 1; i < words.size() + 8; i++) r.stack.push_back(kit::r32(sp + 4 * i));
             for (uint32_t i = 4; i <= 256; i++) r.frames_untouched = r.frames_untouched && kit::r8(sp - i) == 0xA5;
             return r;
         };
