@@ -115,7 +115,7 @@ template <typename... W>
 // what a caller runs in place of the call while the function is unpatched. Only an entry of the
 // same kind still without a visual takes the handle; a character made without effect entries
 // takes none.
-inline void attach_effect_visual(uint8_t* rdram, recomp_context* ctx) {
+[[gnu::always_inline]] inline void attach_effect_visual(uint8_t* rdram, recomp_context* ctx) {
     const uint32_t slot = abi::a0(ctx) & 0xFFu, kind = abi::a1(ctx) & 0xFFu, ch = abi::a2(ctx);
     const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * slot);
     if (actor == 0) return;
