@@ -1,4 +1,6 @@
 // sprintf and the formatting engine _Printf.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -38,7 +40,6 @@ namespace host_format {
 
 constexpr uint32_t room = 256;       // the longest text made on the host
 constexpr uint32_t table_scan = 16;  // the longest flag or qualifier table searched on the host
-static_assert(mem::flag_chars % 4 == 0 && mem::qualifier_chars % 4 == 0);
 // The engine's frames below sprintf's sp: the 16 bytes of the call into _Printf, then _Printf's
 // own (the field record and its work bytes after 16 bytes of argument slots).
 constexpr uint32_t engine_call = 16, engine_frame = 16 + F::size + 32;
@@ -58,42 +59,61 @@ constexpr Run fill_tables{std::min({mem::spaces, mem::zeros, mem::digits_lower, 
                           std::max({uint64_t{mem::spaces} + pad_chunk, uint64_t{mem::zeros} + pad_chunk,
                                     uint64_t{mem::digits_lower} + 16, uint64_t{mem::digits_upper} + 16})};
 
-// 0x80 in each byte of w that is zero and nothing elsewhere (no carry crosses a byte).
-constexpr uint32_t zero_bytes(uint32_t w) { return ~(((w & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | w | 0x7F7F7F7Fu); }
-// An aligned console word's four bytes in console order.
-inline void put_word(uint8_t* to, uint32_t w) {
-    const uint32_t b = __builtin_bswap32(w);
-    std::memcpy(to, &b, 4);
-}
-
-// Index of c (not NUL) in the word-aligned table string at s as strchr finds it, -1 when absent,
-// -2 when the table runs longer than the host searches.
-int table_index(uint8_t* rdram, uint32_t s, uint8_t c) {
-    const uint32_t cs = 0x01010101u * c;
-    for (uint32_t i = 0; i < table_scan; i += 4) {
-        const uint32_t w = mem_u32(rdram, s + i);  // the first byte in the top bits
-        const uint32_t stop = zero_bytes(w ^ cs) | zero_bytes(w);
-        if (stop == 0) continue;
-        const uint32_t shift = 24 - (static_cast<uint32_t>(__builtin_clz(stop)) & ~7u);
-        return static_cast<uint8_t>(w >> shift) == c ? static_cast<int>(i + (24 - shift) / 8) : -1;
+// The characters of a table string before its NUL, so that a look-up is a bit test rather than
+// a search; read_set is false when the table runs longer than the host searches.
+struct CharSet {
+    uint64_t bits[4] = {};
+    bool has(uint8_t c) const { return ((bits[c >> 6] >> (c & 63u)) & 1u) != 0; }
+};
+bool read_set(uint8_t* rdram, uint32_t s, CharSet& set) {
+    for (uint32_t i = 0; i < table_scan; i++) {
+        const uint8_t b = mem_u8(rdram, s + i);
+        if (b == 0) return true;
+        set.bits[b >> 6] |= uint64_t{1} << (b & 63u);
     }
-    return -2;
+    return false;
+}
+// Index of c, which the table string at s holds, as strchr finds it.
+uint32_t index_in(uint8_t* rdram, uint32_t s, uint8_t c) {
+    uint32_t i = 0;
+    while (mem_u8(rdram, s + i) != c) i++;
+    return i;
 }
 
-// Console bytes from `s` into text[pos..] up to the first NUL (or also '%' when `percent`):
-// whole words while none holds a stop. Gives the stop's address, or 0 when room runs out.
+// Sixteen console bytes from an aligned word on, in console order (each word's bytes turned round).
+inline __m128i console_block(uint8_t* rdram, uint32_t word) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rdram + recomp::rdram_offset(word)));
+    v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+    return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+}
+
+// Console bytes from `s` into text[pos..] up to the first NUL (or also '%' when `percent`): sixteen
+// at a time while the block lies in usable memory and the room holds it, then byte by byte. The
+// bytes stored past the stop are left for later writes. `text` has four bytes before it to spare.
+// Gives the stop's address, or 0 when room runs out.
 template <bool percent>
 uint32_t copy_run(uint8_t* rdram, uint32_t s, uint8_t* text, uint32_t& pos) {
     for (;;) {
-        if ((s & 3u) == 0 && pos + 4 <= room) {
-            const uint32_t w = mem_u32(rdram, s);
-            if ((zero_bytes(w) | (percent ? zero_bytes(w ^ 0x25252525u) : 0u)) == 0) {
-                put_word(text + pos, w);
-                pos += 4;
-                s += 4;
-                continue;
-            }
+        const uint32_t r = s & 3u, word = s - r;
+        if (word - recomp::rdram_base_address > recomp::rdram_usable_size - 16 || pos + 16 > room) break;
+        const __m128i v = console_block(rdram, word);
+        __m128i hit = _mm_cmpeq_epi8(v, _mm_setzero_si128());
+        if (percent) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8('%')));
+        const uint32_t stops = static_cast<uint32_t>(_mm_movemask_epi8(hit)) >> r;
+        // The block goes in from the word's start: the r bytes before pos are put back.
+        uint32_t kept;
+        std::memcpy(&kept, text + pos - 4, 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(text + pos - r), v);
+        std::memcpy(text + pos - 4, &kept, 4);
+        if (stops != 0) {
+            const uint32_t k = static_cast<uint32_t>(__builtin_ctz(stops));
+            pos += k;
+            return s + k;
         }
+        pos += 16 - r;
+        s += 16 - r;
+    }
+    for (;;) {
         const uint8_t c = mem_u8(rdram, s);
         if (c == 0 || (percent && c == '%')) return s;
         if (pos == room) return 0;
@@ -123,7 +143,9 @@ void fill(uint8_t* rdram, uint32_t table, uint8_t* to, uint32_t k) {
 // The engine's sprintf run on the host; false (with nothing written) when it must run itself.
 // On success the text, its NUL, v0 and the argument registers of the engine's last call are set.
 bool sprintf_on_host(uint8_t* rdram, recomp_context* ctx, uint32_t buffer, uint32_t format, uint32_t sp) {
-    uint8_t text[room];
+    uint8_t text_and_spare[4 + room];
+    std::memset(text_and_spare, 0, 4);
+    uint8_t* const text = text_and_spare + 4;
     uint32_t n = 0;
     // The argument words of the engine's last call: at first sprintf's call into it.
     uint32_t last0 = fn::_SprintfCopy, last1 = buffer, last2 = format, last3 = sp + 8;
@@ -149,6 +171,8 @@ bool sprintf_on_host(uint8_t* rdram, recomp_context* ctx, uint32_t buffer, uint3
     Run strings[8];
     uint32_t string_count = 0;
 
+    CharSet flag_set, qualifier_set;
+    bool sets_read = false;
     uint32_t fmt = format;
     for (;;) {
         uint32_t literal_end = n;
@@ -159,18 +183,19 @@ bool sprintf_on_host(uint8_t* rdram, recomp_context* ctx, uint32_t buffer, uint3
         fmt = s;
         if (mem_u8(rdram, fmt) == 0) break;
         fmt++;
+        if (!sets_read) {
+            if (!read_set(rdram, mem::flag_chars, flag_set) || !read_set(rdram, mem::qualifier_chars, qualifier_set))
+                return false;
+            sets_read = true;
+        }
 
         // The flags, width, precision and qualifier, with the table look-ups the engine makes.
         uint32_t flags = 0, looked_in = 0, looked_for = 0;
         for (uint8_t c; (c = mem_u8(rdram, fmt)) != 0; fmt++) {
-            const int i = table_index(rdram, mem::flag_chars, c);
             looked_in = mem::flag_chars;
             looked_for = c;
-            if (i < 0) {
-                if (i == -2) return false;
-                break;
-            }
-            flags |= mem_u32(rdram, mem::flag_bits + 4u * static_cast<uint32_t>(i));
+            if (!flag_set.has(c)) break;
+            flags |= mem_u32(rdram, mem::flag_bits + 4u * index_in(rdram, mem::flag_chars, c));
         }
         int32_t width = 0;
         if (mem_u8(rdram, fmt) == '*') {
@@ -195,11 +220,9 @@ bool sprintf_on_host(uint8_t* rdram, recomp_context* ctx, uint32_t buffer, uint3
         }
         uint8_t q = 0;
         if (const uint8_t c = mem_u8(rdram, fmt); c != 0) {
-            const int i = table_index(rdram, mem::qualifier_chars, c);
-            if (i == -2) return false;
             looked_in = mem::qualifier_chars;
             looked_for = c;
-            if (i >= 0) {
+            if (qualifier_set.has(c)) {
                 q = c;
                 fmt++;
                 if (q == 'l' && mem_u8(rdram, fmt) == 'l') {
@@ -367,7 +390,8 @@ GAME_FUNC(sprintf) {
     mem_u32(rdram, sp + 4) = static_cast<uint32_t>(ctx->gpr[reg::a1]);
     mem_u32(rdram, sp + 8) = static_cast<uint32_t>(ctx->gpr[reg::a2]);
     mem_u32(rdram, sp + 12) = static_cast<uint32_t>(ctx->gpr[reg::a3]);
-    if (abi::unpatched({_Printf, _SprintfCopy, _Putfld, _FmtInteger, memcpy, strchr, strlen}) &&
+    if (abi::unpatched(_Printf) && abi::unpatched(_SprintfCopy) && abi::unpatched(_Putfld) && abi::unpatched(_FmtInteger) &&
+        abi::unpatched(memcpy) && abi::unpatched(strchr) && abi::unpatched(strlen) &&
         recomp::get_function(fn::_SprintfCopy) == _SprintfCopy &&
         host_format::sprintf_on_host(rdram, ctx, buffer, format, sp))
         return;
