@@ -82,21 +82,6 @@ GAME_FUNC(DrinkHealingPotion) {
     abi::call(ShowPendingCombatMessage, rdram, ctx, record_of(rdram));
 }
 
-// Only an entry of the same kind still without a visual takes the handle; a character made
-// without effect entries takes none.
-GAME_FUNC(AttachEffectVisual) {
-    const uint32_t slot = abi::a0(ctx) & 0xFFu, kind = abi::a1(ctx) & 0xFFu, ch = abi::a2(ctx);
-    const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * slot);
-    if (actor == 0) return;
-    mem_u16(rdram, actor + mem::actor::anim) = request_use;
-    const uint32_t handle = abi::call_at(rdram, ctx, fn::func_8008AA28, {actor, kind});
-    const uint32_t entries = mem_u32(rdram, ch + mem::character::potions);
-    for (uint32_t i = 0; i < effect_entry_count && entries != 0; i++) {
-        const uint32_t e = mem_u32(rdram, entries + 4 * i);
-        if (e == 0 || mem_u8(rdram, e + mem::potion_effect::kind) != kind || mem_u32(rdram, e + mem::potion_effect::visual) != no_visual) continue;
-        mem_u32(rdram, e + mem::potion_effect::visual) = handle;
-        break;
-    }
-}
+GAME_FUNC(AttachEffectVisual) { attach_effect_visual(rdram, ctx); }
 
 }  // namespace game

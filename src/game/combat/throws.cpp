@@ -149,6 +149,16 @@ GAME_FUNC(ApplyThrownItemBlast) {
     // Every combatant's cell and distance: worked out in place while those routines run as
     // built (the cell still written where the call writes it, v0 left as the distance's).
     const bool cells_direct = unpatched({Vec2RoundCell, Vec2RoundX, Vec2RoundY, GridSquaredDistance});
+    // The figure's visual attached in place of the call while AttachEffectVisual is unpatched.
+    const bool visual_direct = unpatched(AttachEffectVisual);
+    auto attach_visual = [&](uint32_t slot, uint32_t ch) __attribute__((always_inline)) {
+        if (!visual_direct) {
+            abi::call(AttachEffectVisual, rdram, ctx, slot, kind, ch);
+            return;
+        }
+        abi::set_args(ctx, slot, kind, ch);
+        attach_effect_visual(rdram, ctx);
+    };
     for (uint32_t i = 0; i < end; i++) {
         const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4 * i);
         if (c == 0) continue;
@@ -172,7 +182,7 @@ GAME_FUNC(ApplyThrownItemBlast) {
         const uint32_t slot = mem_u8(rdram, c + mem::combatant::actor_slot);
         if (kind == blast_effect_kind && e >= share) {
             abi::call(AddPotionEffect, rdram, ctx, ch, blast_effect_kind, e / share, potion_ticks);
-            abi::call(AttachEffectVisual, rdram, ctx, slot, kind, ch);
+            attach_visual(slot, ch);
             continue;
         }
         if (dmg < static_cast<int32_t>(share)) continue;
@@ -189,7 +199,7 @@ GAME_FUNC(ApplyThrownItemBlast) {
                 abi::call(TakeDamageRest, rdram, ctx, ch, static_cast<uint32_t>(x));
             else
                 abi::call(TakeDamage, rdram, ctx, ch, static_cast<uint32_t>(x), c);
-            abi::call(AttachEffectVisual, rdram, ctx, slot, kind, ch);
+            attach_visual(slot, ch);
         }
         mem_u8(rdram, c + mem::combatant::last_damage) = static_cast<uint8_t>(x);
         if (aimed) abi::call(ReportLethalHit, rdram, ctx, t, b, s16_word(static_cast<int16_t>(x)));
@@ -197,7 +207,7 @@ GAME_FUNC(ApplyThrownItemBlast) {
         if (actor != 0) {
             mem_u16(rdram, actor + mem::actor::anim) = request_hit;
             if (!aimed) {
-                abi::call_at(rdram, ctx, fn::ShowDamageNumbers, {actor, mem_u8(rdram, c + mem::combatant::last_damage), 0, 0, ch});
+                call_at_words(rdram, ctx, fn::ShowDamageNumbers, actor, mem_u8(rdram, c + mem::combatant::last_damage), 0u, 0u, ch);
                 mem_u8(rdram, c + mem::combatant::last_damage) = 0;
             }
         }

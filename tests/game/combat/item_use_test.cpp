@@ -204,6 +204,105 @@ TEST_F(BlastTest, EffectBlastGivesOnlyTheEffectWhereItReaches) {
     EXPECT_EQ(damage_taken(), (std::vector<uint32_t>{0, 0, 0, 1, 0}));
 }
 
+// The figures' visuals are attached in place while AttachEffectVisual is unpatched. Patched with
+// a double doing its work, the blast makes the same calls with the same words, frames and stack
+// pointer, and leaves the same effect entries, figures and registers, for a damage blast, an
+// effect blast and a figure-less combatant; a double that does nothing leaves the figures alone.
+TEST_F(BlastTest, VisualsAttachedInPlaceMatchTheCalledFunction) {
+    struct Seen {
+        std::vector<std::vector<uint32_t>> calls;  // the visual's and number's: a0..a3, sp, sp + 16
+        std::vector<uint32_t> state;               // entries, figures, last damage, a0..a3, v0, sp
+    };
+    Seen* seen = nullptr;
+    for (uint32_t address : {act::kEffectVisual, act::kDamageNumbers})
+        rec().at(address, address == act::kEffectVisual ? "StartEffectVisual" : "ShowDamageNumbers", 5,
+                 [&seen, address](uint8_t*, recomp_context* ctx) {
+                     const uint32_t sp = static_cast<uint32_t>(ctx->gpr[reg::sp]);
+                     seen->calls.push_back({address, kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1), kit::arg_u32(ctx, 2),
+                                            kit::arg_u32(ctx, 3), sp, kit::r32(sp + 16)});
+                     return address == act::kEffectVisual ? act::kEffectHandle : 0u;
+                 });
+    // Effect entries for two of them: one of the blast's kind still without a visual.
+    std::vector<uint32_t> entries;
+    for (uint32_t i : {1u, 2u}) {
+        const uint32_t table = kit::alloc(4 * 7);
+        kit::w32(character_of(c_[i]) + 0x38, table);
+        for (uint32_t k = 0; k < 3; k++) {
+            const uint32_t e = kit::alloc(12);
+            kit::w8(e, static_cast<uint8_t>(k + 2));
+            kit::w32(e + 8, k == 2 ? 0x1234u : 0xFFFFu);
+            kit::w32(table + 4 * (k + 1), e);
+            entries.push_back(e);
+        }
+    }
+    const auto run = [&](uint8_t kind_code, bool figure) {
+        Seen s;
+        seen = &s;
+        kind(kind_code);
+        dice_.rolls = {8};
+        for (uint32_t i = 0; i < 5; i++) hp_[character_of(c_[i])] = 30;
+        for (uint32_t e : entries) kit::w32(e + 8, kit::r8(e) == 4 ? 0x1234u : 0xFFFFu);
+        const uint32_t slot2 = kActorTable + 4 * kit::r8(c_[2] + 0x20), actor2 = kit::r32(slot2);
+        if (!figure) kit::w32(slot2, 0);
+        for (uint32_t i = 0; i < 5; i++)
+            if (const uint32_t actor = kit::r32(kActorTable + 4 * kit::r8(c_[i] + 0x20))) kit::w16(actor + 0x14, 0);
+        kit::call(game::ApplyThrownItemBlast, a_, c_[0], 12);
+        for (uint32_t e : entries) s.state.push_back(kit::r32(e + 8));
+        for (uint32_t i = 0; i < 5; i++) {
+            const uint32_t actor = kit::r32(kActorTable + 4 * kit::r8(c_[i] + 0x20));
+            s.state.push_back(actor ? kit::r16(actor + 0x14) : 0xDEADu);
+            s.state.push_back(kit::r8(c_[i] + 0x29));
+        }
+        const recomp_context& c = kit::last_context();
+        for (int r : {reg::a0, reg::a1, reg::a2, reg::a3, reg::v0, reg::sp}) s.state.push_back(static_cast<uint32_t>(c.gpr[r]));
+        kit::w32(slot2, actor2);
+        seen = nullptr;
+        return s;
+    };
+    for (const uint8_t kind_code : {uint8_t{0}, uint8_t{2}, uint8_t{3}}) {
+        for (const bool figure : {true, false}) {
+            SCOPED_TRACE(std::to_string(kind_code) + (figure ? " with figures" : " one without a figure"));
+            const Seen in_place = run(kind_code, figure);
+            EXPECT_FALSE(in_place.calls.empty());
+            static uint32_t attached;
+            attached = 0;
+            Seen called;
+            {
+                kit::Doubles doubles;
+                doubles.replace(game::AttachEffectVisual, [](uint8_t* rdram, recomp_context* ctx) {
+                    attached++;
+                    const uint32_t kind = kit::arg_u32(ctx, 1) & 0xFF, ch = kit::arg_u32(ctx, 2);
+                    const uint32_t actor = kit::r32(kActorTable + 4 * (kit::arg_u32(ctx, 0) & 0xFF));
+                    if (actor == 0) return;
+                    kit::w16(actor + 0x14, 5);
+                    recomp::set_gpr32(ctx, reg::a0, actor);
+                    const uint32_t sp = static_cast<uint32_t>(ctx->gpr[reg::sp]);
+                    recomp::set_gpr32(ctx, reg::sp, sp - 32);
+                    recomp::get_function(act::kEffectVisual)(rdram, ctx);
+                    recomp::set_gpr32(ctx, reg::sp, sp);
+                    const uint32_t handle = static_cast<uint32_t>(ctx->gpr[reg::v0]);
+                    const uint32_t table = kit::r32(ch + 0x38);
+                    for (uint32_t i = 0; i < 7 && table != 0; i++) {
+                        const uint32_t e = kit::r32(table + 4 * i);
+                        if (e == 0 || kit::r8(e) != kind || kit::r32(e + 8) != 0xFFFF) continue;
+                        kit::w32(e + 8, handle);
+                        break;
+                    }
+                });
+                called = run(kind_code, figure);
+            }
+            EXPECT_GT(attached, 0u);
+            EXPECT_EQ(in_place.calls, called.calls);
+            EXPECT_EQ(in_place.state, called.state);
+        }
+    }
+    // Patched with a double that does nothing, the figures keep their requests.
+    kit::Doubles doubles;
+    doubles.replace(game::AttachEffectVisual, [](uint8_t*, recomp_context*) {});
+    const Seen nothing = run(0, true);
+    for (const auto& call : nothing.calls) EXPECT_NE(call[0], act::kEffectVisual);
+}
+
 TEST_F(ItemUseTest, SpendingAndLeavingItemMode) {
     kind(1);
     stock_[0x1001] = 2;
