@@ -27,9 +27,14 @@ struct EntryArray {
 uint32_t extent(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t slot, uint32_t offset, uint32_t field) {
     const EntryArray entries{rdram, self};
     mem_u16(rdram, self + field) = 0;
+    // A list of text rows measures each label's height every frame: measured in place while the
+    // label's measuring and the font's are unpatched.
+    const bool labels_in_place = slot == slot_get_height && abi::unpatched({TextLabelGetHeight, FontWrappedTextHeight});
     for (uint32_t i = 0; i < entries.count(); i++) {
-        const uint16_t m = static_cast<uint16_t>(call_virtual(rdram, ctx, entries.widget(i), slot) +
-                                                 mem_u16(rdram, entries.entry(i) + offset));
+        const Bound b = virtual_slot(rdram, entries.widget(i), slot);
+        const uint32_t size = labels_in_place && b.fn == TextLabelGetHeight ? text_label_height_in_place(rdram, ctx, b.self)
+                                                                            : abi::call(b.fn, rdram, ctx, b.self);
+        const uint16_t m = static_cast<uint16_t>(size + mem_u16(rdram, entries.entry(i) + offset));
         if (mem_u16(rdram, self + field) < m) mem_u16(rdram, self + field) = m;
     }
     return mem_u16(rdram, self + field);

@@ -124,6 +124,92 @@ TEST_F(EntryListTest, SizeIsTheLargestOffsetPlusSize) {
     destroy(list);
 }
 
+// A list of text rows measures its labels in place while TextLabelGetHeight and
+// FontWrappedTextHeight are unpatched. With either patched by a stand-in doing its work, the
+// stand-in is called for every label and the measure leaves the same heights, stack words below
+// sp and registers. The rows break at the right edge exactly and one pixel before it, hold a
+// word longer than a line, an empty text, newlines with an empty last line, leading spaces and
+// glyphless codes, measure at scale 2, and have no span; a rectangle row sits among them.
+TEST_F(EntryListTest, LabelHeightsMeasuredInPlaceLeaveWhatTheirCallsLeave) {
+    kit::w32(game::mem::widget_font, font_);
+    kit::wf32(game::mem::measure_line_spacing, 1.0f);  // lines of trunc(1 + 8 * y scale)
+    struct Row {
+        const char* text;
+        int16_t x, right;
+        float scale;
+        uint16_t height;
+    };
+    const Row rows[] = {{"aaaa aaaa", 0, 44, 1.0f, 9},  {"aaaa aaaa", 0, 43, 1.0f, 18}, {"aaaaaaaaaa", 10, 40, 1.0f, 9},
+                        {"", 0, 100, 1.0f, 0},          {"aa\nbb\n", 0, 100, 1.0f, 27}, {"  aa ? a?", 0, 30, 1.0f, 9},
+                        {"aaaa aaaa", -20, 67, 2.0f, 34}, {"aaaa", 50, 50, 1.0f, 0}};
+    const uint32_t list = entry_list(16);
+    std::vector<uint32_t> labels;
+    for (const Row& r : rows) {
+        const uint32_t label = kit::call(game::TextLabelInit, new_widget(), kit::alloc_string(r.text), 400).u32();
+        kit::w16(label + game::mem::widget::x, static_cast<uint16_t>(r.x));
+        kit::w16(label + game::mem::widget::clip_right, static_cast<uint16_t>(r.right));
+        kit::call(game::WidgetSetTextScale, label, r.scale, r.scale);
+        add_entry(list, label, 0, static_cast<uint32_t>(5 * labels.size()), 0);
+        labels.push_back(label);
+        if (labels.size() == 3) add_entry(list, rect_row(4), 0, 100, 0);
+    }
+    struct Snapshot {
+        std::vector<uint8_t> memory;
+        std::vector<uint64_t> words;
+        bool operator==(const Snapshot&) const = default;
+    };
+    const auto measure = [&] {
+        for (uint32_t l : labels) kit::w16(l + game::mem::widget::height, 0xEEEE);
+        const uint32_t sp = static_cast<uint32_t>(kit::last_context().gpr[reg::sp]);
+        kit::write_bytes(sp - 0x400, std::vector<uint8_t>(0x400).data(), 0x400);
+        Snapshot s;
+        s.words.push_back(kit::call(kfn::entries_height, list).u32());
+        const recomp_context& c = kit::last_context();
+        for (int r : {reg::a0, reg::a1, reg::a2, reg::a3, reg::v0, reg::sp}) s.words.push_back(c.gpr[r]);
+        s.memory = kit::read_bytes(static_cast<uint32_t>(c.gpr[reg::sp]) - 0x100, 0x100);
+        for (uint32_t l : labels) s.words.push_back(kit::r16(l + game::mem::widget::height));
+        return s;
+    };
+    const Snapshot in_place = measure();
+    for (size_t i = 0; i < labels.size(); i++) EXPECT_EQ(kit::r16(labels[i] + game::mem::widget::height), rows[i].height) << rows[i].text;
+    EXPECT_EQ(in_place.words[0], 104u) << "the rectangle row ends lowest";
+    static uint32_t calls;
+    const struct {
+        const char* name;
+        GameFunction original, stand_in;
+    } cases[] = {
+        {"TextLabelGetHeight", game::TextLabelGetHeight,
+         [](uint8_t* rdram, recomp_context* ctx) {
+             calls++;
+             const uint32_t self = kit::arg_u32(ctx, 0), data = kit::r32(self + game::mem::widget::class_data);
+             const uint32_t h = game::call_game(
+                 rdram, ctx, game::FontWrappedTextHeight,
+                 {kit::r32(game::mem::widget_font), kit::r32(data + game::mem::text_data::buffer),
+                  static_cast<uint32_t>(kit::rs16(self + game::mem::widget::x)),
+                  static_cast<uint32_t>(kit::rs16(self + game::mem::widget::clip_right)),
+                  kit::r32(data + game::mem::text_data::x_scale), kit::r32(data + game::mem::text_data::y_scale)});
+             kit::w16(self + game::mem::widget::height, static_cast<uint16_t>(h));
+             recomp::set_gpr32(ctx, reg::v0, h & 0xFFFFu);
+         }},
+        {"FontWrappedTextHeight", game::FontWrappedTextHeight,
+         [](uint8_t* rdram, recomp_context* ctx) {
+             calls++;
+             recomp::set_gpr32(ctx, reg::v0,
+                               static_cast<uint32_t>(game::widgets::wrapped_text_height(
+                                   rdram, kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1), static_cast<int32_t>(kit::arg_u32(ctx, 2)),
+                                   static_cast<int32_t>(kit::arg_u32(ctx, 3)), game::word_float(kit::arg_u32(ctx, 4)), game::word_float(kit::arg_u32(ctx, 5)))));
+         }},
+    };
+    for (const auto& c : cases) {
+        calls = 0;
+        kit::Doubles doubles;
+        doubles.replace(c.original, c.stand_in);
+        EXPECT_TRUE(measure() == in_place) << c.name;
+        EXPECT_EQ(calls, labels.size()) << c.name;
+    }
+    destroy(list);
+}
+
 // A render with nothing laid out runs the update first; each render clears the flag, so two
 // renders in a row lay out before the second as well (the entries follow a moved list).
 TEST_F(EntryListTest, RenderBeforeUpdateLaysOutFirst) {
