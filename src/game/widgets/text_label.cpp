@@ -43,6 +43,12 @@ GAME_FUNC(TextLabelRender) {
         }
         abi::call(WidgetSetHeight, rdram, ctx, self, static_cast<uint32_t>(height));
     }
+    if (mem_u32(rdram, self + mem::widget::first_child) == 0 && abi::unpatched(WidgetRenderChildren)) {
+        // A label without children (every row of a list) answers the children's call in place.
+        children.place(self, gfx);
+        abi::ret(ctx, gfx);
+        return;
+    }
     children.call(WidgetRenderChildren, self, gfx);
 }
 
