@@ -109,6 +109,64 @@ TEST_F(EntryListTest, UpdatePlacesClipsAndColoursTheEntries) {
     destroy(list);
 }
 
+// Rows taking the list's colour get it in place while the widgets' own setter is theirs and
+// unpatched. Patched with a stand-in doing its work, the stand-in is called for each of them and
+// the update leaves the same colours, stack words below sp and registers. A row of a class with
+// its own setter has it called either way, with the four channels as arguments.
+TEST_F(EntryListTest, RowsTakeTheListsColourInPlaceAsTheSetterWould) {
+    const uint32_t list = entry_list(4);
+    const uint32_t own_setter = rect_row(5);
+    kit::w32(own_setter + game::mem::widget::vtable, recording_class({9}));
+    const uint32_t taking = rect_row(5), keeping = rect_row(5), last = rect_row(5);
+    kit::call(game::WidgetSetColour, keeping, 9, 9, 9, 9);
+    add_entry(list, taking, 0, 0, 1);
+    add_entry(list, keeping, 0, 8, 0);
+    add_entry(list, own_setter, 0, 16, 1);
+    add_entry(list, last, 0, 24, 1);
+    struct Snapshot {
+        std::vector<uint8_t> memory;
+        std::vector<uint64_t> words;
+        bool operator==(const Snapshot&) const = default;
+    };
+    const auto update = [&](uint32_t rgba) {
+        kit::call(game::WidgetSetColour, list, rgba >> 24, rgba >> 16 & 0xFF, rgba >> 8 & 0xFF, rgba & 0xFF);
+        for (uint32_t w : {taking, last}) kit::w32(w + game::mem::widget::red, 0xEEEEEEEE);
+        const uint32_t sp = static_cast<uint32_t>(kit::last_context().gpr[reg::sp]);
+        kit::write_bytes(sp - 0x400, std::vector<uint8_t>(0x400).data(), 0x400);
+        rec().clear();
+        Snapshot s;
+        kit::call(kfn::entries_update, list);
+        const recomp_context& c = kit::last_context();
+        for (int r : {reg::a0, reg::a1, reg::a2, reg::a3, reg::v0, reg::sp}) s.words.push_back(c.gpr[r]);
+        s.memory = kit::read_bytes(static_cast<uint32_t>(c.gpr[reg::sp]) - 0x100, 0x100);
+        for (uint32_t w : {taking, keeping, last}) s.words.push_back(kit::r32(w + game::mem::widget::red));
+        const auto set = rec().calls_of("slot 9");
+        EXPECT_EQ(set.size(), 1u);
+        if (!set.empty()) s.words.insert(s.words.end(), set[0].args.begin(), set[0].args.begin() + 5);
+        return s;
+    };
+    static uint32_t calls;
+    for (uint32_t rgba : {0x01020304u, 0xFA0080FFu}) {
+        const Snapshot in_place = update(rgba);
+        EXPECT_EQ(in_place.words[6], rgba) << "the first row took the colour";
+        EXPECT_EQ(in_place.words[7], 0x09090909u) << "the second kept its own";
+        EXPECT_EQ(in_place.words[8], rgba);
+        EXPECT_EQ(in_place.words[9], own_setter);
+        EXPECT_EQ(in_place.words[13], rgba & 0xFF) << "the own setter's alpha on the stack";
+        calls = 0;
+        kit::Doubles doubles;
+        doubles.replace(game::WidgetSetColour, [](uint8_t*, recomp_context* ctx) {
+            calls++;
+            for (int i = 0; i < 4; i++)
+                kit::w8(kit::arg_u32(ctx, 0) + game::mem::widget::red + static_cast<uint32_t>(i), static_cast<uint8_t>(kit::arg_u32(ctx, 1 + i)));
+        });
+        const Snapshot patched = update(rgba);
+        EXPECT_EQ(calls, 3u) << "the list's own colour and both taking rows";
+        EXPECT_TRUE(patched == in_place) << std::hex << rgba;
+    }
+    destroy(list);
+}
+
 // Width and height: the largest offset + size over the entries, not the ordinary children;
 // an empty list measures 0 x 0.
 TEST_F(EntryListTest, SizeIsTheLargestOffsetPlusSize) {
