@@ -109,20 +109,22 @@ TEST_F(EntryListTest, UpdatePlacesClipsAndColoursTheEntries) {
     destroy(list);
 }
 
-// Rows taking the list's colour get it in place while the widgets' own setter is theirs and
-// unpatched. Patched with a stand-in doing its work, the stand-in is called for each of them and
-// the update leaves the same colours, stack words below sp and registers. A row of a class with
-// its own setter has it called either way, with the four channels as arguments.
-TEST_F(EntryListTest, RowsTakeTheListsColourInPlaceAsTheSetterWould) {
+// The update's setters (clip, place, and the colour of rows taking the list's) run in place
+// while they are the widgets' own and unpatched. Each patched with a stand-in doing its work is
+// called instead, and the update leaves the same rows, stack words below sp and registers. A row
+// of a class with its own colour setter has it called either way, with the four channels.
+TEST_F(EntryListTest, TheUpdatesSettersRunInPlaceAsTheirCallsWould) {
     const uint32_t list = entry_list(4);
+    kit::call(game::SetBoxCoords, list, 10, 20, 300, 220);
     const uint32_t own_setter = rect_row(5);
     kit::w32(own_setter + game::mem::widget::vtable, recording_class({9}));
     const uint32_t taking = rect_row(5), keeping = rect_row(5), last = rect_row(5);
+    const std::vector<uint32_t> rows = {taking, keeping, own_setter, last};
     kit::call(game::WidgetSetColour, keeping, 9, 9, 9, 9);
     add_entry(list, taking, 0, 0, 1);
-    add_entry(list, keeping, 0, 8, 0);
-    add_entry(list, own_setter, 0, 16, 1);
-    add_entry(list, last, 0, 24, 1);
+    add_entry(list, keeping, 0xFFFE, 8, 0);
+    add_entry(list, own_setter, 3, 0x8000, 1);
+    add_entry(list, last, 0, 24, 0);  // last, so that the clip setter's stack word is the one left
     struct Snapshot {
         std::vector<uint8_t> memory;
         std::vector<uint64_t> words;
@@ -130,6 +132,12 @@ TEST_F(EntryListTest, RowsTakeTheListsColourInPlaceAsTheSetterWould) {
     };
     const auto update = [&](uint32_t rgba) {
         kit::call(game::WidgetSetColour, list, rgba >> 24, rgba >> 16 & 0xFF, rgba >> 8 & 0xFF, rgba & 0xFF);
+        kit::call(game::WidgetSetPosition, list, 100, static_cast<uint32_t>(-20));
+        for (uint32_t w : rows) {
+            kit::w32(w + game::mem::widget::x, 0xEEEEEEEE);
+            kit::w32(w + game::mem::widget::clip_left, 0xEEEEEEEE);
+            kit::w32(w + game::mem::widget::clip_top, 0xEEEEEEEE);
+        }
         for (uint32_t w : {taking, last}) kit::w32(w + game::mem::widget::red, 0xEEEEEEEE);
         const uint32_t sp = static_cast<uint32_t>(kit::last_context().gpr[reg::sp]);
         kit::write_bytes(sp - 0x400, std::vector<uint8_t>(0x400).data(), 0x400);
@@ -139,30 +147,65 @@ TEST_F(EntryListTest, RowsTakeTheListsColourInPlaceAsTheSetterWould) {
         const recomp_context& c = kit::last_context();
         for (int r : {reg::a0, reg::a1, reg::a2, reg::a3, reg::v0, reg::sp}) s.words.push_back(c.gpr[r]);
         s.memory = kit::read_bytes(static_cast<uint32_t>(c.gpr[reg::sp]) - 0x100, 0x100);
-        for (uint32_t w : {taking, keeping, last}) s.words.push_back(kit::r32(w + game::mem::widget::red));
+        for (uint32_t w : rows)
+            for (uint32_t field : {game::mem::widget::red, game::mem::widget::x, game::mem::widget::clip_left, game::mem::widget::clip_top})
+                s.words.push_back(kit::r32(w + field));
         const auto set = rec().calls_of("slot 9");
         EXPECT_EQ(set.size(), 1u);
         if (!set.empty()) s.words.insert(s.words.end(), set[0].args.begin(), set[0].args.begin() + 5);
         return s;
     };
     static uint32_t calls;
+    const struct {
+        const char* name;
+        GameFunction original, stand_in;
+        uint32_t calls;
+    } cases[] = {
+        {"WidgetSetColour", game::WidgetSetColour,
+         [](uint8_t*, recomp_context* ctx) {
+             calls++;
+             for (int i = 0; i < 4; i++)
+                 kit::w8(kit::arg_u32(ctx, 0) + game::mem::widget::red + static_cast<uint32_t>(i), static_cast<uint8_t>(kit::arg_u32(ctx, 1 + i)));
+         },
+         2},  // the list's own colour and the taking row
+        {"WidgetSetClip", game::WidgetSetClip,
+         [](uint8_t*, recomp_context* ctx) {
+             calls++;
+             const uint32_t w = kit::arg_u32(ctx, 0);
+             kit::w16(w + game::mem::widget::clip_top, static_cast<uint16_t>(kit::arg_u32(ctx, 1)));
+             kit::w16(w + game::mem::widget::clip_left, static_cast<uint16_t>(kit::arg_u32(ctx, 2)));
+             kit::w16(w + game::mem::widget::clip_right, static_cast<uint16_t>(kit::arg_u32(ctx, 3)));
+             kit::w16(w + game::mem::widget::clip_bottom, static_cast<uint16_t>(kit::arg_u32(ctx, 4)));
+         },
+         4},
+        {"WidgetSetPosition", game::WidgetSetPosition,
+         [](uint8_t*, recomp_context* ctx) {
+             calls++;
+             kit::w16(kit::arg_u32(ctx, 0) + game::mem::widget::x, static_cast<uint16_t>(kit::arg_u32(ctx, 1)));
+             kit::w16(kit::arg_u32(ctx, 0) + game::mem::widget::y, static_cast<uint16_t>(kit::arg_u32(ctx, 2)));
+         },
+         5},  // the list's own place and the four rows
+    };
     for (uint32_t rgba : {0x01020304u, 0xFA0080FFu}) {
         const Snapshot in_place = update(rgba);
         EXPECT_EQ(in_place.words[6], rgba) << "the first row took the colour";
-        EXPECT_EQ(in_place.words[7], 0x09090909u) << "the second kept its own";
-        EXPECT_EQ(in_place.words[8], rgba);
-        EXPECT_EQ(in_place.words[9], own_setter);
-        EXPECT_EQ(in_place.words[13], rgba & 0xFF) << "the own setter's alpha on the stack";
-        calls = 0;
-        kit::Doubles doubles;
-        doubles.replace(game::WidgetSetColour, [](uint8_t*, recomp_context* ctx) {
-            calls++;
-            for (int i = 0; i < 4; i++)
-                kit::w8(kit::arg_u32(ctx, 0) + game::mem::widget::red + static_cast<uint32_t>(i), static_cast<uint8_t>(kit::arg_u32(ctx, 1 + i)));
-        });
-        const Snapshot patched = update(rgba);
-        EXPECT_EQ(calls, 3u) << "the list's own colour and both taking rows";
-        EXPECT_TRUE(patched == in_place) << std::hex << rgba;
+        EXPECT_EQ(in_place.words[7], 0x0064FFECu) << "at the list's place, clipped as the list";
+        EXPECT_EQ(in_place.words[8], 0x000A012Cu);
+        EXPECT_EQ(in_place.words[9], 0x001400DCu);
+        EXPECT_EQ(in_place.words[10], 0x09090909u) << "the second kept its own colour";
+        EXPECT_EQ(in_place.words[11], 0x0062FFF4u) << "two to the left";
+        EXPECT_EQ(in_place.words[15], 0x00677FECu) << "the third's y wraps in 16 bits";
+        EXPECT_EQ(in_place.words[18], 0xEEEEEEEEu) << "the last kept its colour";
+        EXPECT_EQ(in_place.words[22], own_setter);
+        EXPECT_EQ(in_place.words[26], rgba & 0xFF) << "the own setter's alpha on the stack";
+        for (const auto& c : cases) {
+            calls = 0;
+            kit::Doubles doubles;
+            doubles.replace(c.original, c.stand_in);
+            const Snapshot patched = update(rgba);
+            EXPECT_EQ(calls, c.calls) << c.name;
+            EXPECT_TRUE(patched == in_place) << c.name << " " << std::hex << rgba;
+        }
     }
     destroy(list);
 }
