@@ -116,15 +116,8 @@ struct Tint {
     uint32_t red, green, blue, alpha;
 };
 inline Tint glyph_tint(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint8_t c) {
-    Tint t;
-    if ((font & 3u) == 0) {
-        // The four bytes of a word-aligned font's colour in one load.
-        const uint32_t rgba = recomp::mem_u32(rdram, font + mem::font::colour);
-        t = {rgba >> 24, (rgba >> 16) & 0xFFu, (rgba >> 8) & 0xFFu, rgba & 0xFFu};
-    } else {
-        t = {recomp::mem_u8(rdram, font + mem::font::red), recomp::mem_u8(rdram, font + mem::font::green),
-             recomp::mem_u8(rdram, font + mem::font::blue), recomp::mem_u8(rdram, font + mem::font::alpha)};
-    }
+    Tint t{recomp::mem_u8(rdram, font + mem::font::red), recomp::mem_u8(rdram, font + mem::font::green),
+           recomp::mem_u8(rdram, font + mem::font::blue), recomp::mem_u8(rdram, font + mem::font::alpha)};
     if (c >= 127) {
         StackFrame frame(ctx, 8);
         const uint32_t b = frame.base();
