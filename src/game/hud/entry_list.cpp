@@ -27,9 +27,14 @@ struct EntryArray {
 uint32_t extent(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t slot, uint32_t offset, uint32_t field) {
     const EntryArray entries{rdram, self};
     mem_u16(rdram, self + field) = 0;
+    // A list of text rows measures each label's height every frame: measured in place while the
+    // label's measuring and the font's are unpatched.
+    const bool labels_in_place = slot == slot_get_height && abi::unpatched({TextLabelGetHeight, FontWrappedTextHeight});
     for (uint32_t i = 0; i < entries.count(); i++) {
-        const uint16_t m = static_cast<uint16_t>(call_virtual(rdram, ctx, entries.widget(i), slot) +
-                                                 mem_u16(rdram, entries.entry(i) + offset));
+        const Bound b = virtual_slot(rdram, entries.widget(i), slot);
+        const uint32_t size = labels_in_place && b.fn == TextLabelGetHeight ? text_label_height_in_place(rdram, ctx, b.self)
+                                                                            : abi::call(b.fn, rdram, ctx, b.self);
+        const uint16_t m = static_cast<uint16_t>(size + mem_u16(rdram, entries.entry(i) + offset));
         if (mem_u16(rdram, self + field) < m) mem_u16(rdram, self + field) = m;
     }
     return mem_u16(rdram, self + field);
@@ -76,14 +81,32 @@ GAME_FUNC(func_8002B2C4) {
     const uint32_t self = abi::a0(ctx);
     mem_u32(rdram, self + mem::entry_list::laid_out) = 1;
     const EntryArray entries{rdram, self};
+    // The clip and place setters run for every row each frame: worked in place while unpatched,
+    // each leaving the registers (and the clip setter its stack word) as its call does.
+    const bool in_place = abi::unpatched({WidgetSetClip, WidgetSetPosition});
     for (uint32_t i = 0; i < entries.count(); i++) {
         const uint32_t w = entries.widget(i), e = entries.entry(i);
-        call_game(rdram, ctx, WidgetSetClip,
-                  {w, mem_u16(rdram, self + mem::widget::clip_top), mem_u16(rdram, self + mem::widget::clip_left),
-                   mem_u16(rdram, self + mem::widget::clip_right), mem_u16(rdram, self + mem::widget::clip_bottom)});
-        abi::call(WidgetSetPosition, rdram, ctx, w,
-                  s16_word(static_cast<int16_t>(mem_s16(rdram, self + mem::widget::x) + mem_u16(rdram, e + mem::entry_list::dx))),
-                  s16_word(static_cast<int16_t>(mem_s16(rdram, self + mem::widget::y) + mem_u16(rdram, e + mem::entry_list::dy))));
+        const uint32_t top = mem_u16(rdram, self + mem::widget::clip_top), left = mem_u16(rdram, self + mem::widget::clip_left);
+        const uint32_t right = mem_u16(rdram, self + mem::widget::clip_right), bottom = mem_u16(rdram, self + mem::widget::clip_bottom);
+        if (in_place) {
+            mem_u32(rdram, static_cast<uint32_t>(ctx->gpr[reg::sp]) - 8) = bottom;
+            abi::set_args(ctx, w, top, left, right);
+            mem_s16(rdram, w + mem::widget::clip_top) = static_cast<int16_t>(top);
+            mem_s16(rdram, w + mem::widget::clip_left) = static_cast<int16_t>(left);
+            mem_s16(rdram, w + mem::widget::clip_right) = static_cast<int16_t>(right);
+            mem_s16(rdram, w + mem::widget::clip_bottom) = static_cast<int16_t>(bottom);
+        } else {
+            call_game(rdram, ctx, WidgetSetClip, {w, top, left, right, bottom});
+        }
+        const uint32_t x = s16_word(static_cast<int16_t>(mem_s16(rdram, self + mem::widget::x) + mem_u16(rdram, e + mem::entry_list::dx)));
+        const uint32_t y = s16_word(static_cast<int16_t>(mem_s16(rdram, self + mem::widget::y) + mem_u16(rdram, e + mem::entry_list::dy)));
+        if (in_place) {
+            abi::set_args(ctx, w, x, y);
+            mem_s16(rdram, w + mem::widget::x) = static_cast<int16_t>(x);
+            mem_s16(rdram, w + mem::widget::y) = static_cast<int16_t>(y);
+        } else {
+            abi::call(WidgetSetPosition, rdram, ctx, w, x, y);
+        }
         if (mem_u32(rdram, e + mem::entry_list::take_colour) != 0) set_entry_colour(rdram, ctx, w, self + mem::widget::red);
         call_virtual(rdram, ctx, w, slot_update);
     }

@@ -47,7 +47,14 @@ GAME_FUNC(TextBoxRender) {
                 draw_wrapped(rdram, ctx, data, gfx, {x, y, wrap_left, wrap_right}, {v.left, v.top, v.right, v.bottom});
         abi::call(WidgetSetHeight, rdram, ctx, self, static_cast<uint32_t>(height));
     }
-    RenderCalls(rdram, ctx, r).call(WidgetRenderChildren, self, gfx);
+    RenderCalls children(rdram, ctx, r);
+    if (mem_u32(rdram, self + mem::widget::first_child) == 0 && abi::unpatched(WidgetRenderChildren)) {
+        // Without children the children's call is answered in place.
+        children.place(self, gfx);
+        abi::ret(ctx, gfx);
+        return;
+    }
+    children.call(WidgetRenderChildren, self, gfx);
 }
 
 GAME_FUNC(TextBoxGetWidth) {

@@ -112,6 +112,12 @@ GAME_FUNC(FontDrawWrappedText) {
         abi::ret(ctx, 0);
         return;
     }
+    // An empty text (a third of a list's cells, often) is one line and draws nothing.
+    if (mem_u8(rdram, text) == 0) [[unlikely]] {
+        abi::ret(ctx, static_cast<uint32_t>(recomp::trunc_w_s(recomp::load_f32(rdram, mem::draw_line_spacing) +
+                                                              static_cast<float>(f.cell_height()) * ys)));
+        return;
+    }
     const SheetLayout sheet(f);
     const int32_t ch = static_cast<int32_t>(sheet.cell_height);
     const int32_t line = recomp::trunc_w_s(recomp::load_f32(rdram, mem::draw_line_spacing) + static_cast<float>(ch) * ys);

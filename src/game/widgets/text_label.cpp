@@ -43,6 +43,12 @@ GAME_FUNC(TextLabelRender) {
         }
         abi::call(WidgetSetHeight, rdram, ctx, self, static_cast<uint32_t>(height));
     }
+    if (mem_u32(rdram, self + mem::widget::first_child) == 0 && abi::unpatched(WidgetRenderChildren)) {
+        // A label without children (every row of a list) answers the children's call in place.
+        children.place(self, gfx);
+        abi::ret(ctx, gfx);
+        return;
+    }
     children.call(WidgetRenderChildren, self, gfx);
 }
 
@@ -60,6 +66,21 @@ GAME_FUNC(TextLabelGetHeight) {
     const int32_t height = measured_text_height(rdram, ctx, mem_u32(rdram, self + mem::widget::class_data),
                                                 mem_s16(rdram, self + mem::widget::x), mem_s16(rdram, self + mem::widget::clip_right));
     answer_measure(ctx, rdram, self + mem::widget::height, height);
+}
+
+uint32_t widgets::text_label_height_in_place(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
+    const uint32_t data = mem_u32(rdram, self + mem::widget::class_data);
+    const uint32_t font = font_of_widgets(rdram), text = mem_u32(rdram, data + mem::text_data::buffer);
+    const int32_t left = mem_s16(rdram, self + mem::widget::x), right = mem_s16(rdram, self + mem::widget::clip_right);
+    const uint32_t xs = mem_u32(rdram, data + mem::text_data::x_scale), ys = mem_u32(rdram, data + mem::text_data::y_scale);
+    // The measuring call's stack words and argument registers, as it leaves them.
+    const uint32_t sp = static_cast<uint32_t>(ctx->gpr[reg::sp]);
+    mem_u32(rdram, sp - 8) = xs;
+    mem_u32(rdram, sp - 4) = ys;
+    abi::set_args(ctx, font, text, static_cast<uint32_t>(left), static_cast<uint32_t>(right));
+    const int32_t height = wrapped_text_height(rdram, font, text, left, right, abi::arg_float_word(xs), abi::arg_float_word(ys));
+    answer_measure(ctx, rdram, self + mem::widget::height, height);
+    return abi::v0(ctx);
 }
 
 // A text that does not fit while the buffer may not grow is refused: 0, the old text kept.

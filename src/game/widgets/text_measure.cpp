@@ -34,19 +34,21 @@ GAME_FUNC(FontTextWidthDefault) {
     abi::call(FontTextWidth, rdram, ctx, f.font, abi::a1(ctx), abi::float_bits(f.default_scale()));
 }
 
-GAME_FUNC(FontWrappedTextHeight) {
-    const FontView f{rdram, abi::a0(ctx)};
-    const uint32_t text = abi::a1(ctx);
-    const int32_t left = static_cast<int32_t>(abi::a2(ctx)), right = static_cast<int32_t>(abi::a3(ctx));
-    const float xs = abi::arg_float_word(abi::arg(rdram, ctx, 4)), ys = abi::arg_float_word(abi::arg(rdram, ctx, 5));
-    if (f.image() == 0 || text == 0 || left >= right || mem_u8(rdram, text) == 0) {
-        abi::ret(ctx, 0);
-        return;
-    }
+int32_t widgets::wrapped_text_height(uint8_t* rdram, uint32_t font, uint32_t text, int32_t left, int32_t right, float xs,
+                                     float ys) {
+    const FontView f{rdram, font};
+    if (f.image() == 0 || text == 0 || left >= right || mem_u8(rdram, text) == 0) return 0;
     const int32_t line = recomp::trunc_w_s(recomp::load_f32(rdram, mem::measure_line_spacing) +
                                            ys * static_cast<float>(f.cell_height()));
     const Pen pen = walk_wrapped(f, text, {left, 0}, left, right, xs, line, [](uint8_t, uint8_t, Pen) {});
-    abi::ret(ctx, static_cast<uint32_t>(add(pen.y, line)));
+    return add(pen.y, line);
+}
+
+GAME_FUNC(FontWrappedTextHeight) {
+    const float xs = abi::arg_float_word(abi::arg(rdram, ctx, 4)), ys = abi::arg_float_word(abi::arg(rdram, ctx, 5));
+    const int32_t height = widgets::wrapped_text_height(rdram, abi::a0(ctx), abi::a1(ctx), static_cast<int32_t>(abi::a2(ctx)),
+                                                        static_cast<int32_t>(abi::a3(ctx)), xs, ys);
+    abi::ret(ctx, static_cast<uint32_t>(height));
 }
 
 GAME_FUNC(FontWrappedTextHeightDefault) {

@@ -274,6 +274,13 @@ namespace widgets {
 // would answer in v0 is not worked out). ctx is the call's own: its sp is the callee's.
 void draw_text_char(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint32_t cursor, uint8_t c, int32_t x,
                     int32_t y, float xs, float ys);
+// What FontWrappedTextHeight(font, text, left, right, xs, ys) answers.
+int32_t wrapped_text_height(uint8_t* rdram, uint32_t font, uint32_t text, int32_t left, int32_t right, float xs, float ys);
+// What TextLabelGetHeight(label) does (the height field set, the measuring call's stack words
+// and argument registers left, the answer in v0, also given back): for native code that stands
+// in for the call while TextLabelGetHeight and FontWrappedTextHeight are unpatched, on the
+// call's own ctx.
+uint32_t text_label_height_in_place(uint8_t* rdram, recomp_context* ctx, uint32_t label);
 }  // namespace widgets
 
 }  // namespace game

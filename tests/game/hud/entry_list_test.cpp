@@ -109,6 +109,107 @@ TEST_F(EntryListTest, UpdatePlacesClipsAndColoursTheEntries) {
     destroy(list);
 }
 
+// The update's setters (clip, place, and the colour of rows taking the list's) run in place
+// while they are the widgets' own and unpatched. Each patched with a stand-in doing its work is
+// called instead, and the update leaves the same rows, stack words below sp and registers. A row
+// of a class with its own colour setter has it called either way, with the four channels.
+TEST_F(EntryListTest, TheUpdatesSettersRunInPlaceAsTheirCallsWould) {
+    const uint32_t list = entry_list(4);
+    kit::call(game::SetBoxCoords, list, 10, 20, 300, 220);
+    const uint32_t own_setter = rect_row(5);
+    kit::w32(own_setter + game::mem::widget::vtable, recording_class({9}));
+    const uint32_t taking = rect_row(5), keeping = rect_row(5), last = rect_row(5);
+    const std::vector<uint32_t> rows = {taking, keeping, own_setter, last};
+    kit::call(game::WidgetSetColour, keeping, 9, 9, 9, 9);
+    add_entry(list, taking, 0, 0, 1);
+    add_entry(list, keeping, 0xFFFE, 8, 0);
+    add_entry(list, own_setter, 3, 0x8000, 1);
+    add_entry(list, last, 0, 24, 0);  // last, so that the clip setter's stack word is the one left
+    struct Snapshot {
+        std::vector<uint8_t> memory;
+        std::vector<uint64_t> words;
+        bool operator==(const Snapshot&) const = default;
+    };
+    const auto update = [&](uint32_t rgba) {
+        kit::call(game::WidgetSetColour, list, rgba >> 24, rgba >> 16 & 0xFF, rgba >> 8 & 0xFF, rgba & 0xFF);
+        kit::call(game::WidgetSetPosition, list, 100, static_cast<uint32_t>(-20));
+        for (uint32_t w : rows) {
+            kit::w32(w + game::mem::widget::x, 0xEEEEEEEE);
+            kit::w32(w + game::mem::widget::clip_left, 0xEEEEEEEE);
+            kit::w32(w + game::mem::widget::clip_top, 0xEEEEEEEE);
+        }
+        for (uint32_t w : {taking, last}) kit::w32(w + game::mem::widget::red, 0xEEEEEEEE);
+        const uint32_t sp = static_cast<uint32_t>(kit::last_context().gpr[reg::sp]);
+        kit::write_bytes(sp - 0x400, std::vector<uint8_t>(0x400).data(), 0x400);
+        rec().clear();
+        Snapshot s;
+        kit::call(kfn::entries_update, list);
+        const recomp_context& c = kit::last_context();
+        for (int r : {reg::a0, reg::a1, reg::a2, reg::a3, reg::v0, reg::sp}) s.words.push_back(c.gpr[r]);
+        s.memory = kit::read_bytes(static_cast<uint32_t>(c.gpr[reg::sp]) - 0x100, 0x100);
+        for (uint32_t w : rows)
+            for (uint32_t field : {game::mem::widget::red, game::mem::widget::x, game::mem::widget::clip_left, game::mem::widget::clip_top})
+                s.words.push_back(kit::r32(w + field));
+        const auto set = rec().calls_of("slot 9");
+        EXPECT_EQ(set.size(), 1u);
+        if (!set.empty()) s.words.insert(s.words.end(), set[0].args.begin(), set[0].args.begin() + 5);
+        return s;
+    };
+    static uint32_t calls;
+    const struct {
+        const char* name;
+        GameFunction original, stand_in;
+        uint32_t calls;
+    } cases[] = {
+        {"WidgetSetColour", game::WidgetSetColour,
+         [](uint8_t*, recomp_context* ctx) {
+             calls++;
+             for (int i = 0; i < 4; i++)
+                 kit::w8(kit::arg_u32(ctx, 0) + game::mem::widget::red + static_cast<uint32_t>(i), static_cast<uint8_t>(kit::arg_u32(ctx, 1 + i)));
+         },
+         2},  // the list's own colour and the taking row
+        {"WidgetSetClip", game::WidgetSetClip,
+         [](uint8_t*, recomp_context* ctx) {
+             calls++;
+             const uint32_t w = kit::arg_u32(ctx, 0);
+             kit::w16(w + game::mem::widget::clip_top, static_cast<uint16_t>(kit::arg_u32(ctx, 1)));
+             kit::w16(w + game::mem::widget::clip_left, static_cast<uint16_t>(kit::arg_u32(ctx, 2)));
+             kit::w16(w + game::mem::widget::clip_right, static_cast<uint16_t>(kit::arg_u32(ctx, 3)));
+             kit::w16(w + game::mem::widget::clip_bottom, static_cast<uint16_t>(kit::arg_u32(ctx, 4)));
+         },
+         4},
+        {"WidgetSetPosition", game::WidgetSetPosition,
+         [](uint8_t*, recomp_context* ctx) {
+             calls++;
+             kit::w16(kit::arg_u32(ctx, 0) + game::mem::widget::x, static_cast<uint16_t>(kit::arg_u32(ctx, 1)));
+             kit::w16(kit::arg_u32(ctx, 0) + game::mem::widget::y, static_cast<uint16_t>(kit::arg_u32(ctx, 2)));
+         },
+         5},  // the list's own place and the four rows
+    };
+    for (uint32_t rgba : {0x01020304u, 0xFA0080FFu}) {
+        const Snapshot in_place = update(rgba);
+        EXPECT_EQ(in_place.words[6], rgba) << "the first row took the colour";
+        EXPECT_EQ(in_place.words[7], 0x0064FFECu) << "at the list's place, clipped as the list";
+        EXPECT_EQ(in_place.words[8], 0x000A012Cu);
+        EXPECT_EQ(in_place.words[9], 0x001400DCu);
+        EXPECT_EQ(in_place.words[10], 0x09090909u) << "the second kept its own colour";
+        EXPECT_EQ(in_place.words[11], 0x0062FFF4u) << "two to the left";
+        EXPECT_EQ(in_place.words[15], 0x00677FECu) << "the third's y wraps in 16 bits";
+        EXPECT_EQ(in_place.words[18], 0xEEEEEEEEu) << "the last kept its colour";
+        EXPECT_EQ(in_place.words[22], own_setter);
+        EXPECT_EQ(in_place.words[26], rgba & 0xFF) << "the own setter's alpha on the stack";
+        for (const auto& c : cases) {
+            calls = 0;
+            kit::Doubles doubles;
+            doubles.replace(c.original, c.stand_in);
+            const Snapshot patched = update(rgba);
+            EXPECT_EQ(calls, c.calls) << c.name;
+            EXPECT_TRUE(patched == in_place) << c.name << " " << std::hex << rgba;
+        }
+    }
+    destroy(list);
+}
+
 // Width and height: the largest offset + size over the entries, not the ordinary children;
 // an empty list measures 0 x 0.
 TEST_F(EntryListTest, SizeIsTheLargestOffsetPlusSize) {
@@ -121,6 +222,92 @@ TEST_F(EntryListTest, SizeIsTheLargestOffsetPlusSize) {
     EXPECT_EQ(kit::call(kfn::entries_width, list).u32(), 80u);
     EXPECT_EQ(kit::call(kfn::entries_height, list).u32(), 50u);
     EXPECT_EQ(kit::r16(list + game::mem::widget::width), 80u);
+    destroy(list);
+}
+
+// A list of text rows measures its labels in place while TextLabelGetHeight and
+// FontWrappedTextHeight are unpatched. With either patched by a stand-in doing its work, the
+// stand-in is called for every label and the measure leaves the same heights, stack words below
+// sp and registers. The rows break at the right edge exactly and one pixel before it, hold a
+// word longer than a line, an empty text, newlines with an empty last line, leading spaces and
+// glyphless codes, measure at scale 2, and have no span; a rectangle row sits among them.
+TEST_F(EntryListTest, LabelHeightsMeasuredInPlaceLeaveWhatTheirCallsLeave) {
+    kit::w32(game::mem::widget_font, font_);
+    kit::wf32(game::mem::measure_line_spacing, 1.0f);  // lines of trunc(1 + 8 * y scale)
+    struct Row {
+        const char* text;
+        int16_t x, right;
+        float scale;
+        uint16_t height;
+    };
+    const Row rows[] = {{"aaaa aaaa", 0, 44, 1.0f, 9},  {"aaaa aaaa", 0, 43, 1.0f, 18}, {"aaaaaaaaaa", 10, 40, 1.0f, 9},
+                        {"", 0, 100, 1.0f, 0},          {"aa\nbb\n", 0, 100, 1.0f, 27}, {"  aa ? a?", 0, 30, 1.0f, 9},
+                        {"aaaa aaaa", -20, 67, 2.0f, 34}, {"aaaa", 50, 50, 1.0f, 0}};
+    const uint32_t list = entry_list(16);
+    std::vector<uint32_t> labels;
+    for (const Row& r : rows) {
+        const uint32_t label = kit::call(game::TextLabelInit, new_widget(), kit::alloc_string(r.text), 400).u32();
+        kit::w16(label + game::mem::widget::x, static_cast<uint16_t>(r.x));
+        kit::w16(label + game::mem::widget::clip_right, static_cast<uint16_t>(r.right));
+        kit::call(game::WidgetSetTextScale, label, r.scale, r.scale);
+        add_entry(list, label, 0, static_cast<uint32_t>(5 * labels.size()), 0);
+        labels.push_back(label);
+        if (labels.size() == 3) add_entry(list, rect_row(4), 0, 100, 0);
+    }
+    struct Snapshot {
+        std::vector<uint8_t> memory;
+        std::vector<uint64_t> words;
+        bool operator==(const Snapshot&) const = default;
+    };
+    const auto measure = [&] {
+        for (uint32_t l : labels) kit::w16(l + game::mem::widget::height, 0xEEEE);
+        const uint32_t sp = static_cast<uint32_t>(kit::last_context().gpr[reg::sp]);
+        kit::write_bytes(sp - 0x400, std::vector<uint8_t>(0x400).data(), 0x400);
+        Snapshot s;
+        s.words.push_back(kit::call(kfn::entries_height, list).u32());
+        const recomp_context& c = kit::last_context();
+        for (int r : {reg::a0, reg::a1, reg::a2, reg::a3, reg::v0, reg::sp}) s.words.push_back(c.gpr[r]);
+        s.memory = kit::read_bytes(static_cast<uint32_t>(c.gpr[reg::sp]) - 0x100, 0x100);
+        for (uint32_t l : labels) s.words.push_back(kit::r16(l + game::mem::widget::height));
+        return s;
+    };
+    const Snapshot in_place = measure();
+    for (size_t i = 0; i < labels.size(); i++) EXPECT_EQ(kit::r16(labels[i] + game::mem::widget::height), rows[i].height) << rows[i].text;
+    EXPECT_EQ(in_place.words[0], 104u) << "the rectangle row ends lowest";
+    static uint32_t calls;
+    const struct {
+        const char* name;
+        GameFunction original, stand_in;
+    } cases[] = {
+        {"TextLabelGetHeight", game::TextLabelGetHeight,
+         [](uint8_t* rdram, recomp_context* ctx) {
+             calls++;
+             const uint32_t self = kit::arg_u32(ctx, 0), data = kit::r32(self + game::mem::widget::class_data);
+             const uint32_t h = game::call_game(
+                 rdram, ctx, game::FontWrappedTextHeight,
+                 {kit::r32(game::mem::widget_font), kit::r32(data + game::mem::text_data::buffer),
+                  static_cast<uint32_t>(kit::rs16(self + game::mem::widget::x)),
+                  static_cast<uint32_t>(kit::rs16(self + game::mem::widget::clip_right)),
+                  kit::r32(data + game::mem::text_data::x_scale), kit::r32(data + game::mem::text_data::y_scale)});
+             kit::w16(self + game::mem::widget::height, static_cast<uint16_t>(h));
+             recomp::set_gpr32(ctx, reg::v0, h & 0xFFFFu);
+         }},
+        {"FontWrappedTextHeight", game::FontWrappedTextHeight,
+         [](uint8_t* rdram, recomp_context* ctx) {
+             calls++;
+             recomp::set_gpr32(ctx, reg::v0,
+                               static_cast<uint32_t>(game::widgets::wrapped_text_height(
+                                   rdram, kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1), static_cast<int32_t>(kit::arg_u32(ctx, 2)),
+                                   static_cast<int32_t>(kit::arg_u32(ctx, 3)), game::word_float(kit::arg_u32(ctx, 4)), game::word_float(kit::arg_u32(ctx, 5)))));
+         }},
+    };
+    for (const auto& c : cases) {
+        calls = 0;
+        kit::Doubles doubles;
+        doubles.replace(c.original, c.stand_in);
+        EXPECT_TRUE(measure() == in_place) << c.name;
+        EXPECT_EQ(calls, labels.size()) << c.name;
+    }
     destroy(list);
 }
 

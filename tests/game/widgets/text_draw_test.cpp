@@ -91,6 +91,33 @@ TEST_F(TextDrawTest, WrappedTextWithoutRoomOrFontDrawsNothingAndAnEmptyTextIsOne
     EXPECT_TRUE(draws().empty());
 }
 
+// An empty text answers its one line without walking: the same as a text of one glyphless
+// code, which is walked, at any scale, place and line spacing, and also on a sheet of no rows.
+TEST_F(TextDrawTest, AnEmptyTextAnswersWhatAWalkedTextOfNoGlyphsDoes) {
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        float ys, spacing;
+        uint8_t rows;
+        int32_t height;
+    };
+    const Case cases[] = {{"scale 1", 0, 0, 1.0f, 1.0f, 4, 9},
+                          {"tall scale, fractional spacing", 30, -40, 2.5f, 0.75f, 4, 20},
+                          {"pen at the top of the range", 5, 0x7FFFFFFF, 1.0f, 1.0f, 4, 9},
+                          {"negative line", 0, 0, -1.0f, -3.0f, 4, -11},
+                          {"sheet of no rows", 0, 0, 1.0f, 1.0f, 0, 9}};
+    for (const Case& c : cases) {
+        kit::wf32(game::mem::draw_line_spacing, c.spacing);
+        kit::w8(kit::r32(font_) + 0x14, c.rows);
+        rec().clear();
+        const int32_t empty = wrapped("", c.x, c.y, 0, 40, 0, 0, 320, 240, 1.0f, c.ys);
+        const int32_t glyphless = wrapped("?", c.x, c.y, 0, 40, 0, 0, 320, 240, 1.0f, c.ys);
+        EXPECT_EQ(empty, c.height) << c.what;
+        EXPECT_EQ(glyphless, c.height) << c.what;
+        EXPECT_TRUE(draws().empty()) << c.what;
+    }
+}
+
 TEST_F(TextDrawTest, LinesOutsideTheClipAreCountedButNotDrawn) {
     EXPECT_EQ(wrapped("aa\naa\naa", 0, 0, 0, 40, 0, 9, 320, 18), 27);
     EXPECT_EQ(destinations(), (std::vector<std::pair<float, float>>{{0, 9}, {6, 9}}));

@@ -394,6 +394,56 @@ TEST_F(TextWidgetTest, ALabelWrapsAtTheVisibleRightEdge) {
     }
 }
 
+// A label or text box without children answers its children's call in place while
+// WidgetRenderChildren is unpatched. Patched with a stand-in doing its work, the stand-in is
+// called once a render and the render leaves the same display-list end, drawing calls, height,
+// stack words below sp and registers. A widget with a child has its child drawn either way.
+TEST_F(TextWidgetTest, ChildlessTextWidgetsAnswerTheChildrensCallInPlace) {
+    struct Snapshot {
+        std::vector<uint8_t> memory;
+        std::vector<uint64_t> words;
+        bool operator==(const Snapshot&) const = default;
+    };
+    const auto frame = [&](Cls c, uint32_t w) {
+        const uint32_t sp = static_cast<uint32_t>(kit::last_context().gpr[reg::sp]);
+        kit::write_bytes(sp - 0x400, std::vector<uint8_t>(0x400).data(), 0x400);
+        kit::w16(w + game::mem::widget::height, 77);
+        rec().clear();
+        Snapshot s;
+        s.words.push_back(render(c, w, 50, 10, 200, 120));
+        const recomp_context& ctx = kit::last_context();
+        for (int r : {reg::a0, reg::a1, reg::a2, reg::a3, reg::v0, reg::sp}) s.words.push_back(ctx.gpr[r]);
+        s.memory = kit::read_bytes(static_cast<uint32_t>(ctx.gpr[reg::sp]) - 0x100, 0x100);
+        s.words.push_back(kit::r16(w + game::mem::widget::height));
+        for (const kit::Call& d : rec().calls_of("DrawImageRegion")) s.words.insert(s.words.end(), d.args.begin(), d.args.end());
+        return s;
+    };
+    static uint32_t calls;
+    const GameFunction stand_in = [](uint8_t*, recomp_context* ctx) {
+        calls++;
+        EXPECT_EQ(kit::r32(kit::arg_u32(ctx, 0) + game::mem::widget::first_child), 0u);
+        recomp::set_gpr32(ctx, reg::v0, kit::arg_u32(ctx, 1));
+    };
+    for (Cls c : {Cls::label, Cls::box})
+        for (const char* text : {"", "aa aa", "ab\n"}) {
+            const uint32_t w = make(c, text);
+            kit::call(game::WidgetSetPosition, w, 60, 20);
+            if (c == Cls::box) set_wrap(w, 60, 100);
+            const Snapshot in_place = frame(c, w);
+            EXPECT_EQ(children_drawn(), 0u);
+            calls = 0;
+            {
+                kit::Doubles doubles;
+                doubles.replace(game::WidgetRenderChildren, stand_in);
+                EXPECT_TRUE(frame(c, w) == in_place) << info(c).name << " \"" << text << "\"";
+            }
+            EXPECT_EQ(calls, 1u) << info(c).name;
+            add(w, widget_of(child_table_));
+            EXPECT_EQ(frame(c, w).words[0], in_place.words[0] + 0x40) << info(c).name << ": the child draws";
+            EXPECT_EQ(children_drawn(), 1u) << info(c).name;
+        }
+}
+
 // At and above a channel's bound the bound is taken off, bit 31 set and the low byte kept.
 TEST_F(TextWidgetTest, AFadedChannelAtOrAboveItsBoundLosesTheBound) {
     struct Case {
