@@ -305,13 +305,14 @@ TEST_F(MenuScreensTest, ClosingAnEmptyScreenChoosesNothing) {
 // The sort compares the spell names in place while CompareSpellNames and StringCompare run as
 // built; with StringCompare doubled it calls them. Both must give the same rows, for names
 // where the game's rule differs from byte order (a name that ends right after a differing
-// pair, prefixes), twins whose order the random pivots decide, and one name shared by two
-// spells.
+// pair, prefixes), twins whose order the random pivots decide, one name shared by two
+// spells, and names that first differ or end at each of their first five bytes.
 TEST_F(MenuScreensTest, SpellOrderIsTheSameWhetherNamesAreComparedInPlaceOrByCalls) {
     const std::vector<std::vector<std::string>> sets = {
         {"b", "ac", "ab", "a", "abc", "ba", "c", "bb"},
         {"dusk", "dusk", "dawn", "dusk", "dust", "du", "d", "dusk"},
         {"frost", "blaze", "arc", "aaa", "zeal", "mend", "ward", "hex", "aura", "bolt", "calm", "fury"},
+        {"abcd", "abce", "abc", "abcde", "abcdf", "abd", "", "ab", "abcdx", "a", "abcd", "xyzw", "xyzv", "xyw", "xyzwv", "xy"},
     };
     for (const auto& names : sets) {
         std::vector<uint32_t> spells;
