@@ -308,11 +308,8 @@ GAME_FUNC(AddItemSpellRow) {
 }
 
 namespace {
-// A row's label and picture made in place of the calls NewMenuRow makes by name, while all of
-// them run as built: operator_new's HeapAlloc call made directly, the widgets' constructors
-// and strlen worked out here, each step leaving the registers its call would (the picture is
-// loaded before its widget's block is taken, as the plain calls' arguments are evaluated).
-// The areas above (the entry list) and the heap are still called. Gives the label.
+// Whether NewMenuRow may make its rows' widgets in place: every function it calls by name for
+// them runs as built.
 bool row_steps_unpatched() {
     return abi::unpatched(operator_new) && abi::unpatched(ImageWidgetInit) && abi::unpatched(strlen) &&
            abi::unpatched(TextLabelInit) && widgets::base_steps_unpatched();
@@ -339,6 +336,11 @@ void set_row_colour(uint8_t* rdram, recomp_context* ctx, uint32_t row, uint32_t 
     abi::set_args(ctx, slot.self, r, g, b);
 }
 
+// A row's picture and label made in place of NewMenuRow's calls: operator_new's HeapAlloc call
+// made directly, the widgets' constructors and strlen worked out here, each step leaving the
+// registers its call would (the picture is loaded before its widget's block is taken, as the
+// plain calls' arguments are evaluated). The areas above (the entry list) and the heap are
+// still called. Gives the label.
 uint32_t row_entries_in_place(uint8_t* rdram, recomp_context* ctx, uint32_t row, uint32_t text, uint32_t picture) {
     if (picture != 0) {
         const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
