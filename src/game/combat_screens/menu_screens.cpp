@@ -42,6 +42,22 @@ void put_colour(uint8_t* rdram, uint32_t at, Colour c) {
     mem_u8(rdram, at + 3) = c.a;
 }
 
+// abi::call_at built where the argument list's length is known (the rows make four such
+// calls each): the same frame, registers and stack words, without a loop that asks at every
+// word where it goes.
+[[gnu::always_inline]] inline uint32_t call_at_here(uint8_t* rdram, recomp_context* ctx, uint32_t address,
+                                                    std::initializer_list<uint32_t> args) {
+    const uint32_t n = static_cast<uint32_t>(args.size());
+    const uint32_t* w = args.begin();
+    StackFrame frame(ctx, 16 + 4 * (n > 4 ? n : 4));
+#pragma GCC unroll 4
+    for (uint32_t i = 0; i < n && i < 4; i++) recomp::set_gpr32(ctx, reg::a0 + static_cast<int>(i), w[i]);
+#pragma GCC unroll 8
+    for (uint32_t i = 4; i < n; i++) mem_u32(rdram, frame.base() + 4 * i) = w[i];
+    recomp::get_function(address)(rdram, ctx);
+    return abi::v0(ctx);
+}
+
 uint32_t new_block(uint8_t* rdram, recomp_context* ctx, uint32_t size) {
     return abi::call(operator_new, rdram, ctx, size);
 }
@@ -66,7 +82,7 @@ public:
         const uint32_t row = call_game(rdram_, ctx_, NewMenuRow,
                                        {text, action, value & 0xFFFFu, index & 0xFFu, at, picture & 0xFFFFu, icon_});
         width_ = abi::call(MeasureMenuRow, rdram_, ctx_, row, width_);
-        abi::call_at(rdram_, ctx_, fn::ScreenListAdd, {screen_, row});
+        call_at_here(rdram_, ctx_, fn::ScreenListAdd, {screen_, row});
     }
     // An item's charged spell, through AddItemSpellRow.
     void add_item(uint32_t item, uint32_t kind, uint32_t index) {
@@ -148,11 +164,42 @@ void destroy_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32
 // unpatched): a pair's key is its spell's name, and the registers are as its StringCompare
 // call leaves them.
 uint32_t spell_name(uint8_t* rdram, uint32_t pair) { return mem_u32(rdram, mem_u32(rdram, pair) + mem::item_base::name); }
+
+// A name's key: its address in the low word, its first four bytes in the high word (the first
+// in the top byte, none past the end). Names settle one another mostly in their first bytes:
+// StringCompare's walk is made over those, the name itself read only past them.
+uint64_t name_key(uint8_t* rdram, uint32_t name) {
+    uint32_t head = 0;
+    for (uint32_t i = 0; i < 4; i++) {
+        const uint32_t c = recomp::mem_u8(rdram, name + i);
+        if (c == 0) break;
+        head |= c << (24 - 8 * i);
+    }
+    return (uint64_t{head} << 32) | name;
+}
+int32_t compare_name_keys(uint8_t* rdram, uint64_t x, uint64_t y) {
+    const uint32_t a = static_cast<uint32_t>(x), b = static_cast<uint32_t>(y);
+    if (a == b) return 0;
+    const uint32_t ha = static_cast<uint32_t>(x >> 32), hb = static_cast<uint32_t>(y >> 32);
+    if ((ha >> 24) == 0) return (hb >> 24) != 0 ? -1 : 0;
+    if ((hb >> 24) == 0) return 1;
+    // StringCompare's rule: at the first place where the bytes differ or the next byte of
+    // either ends its name, a name ending there comes first (both ending: the difference
+    // decides), else the difference decides.
+#pragma GCC unroll 3
+    for (uint32_t shift = 24; shift > 0; shift -= 8) {
+        const uint32_t ca = (ha >> shift) & 0xFFu, cb = (hb >> shift) & 0xFFu;
+        const uint32_t na = (ha >> (shift - 8)) & 0xFFu, nb = (hb >> (shift - 8)) & 0xFFu;
+        const int32_t order = ca < cb ? -1 : ca > cb ? 1 : 0;
+        if (na == 0) return nb != 0 ? -1 : order;
+        if (nb == 0) return 1;
+        if (order != 0) return order;
+    }
+    return string_compare(rdram, a, b);
+}
 constexpr DirectCompare spell_names_in_order{
-    [](uint8_t* rdram, uint32_t pair) -> uint64_t { return spell_name(rdram, pair); },
-    [](uint8_t* rdram, uint64_t x, uint64_t y) {
-        return string_compare(rdram, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
-    },
+    [](uint8_t* rdram, uint32_t pair) -> uint64_t { return name_key(rdram, spell_name(rdram, pair)); },
+    compare_name_keys,
     [](uint8_t* rdram, recomp_context* ctx, uint32_t x, uint32_t y, int32_t answer) {
         abi::set_args(ctx, spell_name(rdram, x), spell_name(rdram, y));
         abi::ret(ctx, static_cast<uint32_t>(answer));
@@ -260,33 +307,96 @@ GAME_FUNC(AddItemSpellRow) {
     abi::ret(ctx, width);
 }
 
+namespace {
+// Whether NewMenuRow may make its rows' widgets in place: every function it calls by name for
+// them runs as built.
+bool row_steps_unpatched() {
+    return abi::unpatched(operator_new) && abi::unpatched(ImageWidgetInit) && abi::unpatched(strlen) &&
+           abi::unpatched(TextLabelInit) && widgets::base_steps_unpatched();
+}
+uint32_t heap_object(uint8_t* rdram, recomp_context* ctx, uint32_t size) {
+    return abi::call(HeapAlloc, rdram, ctx, size, mem::new_delete_tag, 0);
+}
+// The row's colour through its set-colour slot; a slot that is WidgetSetColour, while it runs
+// as built, has the four bytes written here, with the registers and the stack word (the fifth
+// argument, 16 bytes into the call's 24-byte frame) that widget_call4's call leaves.
+void set_row_colour(uint8_t* rdram, recomp_context* ctx, uint32_t row, uint32_t colour) {
+    const uint32_t r = mem_u8(rdram, colour), g = mem_u8(rdram, colour + 1), b = mem_u8(rdram, colour + 2),
+                   a = mem_u8(rdram, colour + 3);
+    const widgets::Bound slot = widgets::virtual_slot(rdram, row, widgets::slot_set_colour);
+    if (slot.fn != WidgetSetColour || !abi::unpatched(WidgetSetColour)) {
+        call_game(rdram, ctx, slot.fn, {slot.self, r, g, b, a});
+        return;
+    }
+    mem_u8(rdram, slot.self + mem::widget::red) = static_cast<uint8_t>(r);
+    mem_u8(rdram, slot.self + mem::widget::green) = static_cast<uint8_t>(g);
+    mem_u8(rdram, slot.self + mem::widget::blue) = static_cast<uint8_t>(b);
+    mem_u8(rdram, slot.self + mem::widget::alpha) = static_cast<uint8_t>(a);
+    mem_u32(rdram, static_cast<uint32_t>(ctx->gpr[reg::sp]) - 24 + 16) = a;
+    abi::set_args(ctx, slot.self, r, g, b);
+}
+
+// A row's picture and label made in place of NewMenuRow's calls: operator_new's HeapAlloc call
+// made directly, the widgets' constructors and strlen worked out here, each step leaving the
+// registers its call would (the picture is loaded before its widget's block is taken, as the
+// plain calls' arguments are evaluated). The areas above (the entry list) and the heap are
+// still called. Gives the label.
+uint32_t row_entries_in_place(uint8_t* rdram, recomp_context* ctx, uint32_t row, uint32_t text, uint32_t picture) {
+    if (picture != 0) {
+        const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
+        const uint32_t w = heap_object(rdram, ctx, image_widget_size);
+        widgets::init_image_widget_in_place(rdram, ctx, w, image);
+        call_at_here(rdram, ctx, fn::AddEntryToList, {row, w, 0, 0, 0});
+    }
+    const uint32_t n = string_length(rdram, text);
+    abi::ret(ctx, n);
+    const uint32_t label = heap_object(rdram, ctx, label_size);
+    widgets::init_text_label_in_place(rdram, ctx, label, text, (n + 1) & 0xFFFFu);
+    return label;
+}
+}  // namespace
+
 GAME_FUNC(NewMenuRow) {
     using namespace widgets;
     const uint32_t text = abi::a0(ctx), action = abi::a1(ctx), value = abi::a2(ctx) & 0xFFFFu,
                    index = abi::a3(ctx) & 0xFFu;
     const uint32_t colour = abi::arg(rdram, ctx, 4), picture = abi::arg(rdram, ctx, 5) & 0xFFFFu,
                    icon = abi::arg(rdram, ctx, 6) & 0xFFFFu;
-    const uint32_t row = abi::call_at(rdram, ctx, fn::InitEntryList, {new_block(rdram, ctx, mem::combat_menu_row::size), 2});
-    if (picture != 0) {
-        const uint32_t image = abi::call(ImageWidgetInit, rdram, ctx, new_block(rdram, ctx, image_widget_size),
-                                         abi::call(LoadBundleImage, rdram, ctx, picture));
-        abi::call_at(rdram, ctx, fn::AddEntryToList, {row, image, 0, 0, 0});
+    uint32_t row = 0, label = 0;
+    if (row_steps_unpatched()) {
+        row = call_at_here(rdram, ctx, fn::InitEntryList, {heap_object(rdram, ctx, mem::combat_menu_row::size), 2});
+        label = row_entries_in_place(rdram, ctx, row, text, picture);
+    } else {
+        row = call_at_here(rdram, ctx, fn::InitEntryList, {new_block(rdram, ctx, mem::combat_menu_row::size), 2});
+        if (picture != 0) {
+            const uint32_t image = abi::call(ImageWidgetInit, rdram, ctx, new_block(rdram, ctx, image_widget_size),
+                                             abi::call(LoadBundleImage, rdram, ctx, picture));
+            call_at_here(rdram, ctx, fn::AddEntryToList, {row, image, 0, 0, 0});
+        }
+        const uint32_t length = (abi::call(strlen, rdram, ctx, text) + 1) & 0xFFFFu;
+        label = abi::call(TextLabelInit, rdram, ctx, new_block(rdram, ctx, label_size), text, length);
     }
-    const uint32_t length = (abi::call(strlen, rdram, ctx, text) + 1) & 0xFFFFu;
-    const uint32_t label = abi::call(TextLabelInit, rdram, ctx, new_block(rdram, ctx, label_size), text, length);
     const uint32_t h = call_virtual(rdram, ctx, label, slot_get_height) & 0xFFFFu;
-    abi::call_at(rdram, ctx, fn::AddEntryToList, {row, label, (icon + 5) & 0xFFFFu, ((icon >> 1) - (h >> 1)) & 0xFFFFu, 1});
-    widget_call4(rdram, ctx, row, slot_set_colour, mem_u8(rdram, colour), mem_u8(rdram, colour + 1),
-                 mem_u8(rdram, colour + 2), mem_u8(rdram, colour + 3));
+    call_at_here(rdram, ctx, fn::AddEntryToList, {row, label, (icon + 5) & 0xFFFFu, ((icon >> 1) - (h >> 1)) & 0xFFFFu, 1});
+    set_row_colour(rdram, ctx, row, colour);
     mem_u32(rdram, row + mem::combat_menu_row::action) = action;
     mem_u8(rdram, row + mem::combat_menu_row::index) = static_cast<uint8_t>(index);
     mem_u16(rdram, row + mem::combat_menu_row::value) = static_cast<uint16_t>(value);
     abi::ret(ctx, row);
 }
 
+// A width slot that is WidgetGetWidth, while it runs as built, is read here with the registers
+// its call leaves.
 GAME_FUNC(MeasureMenuRow) {
     const uint32_t row = abi::a0(ctx), width = abi::a1(ctx) & 0xFFFFu;
-    const uint32_t own = widgets::call_virtual(rdram, ctx, row, widgets::slot_get_width) & 0xFFFFu;
+    const widgets::Bound slot = widgets::virtual_slot(rdram, row, widgets::slot_get_width);
+    uint32_t own = 0;
+    if (slot.fn == WidgetGetWidth && abi::unpatched(WidgetGetWidth)) {
+        own = mem_u16(rdram, slot.self + mem::widget::width);
+        abi::set_args(ctx, slot.self);
+    } else {
+        own = abi::call(slot.fn, rdram, ctx, slot.self) & 0xFFFFu;
+    }
     abi::ret(ctx, own > width ? own : width);
 }
 

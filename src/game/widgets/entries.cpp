@@ -96,7 +96,7 @@ uint32_t append_entry(uint8_t* rdram, recomp_context* ctx, uint32_t self, const 
     if (entries.array() == 0 || entries.count() >= entries.capacity()) return 0;
     copy_clip(rdram, self, e);
     if (how == Admit::update)
-        call_virtual(rdram, ctx, e, slot_update);
+        update_widget(rdram, ctx, e);
     else
         mem_u8(rdram, e + mem::widget::alpha) = 0;
     const uint32_t n = entries.count();

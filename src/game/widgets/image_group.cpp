@@ -20,11 +20,26 @@ using recomp::mem_u32;
 using recomp::mem_u8;
 
 GAME_FUNC(WidgetThunkA) { abi::call(WidgetUpdateChildren, rdram, ctx, abi::a0(ctx)); }
+
+// The update of the group, image and label classes is WidgetThunkA, which only updates the
+// children: while it and WidgetUpdateChildren run as built that walk is made here, with the
+// registers their calls leave (a0 the object, v0 0 once the children are done).
+void widgets::update_widget(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
+    const Bound b = virtual_slot(rdram, w, slot_update);
+    if (b.fn != WidgetThunkA || !abi::unpatched(WidgetThunkA) || !abi::unpatched(WidgetUpdateChildren)) {
+        abi::call(b.fn, rdram, ctx, b.self);
+        return;
+    }
+    abi::set_args(ctx, b.self);
+    for (uint32_t c = mem_u32(rdram, b.self + mem::widget::first_child); c != 0; c = mem_u32(rdram, c + mem::widget::next))
+        update_widget(rdram, ctx, c);
+    abi::ret(ctx, 0);
+}
 GAME_FUNC(WidgetThunkB) { WidgetRenderChildren(rdram, ctx); }
 
-GAME_FUNC(ImageWidgetInit) {
-    const uint32_t self = abi::a0(ctx), image = abi::a1(ctx);
-    abi::call(WidgetInit, rdram, ctx, self);
+namespace {
+// What ImageWidgetInit writes after WidgetInit.
+void init_image_fields(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t image) {
     mem_u32(rdram, self + mem::widget::vtable) = mem::image_vtable;
     mem_u32(rdram, self + mem::widget::image) = image;
     const uint16_t width = image != 0 ? mem_u16(rdram, image + mem::image_item::width) : 32;
@@ -37,6 +52,24 @@ GAME_FUNC(ImageWidgetInit) {
     mem_s16(rdram, self + mem::widget::x) = static_cast<int16_t>((320 - static_cast<int32_t>(width)) / 2);
     mem_s16(rdram, self + mem::widget::y) = static_cast<int16_t>((240 - static_cast<int32_t>(height)) / 2);
     abi::ret(ctx, self);
+}
+}  // namespace
+
+// WidgetInit's call leaves a0 = self, a1..a3 = 0; its v0 is this constructor's own answer.
+void widgets::init_image_widget_in_place(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t image) {
+    init_widget_fields(rdram, self);
+    abi::set_args(ctx, self);
+    init_image_fields(rdram, ctx, self, image);
+}
+
+GAME_FUNC(ImageWidgetInit) {
+    const uint32_t self = abi::a0(ctx), image = abi::a1(ctx);
+    if (abi::unpatched(WidgetInit)) {
+        init_image_widget_in_place(rdram, ctx, self, image);
+        return;
+    }
+    abi::call(WidgetInit, rdram, ctx, self);
+    init_image_fields(rdram, ctx, self, image);
 }
 
 GAME_FUNC(ImageWidgetDestroy) {

@@ -80,6 +80,9 @@ uint32_t init_text_widget(uint8_t* rdram, recomp_context* ctx, uint32_t self, ui
 // The constructor steps after the state: width and height 0, position (80, 30), colour
 // (225, 225, 225, 255).
 void finish_text_widget(uint8_t* rdram, recomp_context* ctx, uint32_t self);
+// The same with WidgetSetPosition's and WidgetSetColour's writes in place, the registers and
+// stack word as their calls leave them: for while both are unpatched.
+void finish_text_widget_in_place(uint8_t* rdram, recomp_context* ctx, uint32_t self);
 // The destructor: the class's table again, the buffer and the TextData freed, then
 // WidgetDestroy with the flags.
 void destroy_text_widget(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t flags, const TextClass& c);

@@ -12,8 +12,37 @@ using recomp::mem_u32;
 using recomp::mem_u8;
 
 // The size is the buffer's size, at least 2 (400 is no special value here).
+bool widgets::base_steps_unpatched() {
+    return abi::unpatched(WidgetInit) && abi::unpatched(WidgetSetState) && abi::unpatched(WidgetSetPosition) &&
+           abi::unpatched(WidgetSetColour);
+}
+
+// Each base step's writes with the registers its call leaves (WidgetInit's v0 included, for
+// the heap calls that follow it). A label that gained no child has only its own state to set;
+// one that did (through a heap hook) goes through WidgetSetState.
+void widgets::init_text_label_in_place(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t text,
+                                       uint32_t size) {
+    const uint16_t n = static_cast<uint16_t>(size);
+    init_widget_fields(rdram, self);
+    abi::set_args(ctx, self);
+    abi::ret(ctx, self);
+    init_text_widget(rdram, ctx, self, text, n < 2 ? 2u : n, text_label_class);
+    if (mem_u32(rdram, self + mem::widget::first_child) == 0) {
+        mem_u8(rdram, self + mem::widget::state) = 1;
+        abi::set_args(ctx, self, 1);
+    } else {
+        abi::call(WidgetSetState, rdram, ctx, self, 1);
+    }
+    finish_text_widget_in_place(rdram, ctx, self);
+    abi::ret(ctx, self);
+}
+
 GAME_FUNC(TextLabelInit) {
     const uint32_t self = abi::a0(ctx), text = abi::a1(ctx);
+    if (base_steps_unpatched()) {
+        init_text_label_in_place(rdram, ctx, self, text, abi::a2(ctx));
+        return;
+    }
     const uint16_t size = static_cast<uint16_t>(abi::a2(ctx));
     abi::call(WidgetInit, rdram, ctx, self);
     init_text_widget(rdram, ctx, self, text, size < 2 ? 2u : size, text_label_class);

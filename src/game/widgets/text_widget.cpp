@@ -67,10 +67,29 @@ uint32_t init_text_widget(uint8_t* rdram, recomp_context* ctx, uint32_t self, ui
 
 // The constructors end alike once the state is set.
 void finish_text_widget(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
+    if (abi::unpatched({WidgetSetPosition, WidgetSetColour})) {
+        finish_text_widget_in_place(rdram, ctx, self);
+        return;
+    }
     mem_u16(rdram, self + mem::widget::width) = 0;
     mem_u16(rdram, self + mem::widget::height) = 0;
     abi::call(WidgetSetPosition, rdram, ctx, self, 80, 30);
     call_game(rdram, ctx, WidgetSetColour, {self, 225, 225, 225, 255});
+}
+
+// The colour call leaves its registers and its fifth argument in the stack word 16 bytes into
+// its 24-byte frame below sp.
+void finish_text_widget_in_place(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
+    mem_u16(rdram, self + mem::widget::width) = 0;
+    mem_u16(rdram, self + mem::widget::height) = 0;
+    mem_s16(rdram, self + mem::widget::x) = 80;
+    mem_s16(rdram, self + mem::widget::y) = 30;
+    mem_u8(rdram, self + mem::widget::red) = 225;
+    mem_u8(rdram, self + mem::widget::green) = 225;
+    mem_u8(rdram, self + mem::widget::blue) = 225;
+    mem_u8(rdram, self + mem::widget::alpha) = 255;
+    mem_u32(rdram, static_cast<uint32_t>(ctx->gpr[reg::sp]) - 24 + 16) = 255;
+    abi::set_args(ctx, self, 225, 225, 225);
 }
 
 void destroy_text_widget(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t flags, const TextClass& c) {

@@ -49,8 +49,7 @@ namespace {
 
 }  // namespace
 
-GAME_FUNC(WidgetInit) {
-    const uint32_t w = abi::a0(ctx);
+void widgets::init_widget_fields(uint8_t* rdram, uint32_t w) {
     // A word-aligned record in console memory (every heap block is) is written through a base at
     // its first byte:
     // the byte and halfword places then stay within their words and each field's host offset
@@ -59,6 +58,11 @@ GAME_FUNC(WidgetInit) {
         init_fields(rdram + recomp::rdram_offset(w), recomp::rdram_base_address);
     else
         init_fields(rdram, w);
+}
+
+GAME_FUNC(WidgetInit) {
+    const uint32_t w = abi::a0(ctx);
+    init_widget_fields(rdram, w);
     abi::ret(ctx, w);
 }
 
@@ -144,7 +148,7 @@ GAME_FUNC(WidgetDestroyChildren) {
 GAME_FUNC(WidgetUpdateChildren) {
     const uint32_t w = abi::a0(ctx);
     for (uint32_t c = mem_u32(rdram, w + mem::widget::first_child); c != 0; c = mem_u32(rdram, c + mem::widget::next))
-        call_virtual(rdram, ctx, c, slot_update);
+        update_widget(rdram, ctx, c);
     abi::ret(ctx, 0);
 }
 

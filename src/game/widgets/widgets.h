@@ -54,6 +54,21 @@ inline constexpr uint8_t no_glyph = 0x2B;          // '+': neither drawn nor mea
 
 // Widget base.
 GAME_FUNC(WidgetInit);             // (w) -> w
+namespace widgets {
+// The fields WidgetInit sets, without its register traffic: for native code that stands in
+// for a WidgetInit call while WidgetInit is unpatched.
+void init_widget_fields(uint8_t* rdram, uint32_t w);
+// ImageWidgetInit and TextLabelInit with the base steps they call by name (WidgetInit, and for
+// the label WidgetSetState, WidgetSetPosition and WidgetSetColour) worked out in place: for
+// them while those run as built (base_steps_unpatched), and for native code standing in for
+// their own calls. Registers and stack words are as the constructor's call leaves them.
+bool base_steps_unpatched();
+void init_image_widget_in_place(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t image);
+void init_text_label_in_place(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t text, uint32_t size);
+// A widget's update slot called as a virtual call makes it, the children-only update of the
+// group, image and label classes walked in place while it runs as built.
+void update_widget(uint8_t* rdram, recomp_context* ctx, uint32_t w);
+}  // namespace widgets
 GAME_FUNC(WidgetDestroy);          // (w, flags)
 GAME_FUNC(WidgetSetPosition);      // (w, s16 x, s16 y)
 GAME_FUNC(WidgetSetWidth);         // (w, u16)

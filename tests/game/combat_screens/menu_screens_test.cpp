@@ -2,8 +2,17 @@
 // remembered rows, and what each row does when the menu closes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+
+#include "heap/heap.h"
+#include "heap/hooks.h"
 #include "menus_fixture.h"
 #include "util/util.h"
+#include "widgets/widget_call.h"
+#include "widgets/widgets.h"
 #include "memory/memory.h"
 
 namespace menustest {
@@ -296,13 +305,14 @@ TEST_F(MenuScreensTest, ClosingAnEmptyScreenChoosesNothing) {
 // The sort compares the spell names in place while CompareSpellNames and StringCompare run as
 // built; with StringCompare doubled it calls them. Both must give the same rows, for names
 // where the game's rule differs from byte order (a name that ends right after a differing
-// pair, prefixes), twins whose order the random pivots decide, and one name shared by two
-// spells.
+// pair, prefixes), twins whose order the random pivots decide, one name shared by two
+// spells, and names that first differ or end at each of their first five bytes.
 TEST_F(MenuScreensTest, SpellOrderIsTheSameWhetherNamesAreComparedInPlaceOrByCalls) {
     const std::vector<std::vector<std::string>> sets = {
         {"b", "ac", "ab", "a", "abc", "ba", "c", "bb"},
         {"dusk", "dusk", "dawn", "dusk", "dust", "du", "d", "dusk"},
         {"frost", "blaze", "arc", "aaa", "zeal", "mend", "ward", "hex", "aura", "bolt", "calm", "fury"},
+        {"abcd", "abce", "abc", "abcde", "abcdf", "abd", "", "ab", "abcdx", "a", "abcd", "xyzw", "xyzv", "xyw", "xyzwv", "xy"},
     };
     for (const auto& names : sets) {
         std::vector<uint32_t> spells;
@@ -328,6 +338,201 @@ TEST_F(MenuScreensTest, SpellOrderIsTheSameWhetherNamesAreComparedInPlaceOrByCal
         EXPECT_EQ(order(), in_place) << names[0];
         EXPECT_EQ(kit::r32(game::mem::generator), after) << names[0];
         EXPECT_EQ(in_place.size(), names.size()) << names[0];
+    }
+}
+
+
+// Copies of four base steps, doubled in their places so that every call the rows make is made.
+void widget_init_copy(uint8_t* rdram, recomp_context* ctx) {
+    game::widgets::init_widget_fields(rdram, kit::arg_u32(ctx, 0));
+    recomp::set_gpr32(ctx, reg::v0, kit::arg_u32(ctx, 0));
+}
+void set_colour_copy(uint8_t*, recomp_context* ctx) {
+    const uint32_t w = kit::arg_u32(ctx, 0);
+    for (int i = 0; i < 4; i++) kit::w8(w + game::mem::widget::red + static_cast<uint32_t>(i), static_cast<uint8_t>(kit::arg_u32(ctx, i + 1)));
+}
+void update_children_copy(uint8_t* rdram, recomp_context* ctx) {
+    for (uint32_t c = kit::r32(kit::arg_u32(ctx, 0) + game::mem::widget::first_child); c != 0; c = kit::r32(c + game::mem::widget::next)) {
+        const game::widgets::Bound b = game::widgets::virtual_slot(rdram, c, game::widgets::slot_update);
+        game::abi::call(b.fn, rdram, ctx, b.self);
+    }
+    recomp::set_gpr32(ctx, reg::v0, 0);
+}
+void get_width_copy(uint8_t*, recomp_context* ctx) {
+    recomp::set_gpr32(ctx, reg::v0, kit::r16(kit::arg_u32(ctx, 0) + game::mem::widget::width));
+}
+
+// What a heap hook sees at each allocation (a0..a3, v0, sp); the first label's text record
+// request (16 bytes, v0 the label WidgetInit answered) also gives that label a child.
+std::vector<std::array<uint64_t, 6>> g_seen;
+uint32_t g_child = 0;
+void seeing_hook(uint8_t* rdram, recomp_context* ctx) {
+    const auto& r = ctx->gpr;
+    g_seen.push_back({r[reg::a0], r[reg::a1], r[reg::a2], r[reg::a3], r[reg::v0], r[reg::sp]});
+    const uint32_t label = static_cast<uint32_t>(r[reg::v0]);
+    if (g_child == 0 || r[reg::a0] != 16 || label < widgettest::kHeap || label >= widgettest::kHeap + widgettest::kHeapSize) return;
+    recomp::mem_u32(rdram, label + game::mem::widget::first_child) = g_child;
+    recomp::mem_u32(rdram, label + game::mem::widget::last_child) = g_child;
+    recomp::mem_u32(rdram, g_child + game::mem::widget::parent) = label;
+    g_child = 0;
+}
+
+class MenuRowsTest : public MenusTest {
+protected:
+    // Pictures made before either build, so that both find them at the same addresses.
+    uint32_t bundle_image(uint32_t id) override {
+        auto it = images_.find(id);
+        if (it == images_.end()) {
+            EXPECT_FALSE(frozen_) << "picture " << id << " made during a build";
+            it = images_.emplace(id, image_item(2, picture_width(id), 16)).first;
+        }
+        return it->second;
+    }
+    // Console memory a build may touch: globals and the heap, the fixture's records, the stack.
+    struct Region {
+        uint32_t from, to;
+    };
+    std::vector<Region> regions() const {
+        return {{0x80000000u, 0x80400000u}, {kit::fixture_base, top_}, {kit::stack_top - 0x10000, kit::stack_top}};
+    }
+    std::vector<std::vector<uint8_t>> take() const {
+        std::vector<std::vector<uint8_t>> out;
+        for (const Region& r : regions()) {
+            const uint8_t* p = kit::rdram() + recomp::rdram_offset(r.from);
+            out.emplace_back(p, p + (r.to - r.from));
+        }
+        return out;
+    }
+    void put(const std::vector<std::vector<uint8_t>>& m) const {
+        const std::vector<Region> rs = regions();
+        for (size_t i = 0; i < rs.size(); i++) std::memcpy(kit::rdram() + recomp::rdram_offset(rs[i].from), m[i].data(), m[i].size());
+    }
+    struct Build {
+        std::optional<uint32_t> crash;
+        std::vector<std::vector<uint8_t>> memory;
+        std::vector<uint64_t> registers;
+        std::vector<std::string> calls;
+        std::vector<std::array<uint64_t, 6>> seen;
+    };
+    Build build() {
+        Build b;
+        const size_t first = rec().calls().size();
+        b.crash = kit::crashed([&] { open_spells(); });
+        b.memory = take();
+        const recomp_context& ctx = kit::last_context();
+        b.registers.assign(std::begin(ctx.gpr), std::end(ctx.gpr));
+        const std::vector<kit::Call> calls = rec().calls();
+        for (size_t i = first; i < calls.size(); i++) {
+            std::string c = calls[i].name;
+            for (uint32_t a : calls[i].args) c += " " + std::to_string(a);
+            b.calls.push_back(c);
+        }
+        b.seen = std::move(g_seen);
+        g_seen.clear();
+        return b;
+    }
+    // Leaves one free block of `left` bytes: every other free block taken whole, the largest cut.
+    void fill_heap(uint32_t left) {
+        std::vector<uint32_t> sizes;
+        for (uint32_t b = kit::r32(game::mem::free_head); b != 0; b = kit::r32(b + 8)) sizes.push_back(kit::r32(b) & ~1u);
+        std::sort(sizes.begin(), sizes.end());
+        for (size_t i = 0; i + 1 < sizes.size(); i++) kit::call(game::HeapAlloc, sizes[i] - 8, 0, 0);
+        kit::call(game::HeapAlloc, sizes.back() - left - 8, 0, 0);
+    }
+    uint32_t open_spells() {
+        kit::w8(game::mem::fight_state, 1);
+        kit::call(game::OpenSpellMenu);
+        return open_widget();
+    }
+    std::map<uint32_t, uint32_t> images_;
+    bool frozen_ = false;
+    uint32_t top_ = 0;
+};
+
+// The rows are built in place of the calls NewMenuRow, TextLabelInit, ImageWidgetInit,
+// MeasureMenuRow and the list's update make by name while those run as built; with WidgetInit,
+// WidgetSetColour, WidgetUpdateChildren and WidgetGetWidth doubled by copies of themselves,
+// every call is made. Both must leave the same console memory, registers, calls of the areas
+// above and heap-hook views: for no spell (the skill row alone), one and many (with and without
+// school pictures); names
+// of no byte and names whose length + 1 fills or overflows the label's 16-bit buffer size; a
+// heap hook that sees each allocation's registers and gives the first label a child; a heap that
+// runs out while the rows are made.
+TEST_F(MenuRowsTest, RowsBuiltInPlaceLeaveWhatTheCallsLeave) {
+    std::vector<std::string> many;
+    for (uint32_t i = 0; i < 59; i++) many.push_back(std::string(1 + i % 13, static_cast<char>('a' + (i * 7) % 26)) + "x");
+    many[5] = "";
+    many[9] = many[10];
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        bool hook, full_heap;
+    };
+    const Case cases[] = {
+        {"no spell", {}, false, false},
+        {"one spell", {"frost"}, false, false},
+        {"59 spells", many, false, false},
+        {"names at the buffer size's limits", {std::string(65534, 'q'), "", std::string(65535, 'r'), "ab"}, false, false},
+        {"a heap hook", {"mend", "arc", "blaze"}, true, false},
+        {"a heap that runs out", many, false, true},
+    };
+    school_pictures_ = {{0, 700}, {1, 701}, {2, 702}};
+    troubadour_ = 1;  // a skill row first, so that a character without spells has a screen too
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> spells;
+        for (uint32_t i = 0; i < c.names.size(); i++)
+            spells.push_back(spell(static_cast<uint8_t>(i + 1), c.names[i], static_cast<uint8_t>(i % 4)));
+        set_spells(me(), spells);
+        for (uint32_t id : {mn::picture_troubadour, mn::picture_up, mn::picture_down, 700u, 701u, 702u}) bundle_image(id);
+        const uint32_t child = kit::call(game::WidgetInit, kit::alloc(game::mem::widget::size)).u32();
+        if (c.full_heap) fill_heap(2000);
+        top_ = kit::alloc(4);
+        frozen_ = true;
+        const auto before = take();
+
+        if (c.hook) game::hooks::set(game::hooks::heap::alloc_begin, seeing_hook);
+        g_child = c.hook ? child : 0;
+        const Build in_place = build();
+        put(before);
+        g_child = c.hook ? child : 0;
+        static uint32_t copies = 0;
+        copies = 0;
+        Build calls;
+        {
+            kit::Doubles plain;
+            plain.replace(game::WidgetInit, [](uint8_t* rdram, recomp_context* ctx) {
+                copies++;
+                widget_init_copy(rdram, ctx);
+            });
+            plain.replace(game::WidgetSetColour, set_colour_copy);
+            plain.replace(game::WidgetUpdateChildren, update_children_copy);
+            plain.replace(game::WidgetGetWidth, get_width_copy);
+            calls = build();
+        }
+        game::hooks::reset();
+        frozen_ = false;
+
+        EXPECT_GT(copies, 0u);
+        EXPECT_EQ(in_place.crash.has_value(), c.full_heap);
+        EXPECT_EQ(in_place.crash, calls.crash);
+        for (size_t i = 0; i < in_place.memory.size(); i++) {
+            const auto& x = in_place.memory[i];
+            const auto& y = calls.memory[i];
+            const auto d = std::mismatch(x.begin(), x.end(), y.begin());
+            EXPECT_TRUE(d.first == x.end()) << "first difference at 0x" << std::hex
+                                            << regions()[i].from + static_cast<uint32_t>(d.first - x.begin());
+        }
+        if (!c.full_heap) {
+            EXPECT_EQ(in_place.registers, calls.registers);
+        }
+        EXPECT_EQ(in_place.calls, calls.calls);
+        EXPECT_EQ(in_place.seen, calls.seen);
+        EXPECT_EQ(in_place.seen.empty(), !c.hook);
+        if (c.full_heap) continue;
+        ASSERT_NE(open_widget(), 0u);
+        EXPECT_EQ(rows_in(open_widget()), c.names.size() + 1);
+        kit::call(game::CloseCombatMenu);
     }
 }
 

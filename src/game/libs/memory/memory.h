@@ -9,4 +9,6 @@ GAME_FUNC(bzero);   // (dst, s32 count)
 GAME_FUNC(memcpy);  // (dst, src, u32 count) -> dst, forward byte order
 GAME_FUNC(strlen);  // (s) -> bytes before the NUL
 GAME_FUNC(strchr);  // (s, c) -> address of the first c, or 0
+// strlen's answer without its register traffic, for native code standing in for its call.
+uint32_t string_length(uint8_t* rdram, uint32_t s);
 }  // namespace game

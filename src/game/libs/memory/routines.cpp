@@ -23,8 +23,7 @@ GAME_FUNC(memcpy) {
 
 // Bytes up to a word start, then whole words while none holds the end, then the end's own
 // word byte by byte. A word read past the end stays within the word of a byte the loop reads.
-GAME_FUNC(strlen) {
-    const uint32_t s = abi::a0(ctx);
+uint32_t string_length(uint8_t* rdram, uint32_t s) {
     uint32_t n = 0;
     while (((s + n) & 3u) != 0 && mem_u8(rdram, s + n) != 0) n++;
     if (((s + n) & 3u) == 0)
@@ -32,8 +31,10 @@ GAME_FUNC(strlen) {
              w = recomp::mem_u32(rdram, s + n))
             n += 4;
     while (mem_u8(rdram, s + n) != 0) n++;
-    abi::ret(ctx, n);
+    return n;
 }
+
+GAME_FUNC(strlen) { abi::ret(ctx, string_length(rdram, abi::a0(ctx))); }
 
 GAME_FUNC(strchr) {
     const uint8_t c = static_cast<uint8_t>(abi::a1(ctx));
