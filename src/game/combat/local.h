@@ -92,25 +92,6 @@ inline uint32_t call5(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint3
     return static_cast<uint32_t>(ctx->gpr[reg::v0]);
 }
 
-// abi::call_at with its argument words given one by one, so that nothing loops: the same frame
-// (16 bytes of home slots and a word per argument, at least four words), a0..a3 for the first
-// words and the later ones from sp + 16, the callee the function table maps. Gives back v0.
-template <typename... W>
-[[gnu::always_inline]] inline uint32_t call_at_words(uint8_t* rdram, recomp_context* ctx, uint32_t address, W... words) {
-    constexpr uint32_t n = sizeof...(W);
-    const uint32_t w[n] = {static_cast<uint32_t>(words)...};
-    StackFrame frame(ctx, 16 + 4 * (n > 4 ? n : 4));
-#pragma GCC unroll 8
-    for (uint32_t i = 0; i < n; i++) {
-        if (i < 4)
-            recomp::set_gpr32(ctx, reg::a0 + static_cast<int>(i), w[i]);
-        else
-            mem_u32(rdram, frame.base() + 4 * i) = w[i];
-    }
-    recomp::get_function(address)(rdram, ctx);
-    return static_cast<uint32_t>(ctx->gpr[reg::v0]);
-}
-
 // AttachEffectVisual on the argument registers as its caller set them: the function's body, and
 // what a caller runs in place of the call while the function is unpatched. Only an entry of the
 // same kind still without a visual takes the handle; a character made without effect entries
@@ -120,7 +101,7 @@ template <typename... W>
     const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * slot);
     if (actor == 0) return;
     mem_u16(rdram, actor + mem::actor::anim) = request_use;
-    const uint32_t handle = call_at_words(rdram, ctx, fn::func_8008AA28, actor, kind);
+    const uint32_t handle = abi::call_at_inline(rdram, ctx, fn::func_8008AA28, {actor, kind});
     const uint32_t entries = mem_u32(rdram, ch + mem::character::potions);
     for (uint32_t i = 0; i < effect_entry_count && entries != 0; i++) {
         const uint32_t e = mem_u32(rdram, entries + 4 * i);

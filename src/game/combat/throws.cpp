@@ -207,7 +207,7 @@ GAME_FUNC(ApplyThrownItemBlast) {
         if (actor != 0) {
             mem_u16(rdram, actor + mem::actor::anim) = request_hit;
             if (!aimed) {
-                call_at_words(rdram, ctx, fn::ShowDamageNumbers, actor, mem_u8(rdram, c + mem::combatant::last_damage), 0u, 0u, ch);
+                abi::call_at_inline(rdram, ctx, fn::ShowDamageNumbers, {actor, mem_u8(rdram, c + mem::combatant::last_damage), 0, 0, ch});
                 mem_u8(rdram, c + mem::combatant::last_damage) = 0;
             }
         }

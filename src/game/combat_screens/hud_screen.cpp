@@ -23,24 +23,10 @@ namespace {
 
 constexpr uint32_t group_size = 124, effect_list_size = 16, image_mode = 6, bar_width = 3;
 
-// Every frame is coloured each HUD frame, most of them more than once: while its class's
-// setter is the base class's WidgetSetColour as built, it is worked in place, leaving what the
-// call leaves (a0..a3, the alpha in the stack word of the frame the call carves below sp).
 void set_frame_colour(uint8_t* rdram, recomp_context* ctx, uint32_t slot_index, uint8_t r, uint8_t g, uint8_t b,
                       uint8_t a) {
     const uint32_t frame = mem_u32(rdram, slot_at(rdram, slot_index) + mem::combat_hud_slot::frame);
-    if (frame == 0) return;
-    const widgets::Bound f = widgets::virtual_slot(rdram, frame, widgets::slot_set_colour);
-    if (f.fn != WidgetSetColour || !abi::unpatched(WidgetSetColour)) {
-        call_game(rdram, ctx, f.fn, {f.self, r, g, b, a});
-        return;
-    }
-    abi::set_args(ctx, f.self, r, g, b);
-    mem_u32(rdram, static_cast<uint32_t>(ctx->gpr[reg::sp]) - 24 + 16) = a;
-    mem_u8(rdram, f.self + mem::widget::red) = r;
-    mem_u8(rdram, f.self + mem::widget::green) = g;
-    mem_u8(rdram, f.self + mem::widget::blue) = b;
-    mem_u8(rdram, f.self + mem::widget::alpha) = a;
+    if (frame != 0) widgets::set_colour(rdram, ctx, frame, r, g, b, a);
 }
 
 uint32_t list_word(uint8_t* rdram, uint32_t state, uint32_t base, uint32_t i) {

@@ -42,24 +42,15 @@ void put_colour(uint8_t* rdram, uint32_t at, Colour c) {
     mem_u8(rdram, at + 3) = c.a;
 }
 
-// abi::call_at built where the argument list's length is known (the rows make four such
-// calls each): the same frame, registers and stack words, without a loop that asks at every
-// word where it goes.
-[[gnu::always_inline]] inline uint32_t call_at_here(uint8_t* rdram, recomp_context* ctx, uint32_t address,
-                                                    std::initializer_list<uint32_t> args) {
-    const uint32_t n = static_cast<uint32_t>(args.size());
-    const uint32_t* w = args.begin();
-    StackFrame frame(ctx, 16 + 4 * (n > 4 ? n : 4));
-#pragma GCC unroll 4
-    for (uint32_t i = 0; i < n && i < 4; i++) recomp::set_gpr32(ctx, reg::a0 + static_cast<int>(i), w[i]);
-#pragma GCC unroll 8
-    for (uint32_t i = 4; i < n; i++) mem_u32(rdram, frame.base() + 4 * i) = w[i];
-    recomp::get_function(address)(rdram, ctx);
-    return abi::v0(ctx);
-}
-
 uint32_t new_block(uint8_t* rdram, recomp_context* ctx, uint32_t size) {
     return abi::call(operator_new, rdram, ctx, size);
+}
+
+// An image widget of a bundle picture: the picture is loaded before the widget's block is
+// taken, the order the heap's blocks have always come in.
+uint32_t image_widget(uint8_t* rdram, recomp_context* ctx, uint32_t picture) {
+    const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
+    return abi::call(ImageWidgetInit, rdram, ctx, new_block(rdram, ctx, image_widget_size), image);
 }
 
 // The width of a bundle picture, loaded for the look and released at once.
@@ -82,7 +73,7 @@ public:
         const uint32_t row = call_game(rdram_, ctx_, NewMenuRow,
                                        {text, action, value & 0xFFFFu, index & 0xFFu, at, picture & 0xFFFFu, icon_});
         width_ = abi::call(MeasureMenuRow, rdram_, ctx_, row, width_);
-        call_at_here(rdram_, ctx_, fn::ScreenListAdd, {screen_, row});
+        abi::call_at_inline(rdram_, ctx_, fn::ScreenListAdd, {screen_, row});
     }
     // An item's charged spell, through AddItemSpellRow.
     void add_item(uint32_t item, uint32_t kind, uint32_t index) {
@@ -117,10 +108,7 @@ void finish_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_
     abi::call(WidgetSetRowGap, rdram, ctx, list, 3);
     abi::call_at(rdram, ctx, fn::CentreScreenWidgets, {screen});
     const int32_t slot = party_slot(rdram, ctx, character);
-    const uint32_t up = abi::call(ImageWidgetInit, rdram, ctx, new_block(rdram, ctx, image_widget_size),
-                                  abi::call(LoadBundleImage, rdram, ctx, picture_up));
-    const uint32_t down = abi::call(ImageWidgetInit, rdram, ctx, new_block(rdram, ctx, image_widget_size),
-                                    abi::call(LoadBundleImage, rdram, ctx, picture_down));
+    const uint32_t up = image_widget(rdram, ctx, picture_up), down = image_widget(rdram, ctx, picture_down);
     const int32_t x = mem_s16(rdram, list + mem::widget::x), y = mem_s16(rdram, list + mem::widget::y);
     const int32_t up_height = static_cast<int32_t>(call_virtual(rdram, ctx, up, slot_get_height));
     abi::call(WidgetSetPosition, rdram, ctx, up, sext(x - 8), sext(y - up_height - 2));
@@ -317,23 +305,10 @@ bool row_steps_unpatched() {
 uint32_t heap_object(uint8_t* rdram, recomp_context* ctx, uint32_t size) {
     return abi::call(HeapAlloc, rdram, ctx, size, mem::new_delete_tag, 0);
 }
-// The row's colour through its set-colour slot; a slot that is WidgetSetColour, while it runs
-// as built, has the four bytes written here, with the registers and the stack word (the fifth
-// argument, 16 bytes into the call's 24-byte frame) that widget_call4's call leaves.
+// The row's colour from the r, g, b, a bytes NewMenuRow is given.
 void set_row_colour(uint8_t* rdram, recomp_context* ctx, uint32_t row, uint32_t colour) {
-    const uint32_t r = mem_u8(rdram, colour), g = mem_u8(rdram, colour + 1), b = mem_u8(rdram, colour + 2),
-                   a = mem_u8(rdram, colour + 3);
-    const widgets::Bound slot = widgets::virtual_slot(rdram, row, widgets::slot_set_colour);
-    if (slot.fn != WidgetSetColour || !abi::unpatched(WidgetSetColour)) {
-        call_game(rdram, ctx, slot.fn, {slot.self, r, g, b, a});
-        return;
-    }
-    mem_u8(rdram, slot.self + mem::widget::red) = static_cast<uint8_t>(r);
-    mem_u8(rdram, slot.self + mem::widget::green) = static_cast<uint8_t>(g);
-    mem_u8(rdram, slot.self + mem::widget::blue) = static_cast<uint8_t>(b);
-    mem_u8(rdram, slot.self + mem::widget::alpha) = static_cast<uint8_t>(a);
-    mem_u32(rdram, static_cast<uint32_t>(ctx->gpr[reg::sp]) - 24 + 16) = a;
-    abi::set_args(ctx, slot.self, r, g, b);
+    widgets::set_colour(rdram, ctx, row, mem_u8(rdram, colour), mem_u8(rdram, colour + 1), mem_u8(rdram, colour + 2),
+                        mem_u8(rdram, colour + 3));
 }
 
 // A row's picture and label made in place of NewMenuRow's calls: operator_new's HeapAlloc call
@@ -346,7 +321,7 @@ uint32_t row_entries_in_place(uint8_t* rdram, recomp_context* ctx, uint32_t row,
         const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
         const uint32_t w = heap_object(rdram, ctx, image_widget_size);
         widgets::init_image_widget_in_place(rdram, ctx, w, image);
-        call_at_here(rdram, ctx, fn::AddEntryToList, {row, w, 0, 0, 0});
+        abi::call_at_inline(rdram, ctx, fn::AddEntryToList, {row, w, 0, 0, 0});
     }
     const uint32_t n = string_length(rdram, text);
     abi::ret(ctx, n);
@@ -364,20 +339,19 @@ GAME_FUNC(NewMenuRow) {
                    icon = abi::arg(rdram, ctx, 6) & 0xFFFFu;
     uint32_t row = 0, label = 0;
     if (row_steps_unpatched()) {
-        row = call_at_here(rdram, ctx, fn::InitEntryList, {heap_object(rdram, ctx, mem::combat_menu_row::size), 2});
+        row = abi::call_at_inline(rdram, ctx, fn::InitEntryList, {heap_object(rdram, ctx, mem::combat_menu_row::size), 2});
         label = row_entries_in_place(rdram, ctx, row, text, picture);
     } else {
-        row = call_at_here(rdram, ctx, fn::InitEntryList, {new_block(rdram, ctx, mem::combat_menu_row::size), 2});
+        row = abi::call_at_inline(rdram, ctx, fn::InitEntryList, {new_block(rdram, ctx, mem::combat_menu_row::size), 2});
         if (picture != 0) {
-            const uint32_t image = abi::call(ImageWidgetInit, rdram, ctx, new_block(rdram, ctx, image_widget_size),
-                                             abi::call(LoadBundleImage, rdram, ctx, picture));
-            call_at_here(rdram, ctx, fn::AddEntryToList, {row, image, 0, 0, 0});
+            const uint32_t image = image_widget(rdram, ctx, picture);
+            abi::call_at_inline(rdram, ctx, fn::AddEntryToList, {row, image, 0, 0, 0});
         }
         const uint32_t length = (abi::call(strlen, rdram, ctx, text) + 1) & 0xFFFFu;
         label = abi::call(TextLabelInit, rdram, ctx, new_block(rdram, ctx, label_size), text, length);
     }
     const uint32_t h = call_virtual(rdram, ctx, label, slot_get_height) & 0xFFFFu;
-    call_at_here(rdram, ctx, fn::AddEntryToList, {row, label, (icon + 5) & 0xFFFFu, ((icon >> 1) - (h >> 1)) & 0xFFFFu, 1});
+    abi::call_at_inline(rdram, ctx, fn::AddEntryToList, {row, label, (icon + 5) & 0xFFFFu, ((icon >> 1) - (h >> 1)) & 0xFFFFu, 1});
     set_row_colour(rdram, ctx, row, colour);
     mem_u32(rdram, row + mem::combat_menu_row::action) = action;
     mem_u8(rdram, row + mem::combat_menu_row::index) = static_cast<uint8_t>(index);

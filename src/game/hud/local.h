@@ -123,12 +123,6 @@ inline constexpr uint32_t slot_activate = 25, slot_deactivate = 26, slot_tick = 
 // The deferred free queue's kind for a picture.
 inline constexpr uint32_t free_kind_picture = 4;
 
-// SetColour (slot 9) with four bytes.
-inline void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b,
-                       uint32_t a) {
-    const widgets::Bound f = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
-    call_game(rdram, ctx, f.fn, {f.self, r, g, b, a});
-}
 // A 124-byte object from the game's operator new.
 inline uint32_t new_object(uint8_t* rdram, recomp_context* ctx, uint32_t size = mem::widget::size) {
     return abi::call(operator_new, rdram, ctx, size);

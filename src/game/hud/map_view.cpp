@@ -41,8 +41,7 @@ bool word_in_memory(uint32_t a) { return a >= kMapBase && a - kMapBase <= kMemor
 
 // Slot 9 of a widget: its colour.
 void set_view_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    const widgets::Bound f = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
-    call_game(rdram, ctx, f.fn, {f.self, r, g, b, a});
+    widgets::set_colour(rdram, ctx, w, r, g, b, a);
 }
 
 uint32_t new_image_widget(uint8_t* rdram, recomp_context* ctx, uint32_t picture) {

@@ -46,8 +46,7 @@ void hud::advance_pulse(uint8_t* rdram, uint32_t step, uint32_t period, uint32_t
 }
 
 void hud::set_row_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t rgba) {
-    const widgets::Bound f = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
-    call_game(rdram, ctx, f.fn, {f.self, rgba >> 24, (rgba >> 16) & 0xFFu, (rgba >> 8) & 0xFFu, rgba & 0xFFu});
+    widgets::set_colour(rdram, ctx, w, rgba >> 24, (rgba >> 16) & 0xFFu, (rgba >> 8) & 0xFFu, rgba & 0xFFu);
 }
 
 GAME_FUNC(func_80027BE0) {

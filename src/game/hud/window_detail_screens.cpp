@@ -100,9 +100,9 @@ void comparison_row(uint8_t* rdram, recomp_context* ctx, uint32_t window, GameFu
     place(rdram, ctx, after_box, right, y);
     abi::call(WidgetAddChild, rdram, ctx, window, after_box);
     if (before < after)
-        set_colour(rdram, ctx, after_box, 0, 128, 0, 255);
+        widgets::set_colour(rdram, ctx, after_box, 0, 128, 0, 255);
     else if (after < before)
-        set_colour(rdram, ctx, after_box, 128, 0, 0, 255);
+        widgets::set_colour(rdram, ctx, after_box, 128, 0, 0, 255);
     else
         text_colour(rdram, ctx, after_box);
     call_game(rdram, ctx, sprintf, {local.base(), mem::hud_fmt_before, static_cast<uint32_t>(before)});

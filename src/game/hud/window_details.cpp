@@ -39,7 +39,7 @@ uint32_t height_of(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
     return call_virtual(rdram, ctx, w, slot_get_height) & 0xFFFFu;
 }
 
-void text_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w) { set_colour(rdram, ctx, w, 130, 80, 80, 255); }
+void text_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w) { widgets::set_colour(rdram, ctx, w, 130, 80, 80, 255); }
 
 void add_to_window(uint8_t* rdram, recomp_context* ctx, uint32_t window, uint32_t w) {
     call_virtual(rdram, ctx, window, slot_add_child, w);
@@ -191,7 +191,7 @@ GAME_FUNC(TextWindowInit) {
     mem_u32(rdram, window + mem::widget::vtable) = mem::details_window_text_window_vtable;
     abi::call(DetailsWindowFrame, rdram, ctx, window);
     const uint32_t box = new_text_box(rdram, ctx, text, text_size(rdram, ctx, text));
-    set_colour(rdram, ctx, box, r, g, b, a);
+    widgets::set_colour(rdram, ctx, box, r, g, b, a);
     place(rdram, ctx, box, x, y);
     abi::call(WidgetSetTextSpan, rdram, ctx, box, s16_word(x), mem::details_window::right);
     abi::call(WidgetAddChild, rdram, ctx, window, box);

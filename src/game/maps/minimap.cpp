@@ -45,11 +45,6 @@ constexpr float kUnsignedBound = 2147483648.0f;
 float mk(uint8_t* rdram, uint32_t address) { return load_f32(rdram, address); }
 uint32_t trunc_word(float v) { return static_cast<uint32_t>(recomp::trunc_w_s(v)); }
 
-void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    const widgets::Bound f = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
-    call_game(rdram, ctx, f.fn, {f.self, r, g, b, a});
-}
-
 // One eased value (current, target, step): it steps while at least a step away, then snaps.
 void ease(uint8_t* rdram, uint32_t current, uint32_t target, uint32_t step) {
     const float c = load_f32(rdram, current), t = load_f32(rdram, target), s = load_f32(rdram, step);
@@ -431,7 +426,7 @@ GAME_FUNC(func_8004AF0C) {
                                          abi::call(operator_new, rdram, ctx, mem::widget::size), image);
             mem_u8(rdram, w + mem::widget::byte_5c) = static_cast<uint8_t>(index);
             mem_u16(rdram, w + mem::widget::half_5e) = picture;
-            set_colour(rdram, ctx, w, 155, 155, 155, 0);
+            widgets::set_colour(rdram, ctx, w, 155, 155, 155, 0);
             mem_u16(rdram, e + me::found) = 1;
             const uint32_t head = mem_u32(rdram, m + mv::icons);
             mem_u32(rdram, w + mem::widget::previous) = 0;
@@ -461,7 +456,7 @@ GAME_FUNC(func_8004AF0C) {
         mem_u32(rdram, m + mv::scroll) = mem_u32(rdram, m + mv::scroll_target);
         mem_u32(rdram, m + mv::scroll + 4) = mem_u32(rdram, m + mv::scroll_target + 4);
     }
-    if (current != 0) set_colour(rdram, ctx, current, 155, 155, 155, 0);
+    if (current != 0) widgets::set_colour(rdram, ctx, current, 155, 155, 155, 0);
     mem_u32(rdram, m + mv::ready) = 1;
     const float n = mk(rdram, mem::k_scroll_steps);
     for (uint32_t i = 0; i < 8; i += 4)

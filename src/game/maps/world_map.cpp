@@ -22,18 +22,6 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
-namespace maps_world {
-namespace {
-
-// Slot 9 of a widget: its colour, alpha in the first stack word.
-void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    const widgets::Bound f = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
-    call_game(rdram, ctx, f.fn, {f.self, r, g, b, a});
-}
-
-}  // namespace
-}  // namespace maps_world
-
 namespace ws = mem::world_map_screen;
 
 GAME_FUNC(func_80049080) {
@@ -61,7 +49,7 @@ GAME_FUNC(func_80049080) {
                                      image);
         mem_u32(rdram, slot + mem::map_piece_slot::widget) = w;
         abi::call(WidgetSetPosition, rdram, ctx, w, x, y);
-        maps_world::set_colour(rdram, ctx, w, 130, 80, 80, 0);
+        widgets::set_colour(rdram, ctx, w, 130, 80, 80, 0);
         widgets::call_virtual(rdram, ctx, screen, widgets::slot_add_child, w);
     }
 }
@@ -92,7 +80,7 @@ GAME_FUNC(func_80049428) {
             uint8_t& alpha = mem_u8(rdram, screen + ws::fade);
             alpha = alpha < 250 ? static_cast<uint8_t>(alpha + 5) : 255;
         }
-        maps_world::set_colour(rdram, ctx, mem_u32(rdram, screen + ws::marker), c[0], c[1], c[2], c[3]);
+        widgets::set_colour(rdram, ctx, mem_u32(rdram, screen + ws::marker), c[0], c[1], c[2], c[3]);
         const uint32_t pieces = mem_u32(rdram, screen + ws::pieces);
         const uint8_t alpha = mem_u8(rdram, screen + ws::fade);
         for (uint32_t i = 0, n = mem_u16(rdram, screen + ws::piece_count); i < n; i++) {

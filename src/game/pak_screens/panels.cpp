@@ -40,9 +40,8 @@ void box(uint8_t* rdram, recomp_context* ctx, uint32_t w, int32_t l, int32_t t, 
 }
 
 void colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t rgba) {
-    const widgets::Bound f = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
-    call_game(rdram, ctx, f.fn,
-              {f.self, mem_u8(rdram, rgba + mem::rgba::red), mem_u8(rdram, rgba + mem::rgba::green), mem_u8(rdram, rgba + mem::rgba::blue), mem_u8(rdram, rgba + mem::rgba::alpha)});
+    widgets::set_colour(rdram, ctx, w, mem_u8(rdram, rgba + mem::rgba::red), mem_u8(rdram, rgba + mem::rgba::green),
+                        mem_u8(rdram, rgba + mem::rgba::blue), mem_u8(rdram, rgba + mem::rgba::alpha));
 }
 
 // Takes a child off the panel and deletes it.

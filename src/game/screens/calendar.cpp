@@ -28,8 +28,7 @@ constexpr int8_t kNudge[28] = {-2, -1, -2, -2, -2, -1, -1, -2, -1, -1, -1, -1, -
                                -1, -1, -2, -2, -1, -2, -1, -2, -2, -1, -2, -1, -1, -2};
 
 void coloured(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
-    const Bound f = virtual_slot(rdram, w, slot_set_colour);
-    call_game(rdram, ctx, f.fn, {f.self, 130, 80, 80, 255});
+    widgets::set_colour(rdram, ctx, w, 130, 80, 80, 255);
 }
 
 uint32_t picture_at(uint8_t* rdram, recomp_context* ctx, uint16_t id, int32_t x, int32_t y) {

@@ -17,8 +17,7 @@ using recomp::mem_u8;
 namespace {
 
 void cc_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    const Bound f = virtual_slot(rdram, w, slot_set_colour);
-    call_game(rdram, ctx, f.fn, {f.self, r & 0xFFu, g & 0xFFu, b & 0xFFu, a & 0xFFu});
+    widgets::set_colour(rdram, ctx, w, r & 0xFFu, g & 0xFFu, b & 0xFFu, a & 0xFFu);
 }
 
 // Moves the cursor from choice `from` to choice `to` when `from` is current; `from` gets its

@@ -40,8 +40,7 @@ uint32_t new_image_widget(uint8_t* rdram, recomp_context* ctx) {
     return abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), 0);
 }
 void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, const uint32_t (&c)[4]) {
-    const Bound b = virtual_slot(rdram, w, slot_set_colour);
-    call_game(rdram, ctx, b.fn, {b.self, c[0], c[1], c[2], c[3]});
+    widgets::set_colour(rdram, ctx, w, c[0], c[1], c[2], c[3]);
 }
 void place(uint8_t* rdram, recomp_context* ctx, uint32_t w, int16_t x, int16_t y) {
     abi::call(WidgetSetPosition, rdram, ctx, w, s16_word(x), s16_word(y));

@@ -54,8 +54,7 @@ int32_t width_of(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
     return static_cast<int16_t>(call_virtual(rdram, ctx, w, slot_get_width));
 }
 void colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    const Bound f = virtual_slot(rdram, w, slot_set_colour);
-    call_game(rdram, ctx, f.fn, {f.self, r, g, b, a});
+    widgets::set_colour(rdram, ctx, w, r, g, b, a);
 }
 void move_to(uint8_t* rdram, recomp_context* ctx, uint32_t w, int32_t x, int32_t y) {
     abi::call(WidgetSetPosition, rdram, ctx, w, s16_word(static_cast<int16_t>(x)), s16_word(static_cast<int16_t>(y)));

@@ -88,10 +88,9 @@ GAME_FUNC(func_800424BC) {
     uint8_t row = mem_u8(rdram, rows + mem::options_page::selected);
     if (row > 0) {
         const uint32_t widget = mem_u32(rdram, rows + mem::options_page::rows + 4u * row);
-        const Bound f = virtual_slot(rdram, widget, slot_set_colour);
-        call_game(rdram, ctx, f.fn,
-                  {f.self, mem_u8(rdram, rows + mem::options_page::idle_red), mem_u8(rdram, rows + mem::options_page::idle_green),
-                   mem_u8(rdram, rows + mem::options_page::idle_blue), mem_u8(rdram, page + mem::widget::alpha)});
+        widgets::set_colour(rdram, ctx, widget, mem_u8(rdram, rows + mem::options_page::idle_red),
+                            mem_u8(rdram, rows + mem::options_page::idle_green),
+                            mem_u8(rdram, rows + mem::options_page::idle_blue), mem_u8(rdram, page + mem::widget::alpha));
         row = static_cast<uint8_t>(row - 1);
         if (row == 2) row = 1;  // up never selects the display-mode row
         mem_u8(rdram, rows + mem::options_page::selected) = row;

@@ -29,8 +29,7 @@ namespace {
 uint32_t ow_data(uint8_t* rdram, uint32_t w) { return mem_u32(rdram, w + mem::widget::class_data); }
 
 void ow_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    const Bound f = virtual_slot(rdram, w, slot_set_colour);
-    call_game(rdram, ctx, f.fn, {f.self, r & 0xFFu, g & 0xFFu, b & 0xFFu, a & 0xFFu});
+    widgets::set_colour(rdram, ctx, w, r & 0xFFu, g & 0xFFu, b & 0xFFu, a & 0xFFu);
 }
 
 // Colour A (or B) of the record with an alpha.

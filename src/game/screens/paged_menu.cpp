@@ -43,13 +43,8 @@ void play(uint8_t* rdram, recomp_context* ctx, uint32_t sound, uint32_t lifetime
     call_game(rdram, ctx, PlaySoundEffect, {mem::sound_manager, sound, float_word(0.0f), float_word(1.0f), lifetime, 0});
 }
 
-void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    const Bound f = virtual_slot(rdram, w, slot_set_colour);
-    call_game(rdram, ctx, f.fn, {f.self, r, g, b, a});
-}
-
 void full_screen(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
-    set_colour(rdram, ctx, w, 255, 255, 255, 255);
+    widgets::set_colour(rdram, ctx, w, 255, 255, 255, 255);
     abi::call(WidgetSetPosition, rdram, ctx, w, 0, 0);
     abi::call(WidgetSetWidth, rdram, ctx, w, 320);
     abi::call(WidgetSetHeight, rdram, ctx, w, 240);

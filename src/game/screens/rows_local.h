@@ -32,8 +32,7 @@ inline uint32_t member(uint8_t* rdram, uint32_t k) {
 
 // Colour through the widget's slot 9, alpha in the stack word.
 inline void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, Rgba c) {
-    const widgets::Bound b = widgets::virtual_slot(rdram, w, widgets::slot_set_colour);
-    call_game(rdram, ctx, b.fn, {b.self, c.r, c.g, c.b, c.a});
+    widgets::set_colour(rdram, ctx, w, c.r, c.g, c.b, c.a);
 }
 
 // A 124-byte text box holding a copy of `text` (buffer = its length + 1).

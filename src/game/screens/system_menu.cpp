@@ -27,11 +27,6 @@ namespace {
 
 uint32_t record_of(uint8_t* rdram, uint32_t menu) { return mem_u32(rdram, menu + mem::widget::class_data); }
 
-void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    const Bound f = virtual_slot(rdram, w, slot_set_colour);
-    call_game(rdram, ctx, f.fn, {f.self, r, g, b, a});
-}
-
 uint32_t picture(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
     const uint32_t w = abi::call(operator_new, rdram, ctx, mem::widget::size);
     return abi::call(ImageWidgetInit, rdram, ctx, w, abi::call(LoadBundleImage, rdram, ctx, id));
@@ -122,7 +117,7 @@ GAME_FUNC(SystemMenuShowMain) {
         call_virtual(rdram, ctx, list, slot_add_child, title);
         const uint32_t corner = picture(rdram, ctx, mem::system_menu::corner_picture);
         place(rdram, ctx, corner, 170, 204);
-        set_colour(rdram, ctx, corner, 130, 80, 80, 255);
+        widgets::set_colour(rdram, ctx, corner, 130, 80, 80, 255);
         call_virtual(rdram, ctx, list, slot_add_child, corner);
         const bool fight = mem_u8(rdram, mem::game_mode) == 3;
         if (!fight) {
@@ -145,7 +140,7 @@ GAME_FUNC(SystemMenuShowMain) {
         place(rdram, ctx, list, 160, 110);
         abi::call(WidgetSelectIndex, rdram, ctx, list, 2);
         abi::call(ListSetLayout, rdram, ctx, list, 4);
-        set_colour(rdram, ctx, list, 130, 80, 80, 255);
+        widgets::set_colour(rdram, ctx, list, 130, 80, 80, 255);
         call_game(rdram, ctx, WidgetArrangeEntries, {list, 68, 42, 34, 255, 151, 141, 191, 255, 20});
         call_virtual(rdram, ctx, list, slot_update);
         const int32_t th = static_cast<int16_t>(call_virtual(rdram, ctx, title, slot_get_height));
@@ -312,7 +307,7 @@ GAME_FUNC(TextListScreenBuild) {
     const uint32_t list = abi::call(ListWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), 10);
     mem_u32(rdram, rec) = list;
     call_game(rdram, ctx, WidgetArrangeEntries, {list, 103, 64, 64, 255, 197, 174, 176, 255, 15});
-    set_colour(rdram, ctx, list, 103, 70, 60, 255);
+    widgets::set_colour(rdram, ctx, list, 103, 70, 60, 255);
     const uint32_t title = picture(rdram, ctx, mem::system_menu::text_list_title);
     const uint32_t tw = call_virtual(rdram, ctx, title, slot_get_width) & 0xFFFFu;
     place(rdram, ctx, title, 160 - static_cast<int32_t>(tw / 2), 50);

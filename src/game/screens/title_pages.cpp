@@ -36,8 +36,7 @@ void tp_play(uint8_t* rdram, recomp_context* ctx, uint32_t id, uint32_t lifetime
 }
 
 void tp_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    const Bound f = virtual_slot(rdram, w, slot_set_colour);
-    call_game(rdram, ctx, f.fn, {f.self, r, g, b, a});
+    widgets::set_colour(rdram, ctx, w, r, g, b, a);
 }
 
 // A button slot of the incoming page with the callback's registers (0 without a page).

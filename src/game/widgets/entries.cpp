@@ -73,21 +73,8 @@ uint8_t span_text_entry(uint8_t* rdram, recomp_context* ctx, uint32_t owner, uin
 }
 
 void set_entry_colour(uint8_t* rdram, recomp_context* ctx, uint32_t e, uint32_t rgba) {
-    const Bound b = virtual_slot(rdram, e, slot_set_colour);
-    const uint8_t red = mem_u8(rdram, rgba + mem::rgba::red), green = mem_u8(rdram, rgba + mem::rgba::green);
-    const uint8_t blue = mem_u8(rdram, rgba + mem::rgba::blue), alpha = mem_u8(rdram, rgba + mem::rgba::alpha);
-    if (b.fn == WidgetSetColour && abi::unpatched(WidgetSetColour)) {
-        // The widgets' own setter (every row of a list takes its colour so each frame) worked in
-        // place: the call's stack word and argument registers, then the four bytes.
-        mem_u32(rdram, static_cast<uint32_t>(ctx->gpr[reg::sp]) - 8) = alpha;
-        abi::set_args(ctx, b.self, red, green, blue);
-        mem_u8(rdram, b.self + mem::widget::red) = red;
-        mem_u8(rdram, b.self + mem::widget::green) = green;
-        mem_u8(rdram, b.self + mem::widget::blue) = blue;
-        mem_u8(rdram, b.self + mem::widget::alpha) = alpha;
-        return;
-    }
-    call_game(rdram, ctx, b.fn, {b.self, red, green, blue, alpha});
+    set_colour(rdram, ctx, e, mem_u8(rdram, rgba + mem::rgba::red), mem_u8(rdram, rgba + mem::rgba::green),
+               mem_u8(rdram, rgba + mem::rgba::blue), mem_u8(rdram, rgba + mem::rgba::alpha));
 }
 
 uint32_t append_entry(uint8_t* rdram, recomp_context* ctx, uint32_t self, const EntryLayout& l, uint32_t e,

@@ -93,6 +93,21 @@ GAME_FUNC(WidgetSetColour) {
     mem_u8(rdram, w + mem::widget::alpha) = static_cast<uint8_t>(abi::arg(rdram, ctx, 4));
 }
 
+void widgets::set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    const Bound slot = virtual_slot(rdram, w, slot_set_colour);
+    if (slot.fn != WidgetSetColour || !abi::unpatched(WidgetSetColour)) {
+        call_game(rdram, ctx, slot.fn, {slot.self, r, g, b, a});
+        return;
+    }
+    // call_game's frame is 24 bytes below sp, the fifth word 16 bytes into it.
+    mem_u32(rdram, static_cast<uint32_t>(ctx->gpr[reg::sp]) - 24 + 16) = a;
+    abi::set_args(ctx, slot.self, r, g, b);
+    mem_u8(rdram, slot.self + mem::widget::red) = static_cast<uint8_t>(r);
+    mem_u8(rdram, slot.self + mem::widget::green) = static_cast<uint8_t>(g);
+    mem_u8(rdram, slot.self + mem::widget::blue) = static_cast<uint8_t>(b);
+    mem_u8(rdram, slot.self + mem::widget::alpha) = static_cast<uint8_t>(a);
+}
+
 GAME_FUNC(WidgetSetImage) {
     const uint32_t w = abi::a0(ctx), image = abi::a1(ctx), take_size = abi::a2(ctx);
     const uint32_t old = mem_u32(rdram, w + mem::widget::image);

@@ -76,6 +76,12 @@ GAME_FUNC(WidgetGetWidth);         // (w) -> u16
 GAME_FUNC(WidgetSetHeight);        // (w, u16)
 GAME_FUNC(WidgetGetHeight);        // (w) -> u16
 GAME_FUNC(WidgetSetColour);        // (w, r, g, b, a at sp+0x10)
+namespace widgets {
+// A widget's set-colour slot called with r, g, b in a1..a3 and a in the stack word at sp+0x10.
+// Rows, frames and entries take their colour every frame: while the slot is WidgetSetColour as
+// built, the four bytes are written here, with the registers and the stack word the call leaves.
+void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a);
+}  // namespace widgets
 GAME_FUNC(WidgetSetImage);         // (w, image, take size)
 GAME_FUNC(WidgetSetClip);          // (w, top, left, right, bottom at sp+0x10)
 GAME_FUNC(WidgetGetClip);          // (w, &top, &left, &right, &bottom at sp+0x10)
