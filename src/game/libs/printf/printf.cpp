@@ -324,32 +324,27 @@ bool sprintf_on_host(uint8_t* rdram, recomp_context* ctx, uint32_t buffer, uint3
         if (int64_t{before} + lead_n + zeros + body + after > room - n) return false;
         const uint32_t k = static_cast<uint32_t>(zeros), b = static_cast<uint32_t>(body);
         uint32_t pos = n;
+        auto pad = [&](uint32_t table, uint32_t count) {
+            fill(rdram, table, text + pos, count);
+            pos += count;
+            padded(table, pos, count);
+        };
         if (before != 0) {
             if (body_in_place) std::memmove(text + n + before, text + n, b);
-            fill(rdram, mem::spaces, text + pos, before);
-            pos += before;
-            padded(mem::spaces, pos, before);
+            pad(mem::spaces, before);
         }
         if (lead_n != 0) {
             std::memcpy(text + pos, lead, lead_n);
             called(buffer + pos, work, lead_n, 0);
             pos += lead_n;
         }
-        if (k != 0) {
-            fill(rdram, mem::zeros, text + pos, k);
-            pos += k;
-            padded(mem::zeros, pos, k);
-        }
+        if (k != 0) pad(mem::zeros, k);
         if (b != 0) {
             if (!body_in_place) std::memcpy(text + pos, digits + 24 - b, b);
             called(buffer + pos, body_at, b, 0);
             pos += b;
         }
-        if (after != 0) {
-            fill(rdram, mem::spaces, text + pos, after);
-            pos += after;
-            padded(mem::spaces, pos, after);
-        }
+        if (after != 0) pad(mem::spaces, after);
         n = pos;
     }
 
