@@ -325,8 +325,17 @@ TEST(MatrixMath, InverseTransposeIsItsWrittenOutCofactorForm) {
             cases.push_back({std::string(name) + " at m" + std::to_string(i), m});
         }
     }
+    // A NaN matches any NaN: the sign a NaN takes through a sum with a negated operand is the
+    // compiler's choice (GCC folds a + -b into a - b where the build's options let it), for the
+    // written-out form as much as for the four-lane one. Every other element keeps its bits.
+    auto same = [](const Float4x4& actual, const Float4x4& expected) {
+        Float4x4 a = actual, e = expected;
+        for (int i = 0; i < 16; i++)
+            if (std::isnan(a.m(i)) && std::isnan(e.m(i))) a.m(i) = e.m(i) = nan;
+        return sameBits(a, e);
+    };
     for (const auto& [name, m] : cases) {
-        EXPECT_TRUE(sameBits(inverseTranspose(m), writtenOutInverseTranspose(m))) << name;
+        EXPECT_TRUE(same(inverseTranspose(m), writtenOutInverseTranspose(m))) << name;
     }
 }
 
