@@ -138,24 +138,37 @@ GAME_FUNC(_Putfld) {
     }
 }
 
+namespace {
+template <uint32_t base>
+int32_t digits_in(uint8_t* rdram, uint32_t table, uint64_t v, int32_t precision, uint8_t* out) {
+    int i = 24;
+    if (v != 0 || precision != 0) out[--i] = mem_u8(rdram, table + static_cast<uint32_t>(v % base));
+    v /= base;
+    while (static_cast<int64_t>(v) > 0 && i > 0) {
+        out[--i] = mem_u8(rdram, table + static_cast<uint32_t>(v % base));
+        v /= base;
+    }
+    return 24 - i;
+}
+}  // namespace
+
+int32_t printf_digits::integer_digits(uint8_t* rdram, uint8_t conv, uint64_t v, int32_t precision, uint8_t* out) {
+    const uint32_t table = conv == 'X' ? mem::digits_upper : mem::digits_lower;
+    if (conv == 'o') return digits_in<8>(rdram, table, v, precision, out);
+    if (conv == 'x' || conv == 'X') return digits_in<16>(rdram, table, v, precision, out);
+    return digits_in<10>(rdram, table, v, precision, out);
+}
+
 GAME_FUNC(_FmtInteger) {
     const uint32_t field = static_cast<uint32_t>(ctx->gpr[reg::a0]);
     const uint8_t conv = static_cast<uint8_t>(ctx->gpr[reg::a1]);
-    const uint32_t base = conv == 'o' ? 8 : (conv == 'x' || conv == 'X') ? 16 : 10;
-    const uint32_t digits = conv == 'X' ? mem::digits_upper : mem::digits_lower;
     uint64_t v = recomp::load_u64(rdram, field + F::value);
     if ((conv == 'd' || conv == 'i') && static_cast<int64_t>(v) < 0) v = 0 - v;
     const int32_t precision = mem_s32(rdram, field + F::precision);
 
     uint8_t buf[24];
-    int i = 24;
-    if (v != 0 || precision != 0) buf[--i] = mem_u8(rdram, digits + static_cast<uint32_t>(v % base));
-    v /= base;
-    while (static_cast<int64_t>(v) > 0 && i > 0) {
-        buf[--i] = mem_u8(rdram, digits + static_cast<uint32_t>(v % base));
-        v /= base;
-    }
-    const int32_t body = 24 - i;
+    const int32_t body = printf_digits::integer_digits(rdram, conv, v, precision, buf);
+    const int i = 24 - body;
     const uint32_t text = mem_u32(rdram, field + F::text);
     for (int32_t k = 0; k < body; k++) mem_u8(rdram, text + static_cast<uint32_t>(k)) = buf[i + k];
     mem_s32(rdram, field + F::body) = body;

@@ -122,19 +122,6 @@ uint32_t copy_run(uint8_t* rdram, uint32_t s, uint8_t* text, uint32_t& pos) {
     }
 }
 
-// The digits of v as _FmtInteger makes them, into the end of `out`; gives their count.
-template <uint32_t base>
-int32_t digits_of(uint8_t* rdram, uint32_t table, uint64_t v, int32_t precision, uint8_t* out) {
-    int i = 24;
-    if (v != 0 || precision != 0) out[--i] = mem_u8(rdram, table + static_cast<uint32_t>(v % base));
-    v /= base;
-    while (static_cast<int64_t>(v) > 0 && i > 0) {
-        out[--i] = mem_u8(rdram, table + static_cast<uint32_t>(v % base));
-        v /= base;
-    }
-    return 24 - i;
-}
-
 // k bytes of padding as the engine emits them from a 32-byte table, a chunk a call.
 void fill(uint8_t* rdram, uint32_t table, uint8_t* to, uint32_t k) {
     for (uint32_t i = 0; i < k; i++) to[i] = mem_u8(rdram, table + i % pad_chunk);
@@ -275,10 +262,7 @@ bool sprintf_on_host(uint8_t* rdram, recomp_context* ctx, uint32_t buffer, uint3
                     if (conv == 'x' || conv == 'X') lead[lead_n++] = conv;
                 }
                 called(field, conv, conv, work);
-                const uint32_t table = conv == 'X' ? mem::digits_upper : mem::digits_lower;
-                body = conv == 'o'                   ? digits_of<8>(rdram, table, v, precision, digits)
-                       : conv == 'x' || conv == 'X' ? digits_of<16>(rdram, table, v, precision, digits)
-                                                    : digits_of<10>(rdram, table, v, precision, digits);
+                body = printf_digits::integer_digits(rdram, conv, v, precision, digits);
                 if (body < precision) zeros = precision - body;
                 if (precision < 0 && (flags & 16) && !(flags & 4)) {
                     const int32_t fill = width - static_cast<int32_t>(lead_n) - zeros - body;

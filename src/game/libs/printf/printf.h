@@ -23,4 +23,10 @@ GAME_FUNC(_FloatLayout);   // (field, conversion, digits, s16 nsig, s16 xexp)
 GAME_FUNC(ldiv);           // (result, num, den) -> result
 GAME_FUNC(lldiv);          // (result, num (a2:a3), den (stack)) -> result
 
+namespace printf_digits {
+// The digits of v for an integer conversion ('o', 'x', 'X' or decimal) as _FmtInteger makes
+// them, from the console's digit tables, into the end of out[24]; gives their count.
+int32_t integer_digits(uint8_t* rdram, uint8_t conv, uint64_t v, int32_t precision, uint8_t* out);
+}  // namespace printf_digits
+
 }  // namespace game
