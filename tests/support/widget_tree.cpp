@@ -69,4 +69,9 @@ std::string dump_widget_tree(uint32_t root) {
     return s;
 }
 
+void colour_widget_as_called(recomp_context* ctx) {
+    constexpr uint32_t kRed = 0x58;
+    for (uint32_t i = 0; i < 4; i++) w8(arg_u32(ctx, 0) + kRed + i, static_cast<uint8_t>(arg_u32(ctx, 1 + static_cast<int>(i))));
+}
+
 }  // namespace kit

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct recomp_context;
+
 namespace kit {
 
 struct WidgetNode {
@@ -29,5 +31,9 @@ std::vector<WidgetNode> widget_tree(uint32_t root);
 // The children of `w` in order (their addresses).
 std::vector<uint32_t> widget_children(uint32_t w);
 std::string dump_widget_tree(uint32_t root);
+
+// What a call of WidgetSetColour (widget, r, g, b, a) writes: the four argument bytes into the
+// widget's colour. For tests that put a stand-in in its place to force the called path.
+void colour_widget_as_called(recomp_context* ctx);
 
 }  // namespace kit

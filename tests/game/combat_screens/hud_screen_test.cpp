@@ -6,6 +6,7 @@
 
 #include "hud_fixture.h"
 #include "combat_screens/hooks.h"
+#include "widget_tree.h"
 
 namespace hudtest {
 namespace {
@@ -162,8 +163,7 @@ TEST_F(HudScreenTest, FrameColoursSetInPlaceAsTheCallSetsThem) {
         kit::Doubles doubles;
         doubles.replace(game::WidgetSetColour, [](uint8_t*, recomp_context* ctx) {
             calls++;
-            const uint32_t w = kit::arg_u32(ctx, 0);
-            for (int i = 0; i < 4; i++) kit::w8(w + 0x58 + static_cast<uint32_t>(i), static_cast<uint8_t>(kit::arg_u32(ctx, 1 + i)));
+            kit::colour_widget_as_called(ctx);
         });
         called = run();
     }

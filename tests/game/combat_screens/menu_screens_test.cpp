@@ -14,6 +14,7 @@
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
+#include "widget_tree.h"
 
 namespace menustest {
 namespace {
@@ -347,10 +348,7 @@ void widget_init_copy(uint8_t* rdram, recomp_context* ctx) {
     game::widgets::init_widget_fields(rdram, kit::arg_u32(ctx, 0));
     recomp::set_gpr32(ctx, reg::v0, kit::arg_u32(ctx, 0));
 }
-void set_colour_copy(uint8_t*, recomp_context* ctx) {
-    const uint32_t w = kit::arg_u32(ctx, 0);
-    for (int i = 0; i < 4; i++) kit::w8(w + game::mem::widget::red + static_cast<uint32_t>(i), static_cast<uint8_t>(kit::arg_u32(ctx, i + 1)));
-}
+void set_colour_copy(uint8_t*, recomp_context* ctx) { kit::colour_widget_as_called(ctx); }
 void update_children_copy(uint8_t* rdram, recomp_context* ctx) {
     for (uint32_t c = kit::r32(kit::arg_u32(ctx, 0) + game::mem::widget::first_child); c != 0; c = kit::r32(c + game::mem::widget::next)) {
         const game::widgets::Bound b = game::widgets::virtual_slot(rdram, c, game::widgets::slot_update);

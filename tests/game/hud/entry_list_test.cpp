@@ -164,8 +164,7 @@ TEST_F(EntryListTest, TheUpdatesSettersRunInPlaceAsTheirCallsWould) {
         {"WidgetSetColour", game::WidgetSetColour,
          [](uint8_t*, recomp_context* ctx) {
              calls++;
-             for (int i = 0; i < 4; i++)
-                 kit::w8(kit::arg_u32(ctx, 0) + game::mem::widget::red + static_cast<uint32_t>(i), static_cast<uint8_t>(kit::arg_u32(ctx, 1 + i)));
+             kit::colour_widget_as_called(ctx);
          },
          2},  // the list's own colour and the taking row
         {"WidgetSetClip", game::WidgetSetClip,

@@ -7,6 +7,7 @@
 #include "widgets/hooks.h"
 #include "maps/maps.h"
 #include "memory/memory.h"
+#include "widget_tree.h"
 
 namespace fieldhud {
 namespace {
@@ -359,8 +360,7 @@ TEST_F(MinimapTest, SettersAndChildDrawingInPlaceLeaveWhatTheCallsLeave) {
         {"WidgetSetColour", game::WidgetSetColour,
          [](uint8_t*, recomp_context* ctx) {
              calls++;
-             for (int i = 0; i < 4; i++)
-                 kit::w8(kit::arg_u32(ctx, 0) + 0x58 + static_cast<uint32_t>(i), static_cast<uint8_t>(kit::arg_u32(ctx, 1 + i)));
+             kit::colour_widget_as_called(ctx);
          },
          2},
         {"WidgetSetPosition", game::WidgetSetPosition,
