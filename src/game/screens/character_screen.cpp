@@ -10,6 +10,7 @@
 #include "hud/hooks.h"
 #include "hud/hud.h"
 #include "screens/screens.h"
+#include "screens/tabs_local.h"
 #include "util/util.h"
 #include "memory/memory.h"
 #include "gfx/gfx.h"
@@ -22,33 +23,17 @@ namespace game {
 
 using namespace screens;
 using namespace widgets;
+using namespace screens::tabs;
 
 namespace {
 
 uint32_t cs_child(uint8_t* rdram, uint32_t self, uint32_t i) { return mem_u32(rdram, self + mem::character_screen::children + 4 * i); }
-uint32_t cs_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, mem::text_table) + 4 * k); }
-uint32_t cs_arg(int32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))); }
 
 // The hooks get the screen in a0 and s3, as the patch points in the console code have it.
 void cs_hook(uint8_t* rdram, recomp_context* ctx, const hooks::Hook<void(uint8_t*, recomp_context*)>& hook, uint32_t self) {
     SavedRegister s3(ctx, reg::s3, self);
     recomp::set_gpr32(ctx, reg::a0, self);
     hook(rdram, ctx);
-}
-
-void cs_select_sheet(uint8_t* rdram, recomp_context* ctx, uint32_t sheet_word) {
-    abi::call(FontSelectSheet, rdram, ctx, mem_u32(rdram, mem::game_font_pointer), mem_u32(rdram, sheet_word));
-}
-
-uint32_t cs_height(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
-    return static_cast<uint16_t>(call_virtual(rdram, ctx, w, slot_get_height));
-}
-
-uint32_t cs_image(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t picture, int32_t x, int32_t y) {
-    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), abi::call(LoadBundleImage, rdram, ctx, picture));
-    abi::call(WidgetSetPosition, rdram, ctx, w, cs_arg(x), cs_arg(y));
-    call_virtual(rdram, ctx, self, slot_add_child, w);
-    return w;
 }
 
 uint32_t cs_box(uint8_t* rdram, recomp_context* ctx, uint32_t text, uint32_t size) {
@@ -79,26 +64,26 @@ void cs_add_panel(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t w
 }
 
 void cs_award_texts(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
-    cs_image(rdram, ctx, self, 228, 5, 60);
-    mem_u32(rdram, self + mem::character_screen::frame) = cs_image(rdram, ctx, self, 226, 0, 58);
-    const uint32_t title = cs_image(rdram, ctx, self, 239, 0, 0);
+    placed_image(rdram, ctx, self, 228, 5, 60);
+    mem_u32(rdram, self + mem::character_screen::frame) = placed_image(rdram, ctx, self, 226, 0, 58);
+    const uint32_t title = placed_image(rdram, ctx, self, 239, 0, 0);
     const int32_t width = static_cast<uint16_t>(call_virtual(rdram, ctx, title, slot_get_width));
-    const int32_t height = static_cast<int32_t>(cs_height(rdram, ctx, title));
-    abi::call(WidgetSetPosition, rdram, ctx, title, cs_arg(90 - (width >> 1)), cs_arg(88 - height));
-    int32_t y = mem_s16(rdram, title + mem::widget::y) + static_cast<int32_t>(cs_height(rdram, ctx, title)) + 4;
+    const int32_t height = static_cast<int32_t>(widget_height(rdram, ctx, title));
+    abi::call(WidgetSetPosition, rdram, ctx, title, s16_word(90 - (width >> 1)), s16_word(88 - height));
+    int32_t y = mem_s16(rdram, title + mem::widget::y) + static_cast<int32_t>(widget_height(rdram, ctx, title)) + 4;
 
     const uint32_t award = mem_u32(rdram, mem::fight_reward);
     float amount = static_cast<float>(static_cast<int32_t>(award));
     if (static_cast<int32_t>(award) < 0) amount = amount + 4294967296.0f;
     const float scaled = amount * ld(rdram, mem::character_screen_award_factor);
-    call_game(rdram, ctx, sprintf, {mem::text_buffer, cs_text(rdram, 491), static_cast<uint32_t>(recomp::trunc_w_s(scaled))});
+    call_game(rdram, ctx, sprintf, {mem::text_buffer, tab_text(rdram, 491), static_cast<uint32_t>(recomp::trunc_w_s(scaled))});
     const uint32_t line = cs_box(rdram, ctx, mem::text_buffer, 400);
-    abi::call(WidgetSetPosition, rdram, ctx, line, 20, cs_arg(y));
+    abi::call(WidgetSetPosition, rdram, ctx, line, 20, s16_word(y));
     abi::call(WidgetSetTextSpan, rdram, ctx, line, 20, 150);
     call_virtual(rdram, ctx, self, slot_add_child, line);
-    y += static_cast<int32_t>(cs_height(rdram, ctx, line)) + 4;
+    y += static_cast<int32_t>(widget_height(rdram, ctx, line)) + 4;
 
-    cs_select_sheet(rdram, ctx, mem::hud_alternate_sheet);
+    select_sheet(rdram, ctx, mem::hud_alternate_sheet);
     const uint32_t p = mem_u32(rdram, mem::party_record);
     bool gained = false;
     for (uint32_t i = 0; i < mem_u8(rdram, p + mem::party::member_count); i++) {
@@ -109,27 +94,27 @@ void cs_award_texts(uint8_t* rdram, recomp_context* ctx, uint32_t self) {
         abi::call(AddTotalExperience, rdram, ctx, member, award);
         const uint32_t after = abi::call(GetLevel, rdram, ctx, member) & 0xFFFFu;
         if (before >= after) continue;
-        call_game(rdram, ctx, sprintf, {mem::text_buffer, cs_text(rdram, 492), mem_u32(rdram, member + mem::character::name)});
+        call_game(rdram, ctx, sprintf, {mem::text_buffer, tab_text(rdram, 492), mem_u32(rdram, member + mem::character::name)});
         const uint32_t box = cs_box(rdram, ctx, mem::text_buffer, 400);
-        abi::call(WidgetSetPosition, rdram, ctx, box, 20, cs_arg(y));
+        abi::call(WidgetSetPosition, rdram, ctx, box, 20, s16_word(y));
         abi::call(WidgetSetTextSpan, rdram, ctx, box, 20, 155);
         call_virtual(rdram, ctx, self, slot_add_child, box);
-        y += static_cast<int32_t>(cs_height(rdram, ctx, box));
+        y += static_cast<int32_t>(widget_height(rdram, ctx, box));
         gained = true;
     }
     if (gained)
         call_game(rdram, ctx, PlaySoundEffect,
                   {mem::sound_manager, mem::character_screen::level_sound, float_word(0.0f), mem_u32(rdram, mem::effect_volume), 300, 60});
-    cs_select_sheet(rdram, ctx, mem::hud_normal_sheet);
+    select_sheet(rdram, ctx, mem::hud_normal_sheet);
 
     const uint32_t cost = cs_box(rdram, ctx, 0, 20);
     mem_u32(rdram, self + mem::character_screen::cost_line) = cost;
-    abi::call(WidgetSetPosition, rdram, ctx, cost, 20, cs_arg(197 - static_cast<int32_t>(cs_height(rdram, ctx, cost))));
+    abi::call(WidgetSetPosition, rdram, ctx, cost, 20, s16_word(197 - static_cast<int32_t>(widget_height(rdram, ctx, cost))));
     call_virtual(rdram, ctx, self, slot_add_child, cost);
     const uint32_t unspent = cs_box(rdram, ctx, 0, 20);
     mem_u32(rdram, self + mem::character_screen::unspent_line) = unspent;
     abi::call(WidgetSetPosition, rdram, ctx, unspent, 20,
-              cs_arg(mem_s16(rdram, cost + mem::widget::y) + static_cast<int32_t>(cs_height(rdram, ctx, cost))));
+              s16_word(mem_s16(rdram, cost + mem::widget::y) + static_cast<int32_t>(widget_height(rdram, ctx, cost))));
     call_virtual(rdram, ctx, self, slot_add_child, unspent);
 }
 
@@ -211,14 +196,14 @@ GAME_FUNC(func_80030B68) {
 
 GAME_FUNC(func_800314CC) {
     const uint32_t self = abi::a0(ctx);
-    cs_select_sheet(rdram, ctx, mem::hud_alternate_sheet);
+    select_sheet(rdram, ctx, mem::hud_alternate_sheet);
     abi::call(UpdateTimedEffects, rdram, ctx, self + mem::character_screen::effects, 1);
     if (mem_u32(rdram, self + mem::character_screen::running) == 0 && mem_u32(rdram, self + mem::character_screen::outgoing) != 0) {
         call_virtual(rdram, ctx, self, slot_remove_child, mem_u32(rdram, self + mem::character_screen::outgoing));
         mem_u32(rdram, self + mem::character_screen::outgoing) = 0;
     }
     const uint32_t result = abi::call(WidgetUpdateChildren, rdram, ctx, self);
-    cs_select_sheet(rdram, ctx, mem::hud_normal_sheet);
+    select_sheet(rdram, ctx, mem::hud_normal_sheet);
     abi::ret(ctx, result);
 }
 
@@ -269,13 +254,13 @@ GAME_FUNC(RefreshCharacterScreen) {
     } else {
         const uint32_t cost = call_virtual(rdram, ctx, panel, mem::character_screen::slot_cost, mem_u16(rdram, row + mem::widget::half_5e), panel);
         if (cost == 0xFFFFFFFFu)
-            hud::format_box_text(rdram, ctx, cost_line, cs_text(rdram, 493), {});
+            hud::format_box_text(rdram, ctx, cost_line, tab_text(rdram, 493), {});
         else
-            hud::format_box_text(rdram, ctx, cost_line, cs_text(rdram, 494), {cost});
+            hud::format_box_text(rdram, ctx, cost_line, tab_text(rdram, 494), {cost});
     }
     mem_u8(rdram, self + mem::character_screen::member) = mem_u8(rdram, mem::shown_member);
     const uint32_t member = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4u * mem_u8(rdram, self + mem::character_screen::member));
-    hud::format_box_text(rdram, ctx, mem_u32(rdram, self + mem::character_screen::unspent_line), cs_text(rdram, 495),
+    hud::format_box_text(rdram, ctx, mem_u32(rdram, self + mem::character_screen::unspent_line), tab_text(rdram, 495),
                          {mem_u32(rdram, mem_u32(rdram, member + mem::character::experience) + mem::experience_record::spendable)});
 }
 

@@ -37,7 +37,7 @@ uint32_t append_skill_row(uint8_t* rdram, recomp_context* ctx, uint32_t list, ui
 
 // A part of a row takes the row's clip rectangle and alpha.
 void row_part(uint8_t* rdram, recomp_context* ctx, uint32_t row, uint32_t part, int32_t x, int32_t y) {
-    abi::call(WidgetSetPosition, rdram, ctx, part, tab_arg(x), tab_arg(y));
+    abi::call(WidgetSetPosition, rdram, ctx, part, s16_word(x), s16_word(y));
     for (uint32_t o : {mem::widget::clip_left, mem::widget::clip_right, mem::widget::clip_top, mem::widget::clip_bottom})
         mem_u16(rdram, part + o) = mem_u16(rdram, row + o);
     mem_u8(rdram, part + mem::widget::alpha) = mem_u8(rdram, row + mem::widget::alpha);
@@ -52,8 +52,8 @@ void screens::place_row_name(uint8_t* rdram, recomp_context* ctx, uint32_t row, 
     const uint32_t right_x = name_x + 2;
     mem_u16(rdram, row + right_x) = static_cast<uint16_t>(x + 140);
     mem_u16(rdram, row + name_x) = static_cast<uint16_t>(x + name_dx);
-    abi::call(WidgetSetPosition, rdram, ctx, name, tab_arg(mem_s16(rdram, row + name_x)), tab_arg(y));
-    abi::call(WidgetSetTextSpan, rdram, ctx, name, tab_arg(mem_s16(rdram, row + name_x)), tab_arg(mem_s16(rdram, row + right_x)));
+    abi::call(WidgetSetPosition, rdram, ctx, name, s16_word(mem_s16(rdram, row + name_x)), s16_word(y));
+    abi::call(WidgetSetTextSpan, rdram, ctx, name, s16_word(mem_s16(rdram, row + name_x)), s16_word(mem_s16(rdram, row + right_x)));
     set_entry_colour(rdram, ctx, name, row + mem::widget::red);
     copy_clip(rdram, row, name);
 }

@@ -26,7 +26,7 @@ using recomp::mem_u8;
 namespace {
 
 void spell_part(uint8_t* rdram, recomp_context* ctx, uint32_t row, uint32_t part, int32_t x, int32_t y) {
-    abi::call(WidgetSetPosition, rdram, ctx, part, tab_arg(x), tab_arg(y));
+    abi::call(WidgetSetPosition, rdram, ctx, part, s16_word(x), s16_word(y));
     copy_clip(rdram, row, part);
     mem_u8(rdram, part + mem::widget::alpha) = mem_u8(rdram, row + mem::widget::alpha);
 }
@@ -146,20 +146,20 @@ GAME_FUNC(func_8003A4D4) {
     const uint32_t l2 = mem_u32(rdram, self + mem::attributes_panel::label2), v2 = mem_u32(rdram, self + mem::attributes_panel::value2);
     const uint32_t l3 = mem_u32(rdram, self + mem::attributes_panel::label3), v3 = mem_u32(rdram, self + mem::attributes_panel::value3);
     const int32_t list_h = static_cast<int32_t>(tab_height(rdram, ctx, mem_u32(rdram, self + mem::item_list::list)));
-    abi::call(WidgetSetPosition, rdram, ctx, l1, tab_arg(x), tab_arg(y + list_h + 4));
+    abi::call(WidgetSetPosition, rdram, ctx, l1, s16_word(x), s16_word(y + list_h + 4));
     const int32_t w1 = static_cast<uint16_t>(call_virtual(rdram, ctx, l1, slot_get_width));
-    abi::call(WidgetSetPosition, rdram, ctx, v1, tab_arg(x + w1 + 4), tab_arg(mem_s16(rdram, l1 + mem::widget::y)));
+    abi::call(WidgetSetPosition, rdram, ctx, v1, s16_word(x + w1 + 4), s16_word(mem_s16(rdram, l1 + mem::widget::y)));
     const int32_t vx = mem_s16(rdram, v1 + mem::widget::x);
-    abi::call(WidgetSetPosition, rdram, ctx, l2, tab_arg(x),
-              tab_arg(mem_s16(rdram, v1 + mem::widget::y) + static_cast<int32_t>(tab_height(rdram, ctx, v1))));
-    abi::call(WidgetSetPosition, rdram, ctx, v2, tab_arg(vx), tab_arg(mem_s16(rdram, l2 + mem::widget::y)));
-    abi::call(WidgetSetPosition, rdram, ctx, l3, tab_arg(x),
-              tab_arg(mem_s16(rdram, v2 + mem::widget::y) + static_cast<int32_t>(tab_height(rdram, ctx, v2))));
-    abi::call(WidgetSetPosition, rdram, ctx, v3, tab_arg(vx), tab_arg(mem_s16(rdram, l3 + mem::widget::y)));
+    abi::call(WidgetSetPosition, rdram, ctx, l2, s16_word(x),
+              s16_word(mem_s16(rdram, v1 + mem::widget::y) + static_cast<int32_t>(tab_height(rdram, ctx, v1))));
+    abi::call(WidgetSetPosition, rdram, ctx, v2, s16_word(vx), s16_word(mem_s16(rdram, l2 + mem::widget::y)));
+    abi::call(WidgetSetPosition, rdram, ctx, l3, s16_word(x),
+              s16_word(mem_s16(rdram, v2 + mem::widget::y) + static_cast<int32_t>(tab_height(rdram, ctx, v2))));
+    abi::call(WidgetSetPosition, rdram, ctx, v3, s16_word(vx), s16_word(mem_s16(rdram, l3 + mem::widget::y)));
     for (uint32_t w : {l1, v1, l2, v2, l3, v3})
         call_game(rdram, ctx, WidgetSetClipTree,
-                  {w, tab_arg(mem_s16(rdram, self + mem::widget::clip_left)), tab_arg(mem_s16(rdram, self + mem::widget::clip_top)),
-                   tab_arg(mem_s16(rdram, self + mem::widget::clip_right)), tab_arg(mem_s16(rdram, self + mem::widget::clip_bottom))});
+                  {w, s16_word(mem_s16(rdram, self + mem::widget::clip_left)), s16_word(mem_s16(rdram, self + mem::widget::clip_top)),
+                   s16_word(mem_s16(rdram, self + mem::widget::clip_right)), s16_word(mem_s16(rdram, self + mem::widget::clip_bottom))});
     abi::call(WidgetUpdateChildren, rdram, ctx, self);
     abi::ret(ctx, 0);
 }

@@ -6,6 +6,7 @@
 #include "recomp/fatal.h"
 #include "hud/hud.h"
 #include "screens/screens.h"
+#include "screens/tabs_local.h"
 #include "widgets/list_data.h"
 #include "memory/memory.h"
 #include "gfx/gfx.h"
@@ -18,36 +19,22 @@ namespace game {
 
 using namespace screens;
 using namespace widgets;
+using namespace screens::tabs;
 
 namespace {
 
 uint32_t tr_panel(uint8_t* rdram, uint32_t self, uint32_t i) { return mem_u32(rdram, self + mem::training_screen::panels + 4 * i); }
 uint32_t tr_shown(uint8_t* rdram, uint32_t self) { return tr_panel(rdram, self, mem_u8(rdram, self + mem::training_screen::shown)); }
-uint32_t tr_text(uint8_t* rdram, uint32_t k) { return mem_u32(rdram, mem_u32(rdram, mem::text_table) + 4 * k); }
-uint32_t tr_arg(int32_t v) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))); }
-uint32_t tr_height(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
-    return static_cast<uint16_t>(call_virtual(rdram, ctx, w, slot_get_height));
-}
 uint32_t owner_panel(uint8_t* rdram, uint32_t self) {
     const uint32_t owner = mem_u32(rdram, self + mem::training_screen::owner);
     return mem_u32(rdram, owner + mem::character_screen::children + 4u * mem_u8(rdram, owner + mem::character_screen::shown));
-}
-void tr_sheet(uint8_t* rdram, recomp_context* ctx, uint32_t sheet_word) {
-    abi::call(FontSelectSheet, rdram, ctx, mem_u32(rdram, mem::game_font_pointer), mem_u32(rdram, sheet_word));
-}
-
-uint32_t tr_image(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t picture, int32_t x, int32_t y) {
-    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), abi::call(LoadBundleImage, rdram, ctx, picture));
-    abi::call(WidgetSetPosition, rdram, ctx, w, tr_arg(x), tr_arg(y));
-    call_virtual(rdram, ctx, self, slot_add_child, w);
-    return w;
 }
 
 uint32_t tr_line(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t word, int32_t y) {
     const uint32_t box = abi::call(TextBoxInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), 0, 20);
     call_game(rdram, ctx, virtual_slot(rdram, box, slot_set_colour).fn, {box, 130, 80, 80, 255});
     mem_u32(rdram, self + word) = box;
-    abi::call(WidgetSetPosition, rdram, ctx, box, 30, tr_arg(y));
+    abi::call(WidgetSetPosition, rdram, ctx, box, 30, s16_word(y));
     call_virtual(rdram, ctx, self, slot_add_child, box);
     return box;
 }
@@ -85,12 +72,12 @@ GAME_FUNC(TrainingScreenBuild) {
     mem_u8(rdram, self + mem::training_screen::shown) = static_cast<uint8_t>(abi::a2(ctx));
     mem_u8(rdram, self + mem::training_screen::count) = 0;
     mem_u8(rdram, self + mem::training_screen::member) = mem_u8(rdram, mem::shown_member);
-    tr_image(rdram, ctx, self, 228, 5, 60);
-    mem_u32(rdram, self + mem::training_screen::frame) = tr_image(rdram, ctx, self, 226, 0, 58);
-    const uint32_t title = tr_image(rdram, ctx, self, 239, 0, 0);
+    placed_image(rdram, ctx, self, 228, 5, 60);
+    mem_u32(rdram, self + mem::training_screen::frame) = placed_image(rdram, ctx, self, 226, 0, 58);
+    const uint32_t title = placed_image(rdram, ctx, self, 239, 0, 0);
     const int32_t width = static_cast<uint16_t>(call_virtual(rdram, ctx, title, slot_get_width));
-    abi::call(WidgetSetPosition, rdram, ctx, title, tr_arg(90 - (width >> 1)),
-              tr_arg(86 - static_cast<int32_t>(tr_height(rdram, ctx, title))));
+    abi::call(WidgetSetPosition, rdram, ctx, title, s16_word(90 - (width >> 1)),
+              s16_word(86 - static_cast<int32_t>(widget_height(rdram, ctx, title))));
     tr_add_panel(rdram, ctx, self, mem::training_screen::spells,
                  abi::call_at(rdram, ctx, fn::func_80038AE0, {abi::call(operator_new, rdram, ctx, mem::spells_panel::panel_size), 1}));
     tr_add_panel(rdram, ctx, self, mem::training_screen::skills,
@@ -101,7 +88,7 @@ GAME_FUNC(TrainingScreenBuild) {
     abi::call(WidgetSetPosition, rdram, ctx, tr_panel(rdram, self, shown), 20, 88);
     for (uint32_t i = 0; i < n; i++) {
         const uint32_t p = tr_panel(rdram, self, i);
-        if (i != shown) abi::call(WidgetSetPosition, rdram, ctx, p, tr_arg(-120), 88);
+        if (i != shown) abi::call(WidgetSetPosition, rdram, ctx, p, s16_word(-120), 88);
         mem_s16(rdram, p + mem::widget::clip_left) = 20;
         mem_s16(rdram, p + mem::widget::clip_right) = 157;
         mem_s16(rdram, p + mem::widget::clip_top) = 88;
@@ -111,8 +98,8 @@ GAME_FUNC(TrainingScreenBuild) {
     }
     const uint32_t cost = tr_line(rdram, ctx, self, mem::training_screen::cost_line, 169);
     const uint32_t unspent = tr_line(rdram, ctx, self, mem::training_screen::unspent_line,
-                                     mem_s16(rdram, cost + mem::widget::y) + static_cast<int32_t>(tr_height(rdram, ctx, cost)));
-    tr_line(rdram, ctx, self, mem::training_screen::price_line, mem_s16(rdram, unspent + mem::widget::y) + static_cast<int32_t>(tr_height(rdram, ctx, unspent)));
+                                     mem_s16(rdram, cost + mem::widget::y) + static_cast<int32_t>(widget_height(rdram, ctx, cost)));
+    tr_line(rdram, ctx, self, mem::training_screen::price_line, mem_s16(rdram, unspent + mem::widget::y) + static_cast<int32_t>(widget_height(rdram, ctx, unspent)));
     abi::call(ScreenValueText, rdram, ctx, self);
 }
 
@@ -128,28 +115,28 @@ GAME_FUNC(ScreenValueText) {
         const uint32_t cost = call_virtual(rdram, ctx, owner, mem::character_screen::slot_cost, id, owner);
         const uint32_t price = call_virtual(rdram, ctx, owner, 29, id, owner);
         if (cost == 0xFFFFFFFFu)
-            hud::format_box_text(rdram, ctx, cost_line, tr_text(rdram, 493), {});
+            hud::format_box_text(rdram, ctx, cost_line, tab_text(rdram, 493), {});
         else
-            hud::format_box_text(rdram, ctx, cost_line, tr_text(rdram, 494), {cost});
+            hud::format_box_text(rdram, ctx, cost_line, tab_text(rdram, 494), {cost});
         if (mem_u16(rdram, mem::trader_id) == (0x200u | mem_u8(rdram, mem::gold_rule_byte)))
             hud::format_box_text(rdram, ctx, price_line, mem::training_screen_nothing_text, {});
         else
-            hud::format_box_text(rdram, ctx, price_line, tr_text(rdram, 520), {price});
+            hud::format_box_text(rdram, ctx, price_line, tab_text(rdram, 520), {price});
     } else {
         hud::format_box_text(rdram, ctx, cost_line, mem::training_screen_nothing_text, {});
         hud::format_box_text(rdram, ctx, price_line, mem::training_screen_nothing_text, {});
     }
     const uint32_t member = mem_u32(rdram, mem_u32(rdram, mem::party_record) + 4u * mem_u8(rdram, self + mem::training_screen::member));
-    hud::format_box_text(rdram, ctx, mem_u32(rdram, self + mem::training_screen::unspent_line), tr_text(rdram, 495),
+    hud::format_box_text(rdram, ctx, mem_u32(rdram, self + mem::training_screen::unspent_line), tab_text(rdram, 495),
                          {mem_u32(rdram, mem_u32(rdram, member + mem::character::experience) + mem::experience_record::spendable)});
 }
 
 GAME_FUNC(TrainingScreenUpdate) {
     const uint32_t self = abi::a0(ctx);
-    tr_sheet(rdram, ctx, mem::hud_alternate_sheet);
+    select_sheet(rdram, ctx, mem::hud_alternate_sheet);
     abi::call(UpdateTimedEffects, rdram, ctx, self + mem::training_screen::effects, 1);
     const uint32_t result = abi::call(WidgetUpdateChildren, rdram, ctx, self);
-    tr_sheet(rdram, ctx, mem::hud_normal_sheet);
+    select_sheet(rdram, ctx, mem::hud_normal_sheet);
     abi::ret(ctx, result);
 }
 

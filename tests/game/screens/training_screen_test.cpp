@@ -4,7 +4,10 @@
 // scripted kind-4 session from Down and A to the confirming entry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "character_screens_fixture.h"
+#include "heap/hooks.h"
 
 namespace kittest {
 namespace {
@@ -81,6 +84,39 @@ TEST_F(TrainingScreenTest, PanelsLinesAndTheirTexts) {
     EXPECT_EQ(kit::r32(kTrainerSkills), 0u) << "the trainer's lists go with the screen";
     EXPECT_EQ(kit::r32(kTrainerSpells), 0u);
     EXPECT_EQ(rec().calls_of("FreeSpellEntries").size(), 1u);
+}
+
+// Each of the screen's pictures is loaded before its widget's block is taken from the heap: the
+// order the blocks have always come in. The first block taken after a picture's load is the
+// widget that shows it.
+struct Taken {
+    size_t calls_before;  // recorded calls before the block was taken
+    uint32_t block;
+};
+std::vector<Taken> g_taken;
+const kit::Recorder* g_recorder = nullptr;
+
+TEST_F(TrainingScreenTest, EachPictureIsLoadedBeforeItsWidgetsBlockIsTaken) {
+    g_taken.clear();
+    g_recorder = &rec();
+    game::hooks::set(game::hooks::heap::alloc_end, [](uint8_t*, recomp_context* ctx) {
+        g_taken.push_back({g_recorder->calls().size(), static_cast<uint32_t>(ctx->gpr[reg::v0])});
+    });
+    const uint32_t t = training();
+    game::hooks::reset();
+    const std::vector<kit::Call> calls = rec().calls();
+    std::vector<uint32_t> loaded;
+    for (size_t i = 0; i < calls.size(); i++) {
+        if (calls[i].name != "LoadBundleImage") continue;
+        const uint32_t picture = calls[i].args[0];
+        loaded.push_back(picture);
+        const auto next = std::find_if(g_taken.begin(), g_taken.end(), [i](const Taken& b) { return b.calls_before > i; });
+        ASSERT_NE(next, g_taken.end()) << "picture " << picture;
+        EXPECT_EQ(id_of(kit::r32(next->block + game::mem::widget::image)), picture) << "picture " << picture;
+    }
+    ASSERT_GE(loaded.size(), 3u) << "the screen's own three pictures, then its panels'";
+    EXPECT_EQ(std::vector<uint32_t>(loaded.begin(), loaded.begin() + 3), (std::vector<uint32_t>{228, 226, 239}));
+    destroy(t);
 }
 
 TEST_F(TrainingScreenTest, WithoutARowBothPricesShowTheNothingTextAndTheOwnerHighlightsNothing) {
