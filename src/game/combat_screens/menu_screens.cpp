@@ -46,13 +46,6 @@ uint32_t new_block(uint8_t* rdram, recomp_context* ctx, uint32_t size) {
     return abi::call(operator_new, rdram, ctx, size);
 }
 
-// An image widget of a bundle picture: the picture is loaded before the widget's block is
-// taken, the order the heap's blocks have always come in.
-uint32_t image_widget(uint8_t* rdram, recomp_context* ctx, uint32_t picture) {
-    const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
-    return abi::call(ImageWidgetInit, rdram, ctx, new_block(rdram, ctx, image_widget_size), image);
-}
-
 // The width of a bundle picture, loaded for the look and released at once.
 uint32_t bundle_picture_width(uint8_t* rdram, recomp_context* ctx, uint32_t id) {
     const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, id);
@@ -108,7 +101,8 @@ void finish_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_
     abi::call(WidgetSetRowGap, rdram, ctx, list, 3);
     abi::call_at(rdram, ctx, fn::CentreScreenWidgets, {screen});
     const int32_t slot = party_slot(rdram, ctx, character);
-    const uint32_t up = image_widget(rdram, ctx, picture_up), down = image_widget(rdram, ctx, picture_down);
+    const uint32_t up = widgets::new_bundle_picture(rdram, ctx, picture_up);
+    const uint32_t down = widgets::new_bundle_picture(rdram, ctx, picture_down);
     const int32_t x = mem_s16(rdram, list + mem::widget::x), y = mem_s16(rdram, list + mem::widget::y);
     const int32_t up_height = static_cast<int32_t>(call_virtual(rdram, ctx, up, slot_get_height));
     abi::call(WidgetSetPosition, rdram, ctx, up, sext(x - 8), sext(y - up_height - 2));
@@ -344,7 +338,7 @@ GAME_FUNC(NewMenuRow) {
     } else {
         row = abi::call_at_inline(rdram, ctx, fn::InitEntryList, {new_block(rdram, ctx, mem::combat_menu_row::size), 2});
         if (picture != 0) {
-            const uint32_t image = image_widget(rdram, ctx, picture);
+            const uint32_t image = widgets::new_bundle_picture(rdram, ctx, picture);
             abi::call_at_inline(rdram, ctx, fn::AddEntryToList, {row, image, 0, 0, 0});
         }
         const uint32_t length = (abi::call(strlen, rdram, ctx, text) + 1) & 0xFFFFu;

@@ -17,8 +17,7 @@ constexpr uint32_t kFoundPulse[9] = {68, 42, 34, 255, 151, 141, 191, 255, 20};
 constexpr uint32_t kPlainPulse[9] = {130, 80, 80, 255, 130, 80, 80, 255, 1};
 
 uint32_t new_arrow(uint8_t* rdram, recomp_context* ctx, uint16_t picture) {
-    const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
-    return abi::call(ImageWidgetInit, rdram, ctx, new_object(rdram, ctx), image);
+    return widgets::new_bundle_picture(rdram, ctx, picture);
 }
 
 void place_arrow(uint8_t* rdram, recomp_context* ctx, uint32_t panel, uint32_t arrow, int32_t x, int32_t y) {

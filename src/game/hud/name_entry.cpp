@@ -65,7 +65,8 @@ GAME_FUNC(NameEntryBuild) {
     mem_u8(rdram, data + mem::name_entry::position) = 0;
     for (uint32_t i = 0; i < 7; i++) mem_u32(rdram, window + mem::widget::first_button_callback + 4 * i) = mem::name_entry::callbacks[i];
 
-    const uint32_t banner = abi::call(ImageWidgetInit, rdram, ctx, new_object(rdram, ctx), load_image(rdram, ctx, 249));
+    const uint32_t banner_image = load_image(rdram, ctx, 249);  // loaded before the widget's block is taken
+    const uint32_t banner = abi::call(ImageWidgetInit, rdram, ctx, new_object(rdram, ctx), banner_image);
     const uint32_t bw = call_virtual(rdram, ctx, banner, widgets::slot_get_width);
     abi::call(WidgetSetPosition, rdram, ctx, banner, s16_word(static_cast<int16_t>(160 - static_cast<uint16_t>(bw >> 1))),
               50);
@@ -98,7 +99,8 @@ GAME_FUNC(NameEntryBuild) {
     call_virtual(rdram, ctx, grid, widgets::slot_update);
 
     mem_u32(rdram, data + mem::name_entry::edit) = abi::call(HeapAlloc, rdram, ctx, mem::name_entry::edit_size, mem::name_entry_tag, 0);
-    const uint32_t cursor = abi::call(ImageWidgetInit, rdram, ctx, new_object(rdram, ctx), load_image(rdram, ctx, 248));
+    const uint32_t cursor_image = load_image(rdram, ctx, 248);  // loaded before the widget's block is taken
+    const uint32_t cursor = abi::call(ImageWidgetInit, rdram, ctx, new_object(rdram, ctx), cursor_image);
     mem_u32(rdram, data + mem::name_entry::cursor_picture) = cursor;
     abi::call(NameEntrySetName, rdram, ctx, window, name);
     call_virtual(rdram, ctx, window, widgets::slot_add_child, cursor);

@@ -181,8 +181,7 @@ GAME_FUNC(func_800814D4) {
     const Clip c = clip_of(rdram, panel);
     const int32_t x = c.left + xs[i], y = c.top + 109;
     const uint32_t picture_id = abi::call(GetIdImage, rdram, ctx, mem_u32(rdram, mem::entity_table), id);
-    const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture_id);
-    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), image);
+    const uint32_t w = widgets::new_bundle_picture(rdram, ctx, picture_id);
     abi::call(WidgetSetWidth, rdram, ctx, w, 40);
     abi::call(WidgetSetHeight, rdram, ctx, w, 40);
     box(rdram, ctx, w, x, y, x + 40, y + 40);

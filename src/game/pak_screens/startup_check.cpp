@@ -348,8 +348,7 @@ GAME_FUNC(func_8008335C) {
 }
 
 GAME_FUNC(func_80083394) {
-    const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, mem::pak_check::no_controller_picture);
-    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, 124), image);
+    const uint32_t w = widgets::new_bundle_picture(rdram, ctx, mem::pak_check::no_controller_picture);
     const int32_t width = static_cast<int32_t>(widgets::call_virtual(rdram, ctx, w, 3) & 0xFFFFu);
     const int32_t height = static_cast<int32_t>(widgets::call_virtual(rdram, ctx, w, 4) & 0xFFFFu);
     abi::call(WidgetSetPosition, rdram, ctx, w, static_cast<uint32_t>(160 - width / 2),

@@ -143,8 +143,7 @@ GAME_FUNC(func_80003E50) {
 
     const uint32_t picture_id =
         abi::call_at(rdram, ctx, fn::GetIdImage, {mem_u32(rdram, mem::entity_table), mem_u16(rdram, character + mem::character::id)});
-    const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture_id);
-    const uint32_t picture = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), image);
+    const uint32_t picture = widgets::new_bundle_picture(rdram, ctx, picture_id);
     abi::call(WidgetSetWidth, rdram, ctx, picture, kPictureSize);
     abi::call(WidgetSetHeight, rdram, ctx, picture, kPictureSize);
     abi::call_at(rdram, ctx, fn::AddEntryToList, {row, picture, 0, 0, 0});

@@ -32,8 +32,7 @@ void coloured(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
 }
 
 uint32_t picture_at(uint8_t* rdram, recomp_context* ctx, uint16_t id, int32_t x, int32_t y) {
-    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size),
-                                 abi::call(LoadBundleImage, rdram, ctx, id));
+    const uint32_t w = widgets::new_bundle_picture(rdram, ctx, id);
     abi::call(WidgetSetPosition, rdram, ctx, w, s16_word(static_cast<int16_t>(x)), s16_word(static_cast<int16_t>(y)));
     return w;
 }
@@ -115,8 +114,7 @@ GAME_FUNC(CalendarBuild) {
             const uint32_t r = copy.base() + mem::calendar::picture::size * i;
             const uint16_t id = mem_u16(rdram, r + mem::calendar::picture::id);
             if (id == 0) break;
-            const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size),
-                                         abi::call(LoadBundleImage, rdram, ctx, id));
+            const uint32_t w = widgets::new_bundle_picture(rdram, ctx, id);
             mem_u16(rdram, w + mem::widget::x) = mem_u16(rdram, r + mem::calendar::picture::x);
             mem_u16(rdram, w + mem::widget::y) = mem_u16(rdram, r + mem::calendar::picture::y);
             call_virtual(rdram, ctx, page, slot_add_child, w);

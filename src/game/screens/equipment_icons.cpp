@@ -94,8 +94,7 @@ GAME_FUNC(func_8003E220) {
         mem_u16(rdram, self + mem::equipment_doll::ids + 2 * p) = 0;
     }
     for (uint32_t p = 0; p < icon_slots; p++) {
-        const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, mem_u32(rdram, mem::equipment_doll_empty_pictures + 4 * p));
-        const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), image);
+        const uint32_t w = widgets::new_bundle_picture(rdram, ctx, mem_u32(rdram, mem::equipment_doll_empty_pictures + 4 * p));
         abi::call(func_8003E7E0, rdram, ctx, self, p, w);
         abi::call(WidgetAddChild, rdram, ctx, self, w);
         mem_u32(rdram, self + mem::equipment_doll::pictures + 4 * p) = w;

@@ -35,8 +35,7 @@ GAME_FUNC(MapScreenInit) {
     mem_u8(rdram, screen + mem::world_map_screen::blink_step) = 1;
     mem_u8(rdram, screen + mem::world_map_screen::fade) = 0;
     abi::call_at(rdram, ctx, fn::func_80049080, {screen});
-    const uint32_t marker = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size),
-                                      abi::call(LoadBundleImage, rdram, ctx, mem::world_map_screen::marker_picture));
+    const uint32_t marker = widgets::new_bundle_picture(rdram, ctx, mem::world_map_screen::marker_picture);
     mem_u32(rdram, screen + mem::world_map_screen::marker) = marker;
     const Bound colour = virtual_slot(rdram, marker, slot_set_colour);
     call_game(rdram, ctx, colour.fn, {colour.self, 0, 0, 0, 0});

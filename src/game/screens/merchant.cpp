@@ -51,8 +51,7 @@ void message(uint8_t* rdram, recomp_context* ctx, uint32_t k) {
 }
 
 uint32_t image_at(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t picture) {
-    const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
-    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), image);
+    const uint32_t w = widgets::new_bundle_picture(rdram, ctx, picture);
     abi::call(WidgetAddChild, rdram, ctx, self, w);
     return w;
 }

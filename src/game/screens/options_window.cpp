@@ -48,8 +48,7 @@ uint32_t ow_text_box(uint8_t* rdram, recomp_context* ctx, uint32_t text, int32_t
 }
 
 uint32_t ow_picture(uint8_t* rdram, recomp_context* ctx, uint16_t id) {
-    return abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size),
-                     abi::call(LoadBundleImage, rdram, ctx, id));
+    return widgets::new_bundle_picture(rdram, ctx, id);
 }
 
 int32_t ow_height(uint8_t* rdram, recomp_context* ctx, uint32_t w) {

@@ -147,8 +147,7 @@ GAME_FUNC(PagedMenuSetup) {
     const uint32_t incoming = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), 0);
     mem_u32(rdram, d + mem::paged_menu::incoming) = incoming;
     full_screen(rdram, ctx, incoming);
-    const uint32_t backdrop = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size),
-                                        abi::call(LoadBundleImage, rdram, ctx, mem_u16(rdram, mem::paged_menu_backdrops + 2 * p)));
+    const uint32_t backdrop = widgets::new_bundle_picture(rdram, ctx, mem_u16(rdram, mem::paged_menu_backdrops + 2 * p));
     mem_u32(rdram, d + mem::paged_menu::backdrop) = backdrop;
     full_screen(rdram, ctx, backdrop);
     call_virtual(rdram, ctx, menu, slot_add_child, backdrop);

@@ -113,8 +113,7 @@ GAME_FUNC(AttributesPanelInit) {
     abi::call(ListPanelInit, rdram, ctx, self);
     mem_u32(rdram, self + mem::widget::vtable) = mem::attributes_panel_vtable;
     mem_u8(rdram, self + mem::item_list::member) = mem_u8(rdram, mem::shown_member);
-    const uint32_t caption = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size),
-                                       abi::call(LoadBundleImage, rdram, ctx, 238));
+    const uint32_t caption = widgets::new_bundle_picture(rdram, ctx, 238);
     mem_u32(rdram, self + mem::item_list::caption) = caption;
     abi::call(WidgetSetPosition, rdram, ctx, caption, 158, 81);
     abi::call(WidgetAddChild, rdram, ctx, self, caption);

@@ -203,8 +203,7 @@ GAME_FUNC(EquipDollSetSlot) {
         abi::call(GetItemImage, rdram, ctx, id, local.base());
         picture = mem_u32(rdram, local.base());
     }
-    const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
-    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), image);
+    const uint32_t w = widgets::new_bundle_picture(rdram, ctx, picture);
     abi::call(func_8003E7E0, rdram, ctx, doll, p, w);
     call_virtual(rdram, ctx, doll, slot_add_child, w);
     mem_u8(rdram, w + mem::widget::alpha) = 0;
@@ -257,8 +256,7 @@ namespace {
 // image widget at (x, y), remembering the value, faded in from 0.
 uint32_t carousel_picture(uint8_t* rdram, recomp_context* ctx, uint32_t list, uint32_t self, uint32_t picture, uint32_t x,
                           uint32_t y, uint16_t value) {
-    const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
-    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), image);
+    const uint32_t w = widgets::new_bundle_picture(rdram, ctx, picture);
     abi::call(WidgetSetPosition, rdram, ctx, w, x, y);
     mem_u16(rdram, w + mem::widget::half_5e) = value;
     mem_u8(rdram, w + mem::widget::alpha) = 0;

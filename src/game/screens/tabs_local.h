@@ -34,11 +34,9 @@ inline void select_sheet(uint8_t* rdram, recomp_context* ctx, uint32_t sheet_wor
     abi::call(FontSelectSheet, rdram, ctx, recomp::mem_u32(rdram, mem::game_font_pointer), recomp::mem_u32(rdram, sheet_word));
 }
 
-// An image widget of a bundle picture at (x, y), added to `parent`. The picture is loaded before
-// the widget's block is taken: the order the heap's blocks have always come in.
+// An image widget of a bundle picture at (x, y), added to `parent`.
 inline uint32_t placed_image(uint8_t* rdram, recomp_context* ctx, uint32_t parent, uint32_t picture, int32_t x, int32_t y) {
-    const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
-    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), image);
+    const uint32_t w = widgets::new_bundle_picture(rdram, ctx, picture);
     abi::call(WidgetSetPosition, rdram, ctx, w, s16_word(x), s16_word(y));
     widgets::call_virtual(rdram, ctx, parent, widgets::slot_add_child, w);
     return w;

@@ -285,8 +285,7 @@ GAME_FUNC(func_80043AE8) {
     const uint32_t list = abi::call(ListWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), 12);
     abi::call(WidgetSetPosition, rdram, ctx, list, 160, 115);
     const uint32_t heading =
-        abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size),
-                  abi::call(LoadBundleImage, rdram, ctx, mem::title_screen::menu_picture));
+        widgets::new_bundle_picture(rdram, ctx, mem::title_screen::menu_picture);
     const uint32_t hw = call_virtual(rdram, ctx, heading, slot_get_width) & 0xFFFFu;
     abi::call(WidgetSetPosition, rdram, ctx, heading, s16_word(static_cast<int16_t>(160 - hw / 2)), 75);
     call_virtual(rdram, ctx, list, slot_add_child, heading);

@@ -27,8 +27,7 @@ struct Piece {
 };
 
 Piece piece(uint8_t* rdram, recomp_context* ctx, uint16_t picture) {
-    const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
-    const uint32_t w = abi::call(ImageWidgetInit, rdram, ctx, abi::call(operator_new, rdram, ctx, mem::widget::size), image);
+    const uint32_t w = widgets::new_bundle_picture(rdram, ctx, picture);
     return {rdram, ctx, w};
 }
 

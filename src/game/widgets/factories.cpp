@@ -2,6 +2,7 @@
 // the game heap, places it, gives it a clip box and a colour where asked, attaches it under
 // the parent (through the parent's own AddChild) and hands it back. With a null parent the
 // widget is returned unattached and belongs to the caller.
+#include "gfx/gfx.h"
 #include "heap/heap.h"
 #include "memory/records/widgets.h"
 #include "widgets/list_data.h"
@@ -58,6 +59,11 @@ uint32_t new_label(uint8_t* rdram, recomp_context* ctx, uint32_t text) {
 }
 
 }  // namespace
+
+uint32_t widgets::new_bundle_picture(uint8_t* rdram, recomp_context* ctx, uint32_t picture) {
+    const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
+    return abi::call(ImageWidgetInit, rdram, ctx, new_widget(rdram, ctx), image);
+}
 
 // (parent, x, y, width; height, r, g, b, a)
 GAME_FUNC(WidgetAddRect) {

@@ -64,6 +64,11 @@ void init_widget_fields(uint8_t* rdram, uint32_t w);
 // their own calls. Registers and stack words are as the constructor's call leaves them.
 bool base_steps_unpatched();
 void init_image_widget_in_place(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t image);
+
+// A new image widget (a 124-byte block from the game's operator new) of bundle picture
+// `picture`. The picture is loaded before the widget's block is taken: the order in which the
+// screens that make one in a single step have always had their heap blocks.
+uint32_t new_bundle_picture(uint8_t* rdram, recomp_context* ctx, uint32_t picture);
 void init_text_label_in_place(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t text, uint32_t size);
 // A widget's update slot called as a virtual call makes it, the children-only update of the
 // group, image and label classes walked in place while it runs as built.
