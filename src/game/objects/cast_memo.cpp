@@ -208,12 +208,12 @@ struct GridMemo {
         spans.clear();
         answers.clear();
     }
-    MirrorPage* page_of(uint32_t granule) {
-        const auto it = pages.find(granule * kGranule / kPageBytes);
+    MirrorPage* page_of(uint32_t index) {
+        const auto it = pages.find(index);
         return it == pages.end() ? nullptr : it->second.get();
     }
-    MirrorPage& page_for(uint32_t granule) {
-        std::unique_ptr<MirrorPage>& page = pages[granule * kGranule / kPageBytes];
+    MirrorPage& page_for(uint32_t index) {
+        std::unique_ptr<MirrorPage>& page = pages[index];
         if (!page) page = std::make_unique<MirrorPage>();
         return *page;
     }
@@ -274,43 +274,57 @@ void merge(std::vector<Range>& ranges, std::vector<Range>& spans) {
     }
 }
 
-// The granules of a range: first and last.
-uint32_t first_granule(const Range& r) { return r.offset / kGranule; }
-uint32_t last_granule(const Range& r) { return (r.offset + r.size - 1) / kGranule; }
-bool taken(const MirrorPage* page, uint32_t granule) {
-    const uint32_t i = granule % (kPageBytes / kGranule);
-    return page != nullptr && (page->taken[i / 64] >> (i % 64) & 1u) != 0;
-}
-const uint8_t* copy_of(const MirrorPage& page, uint32_t offset) { return page.bytes.data() + offset % kPageBytes; }
-
-// Whether every granule of `spans` already in the mirror still holds what memory holds.
-bool taken_current(const uint8_t* rdram, GridMemo& g, const std::vector<Range>& spans) {
-    for (const Range& s : spans)
-        for (uint32_t k = first_granule(s); k <= last_granule(s); k++) {
-            const MirrorPage* page = g.page_of(k);
-            if (taken(page, k) && std::memcmp(rdram + k * kGranule, copy_of(*page, k * kGranule), kGranule) != 0) return false;
-        }
-    return true;
-}
-
-// Copies into the mirror every granule of `spans` not yet in it, and appends the spans, cut at
-// the mirror's pages, to `out`.
-void take(const uint8_t* rdram, GridMemo& g, const std::vector<Range>& spans, std::vector<Span>& out) {
-    for (const Range& s : spans)
-        for (uint32_t k = first_granule(s); k <= last_granule(s); k++) {
-            MirrorPage& page = g.page_for(k);
-            if (taken(&page, k)) continue;
-            const uint32_t i = k % (kPageBytes / kGranule);
-            std::memcpy(page.bytes.data() + i * kGranule, rdram + k * kGranule, kGranule);
-            page.taken[i / 64] |= uint64_t{1} << (i % 64);
-        }
+// Cuts `spans` at the mirror's pages.
+void cut_at_pages(const std::vector<Range>& spans, std::vector<Range>& pieces) {
+    pieces.clear();
     for (Range s : spans)
         while (s.size != 0) {
             const uint32_t size = std::min(s.size, kPageBytes - s.offset % kPageBytes);
-            out.push_back({s.offset, size, copy_of(g.page_for(s.offset / kGranule), s.offset)});
+            pieces.push_back({s.offset, size});
             s.offset += size;
             s.size -= size;
         }
+}
+
+bool granule_taken(const MirrorPage& page, uint32_t i) { return (page.taken[i / 64] >> (i % 64) & 1u) != 0; }
+
+bool same_granule(const uint8_t* x, const uint8_t* y) {
+    uint64_t a[2], b[2];
+    std::memcpy(a, x, kGranule);
+    std::memcpy(b, y, kGranule);
+    return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+}
+
+// The granules of a piece (which lies in one page), by their index in the page: first and
+// one past the last.
+uint32_t first_granule(const Range& r) { return r.offset % kPageBytes / kGranule; }
+uint32_t end_granule(const Range& r) { return ((r.offset + r.size - 1) % kPageBytes) / kGranule + 1; }
+
+// Whether every granule of `pieces` already in the mirror still holds what memory holds.
+bool taken_current(const uint8_t* rdram, GridMemo& g, const std::vector<Range>& pieces) {
+    for (const Range& r : pieces) {
+        const MirrorPage* page = g.page_of(r.offset / kPageBytes);
+        if (page == nullptr) continue;
+        const uint32_t base = r.offset - r.offset % kPageBytes;
+        for (uint32_t i = first_granule(r); i < end_granule(r); i++)
+            if (granule_taken(*page, i) && !same_granule(rdram + base + i * kGranule, page->bytes.data() + i * kGranule)) return false;
+    }
+    return true;
+}
+
+// Copies into the mirror every granule of `pieces` not yet in it, and appends the pieces with
+// their copies to `out`.
+void take(const uint8_t* rdram, GridMemo& g, const std::vector<Range>& pieces, std::vector<Span>& out) {
+    for (const Range& r : pieces) {
+        MirrorPage& page = g.page_for(r.offset / kPageBytes);
+        const uint32_t base = r.offset - r.offset % kPageBytes;
+        for (uint32_t i = first_granule(r); i < end_granule(r); i++) {
+            if (granule_taken(page, i)) continue;
+            std::memcpy(page.bytes.data() + i * kGranule, rdram + base + i * kGranule, kGranule);
+            page.taken[i / 64] |= uint64_t{1} << (i % 64);
+        }
+        out.push_back({r.offset, r.size, page.bytes.data() + r.offset % kPageBytes});
+    }
 }
 
 // Compares the header once per pass; another header (or another cell count) forgets everything.
@@ -346,7 +360,7 @@ bool answer_current(const uint8_t* rdram, GridMemo& g, Answer& a, uint64_t pass)
 bool visit(uint8_t* rdram, GridMemo& g, const CellRange& r, std::vector<Span>& out) {
     if (r.col0 > r.col1 || r.row0 > r.row1) return true;
     const uint32_t triangles = mem_u32(rdram, g.grid + mem::collision_grid::triangles);
-    thread_local std::vector<Range> ranges, fresh, spans;
+    thread_local std::vector<Range> ranges, fresh, spans, pieces, one, merged;
     struct Fresh {
         uint32_t index;
         std::size_t begin, end;  // of its ranges in `fresh`
@@ -368,17 +382,22 @@ bool visit(uint8_t* rdram, GridMemo& g, const CellRange& r, std::vector<Span>& o
                 }
                 const uint32_t cell = grid_cell(rdram, g.grid, col, row);
                 if ((cell & 3u) != 0 || !readable(cell, mem::collision_cell::size)) return false;
+                // A cell's ranges are kept merged: an answer sorts a few per cell.
+                one.clear();
+                if (!cell_ranges(rdram, cell, triangles, one)) return false;
+                merge(one, merged);
                 const std::size_t begin = fresh.size();
-                if (!cell_ranges(rdram, cell, triangles, fresh)) return false;
+                fresh.insert(fresh.end(), merged.begin(), merged.end());
                 cells.push_back({index, begin, fresh.size()});
             }
         ranges.insert(ranges.end(), fresh.begin(), fresh.end());
         merge(ranges, spans);
-        if (!taken_current(rdram, g, spans)) {
+        cut_at_pages(spans, pieces);
+        if (!taken_current(rdram, g, pieces)) {
             g.forget(g.header, g.columns, g.rows);
             continue;
         }
-        take(rdram, g, spans, out);
+        take(rdram, g, pieces, out);
         for (const Fresh& c : cells) {
             g.cell_first[c.index] = static_cast<uint32_t>(g.cell_ranges.size());
             g.cell_count[c.index] = static_cast<uint32_t>(c.end - c.begin);
