@@ -286,28 +286,36 @@ void cut_at_pages(const std::vector<Range>& spans, std::vector<Range>& pieces) {
         }
 }
 
-bool granule_taken(const MirrorPage& page, uint32_t i) { return (page.taken[i / 64] >> (i % 64) & 1u) != 0; }
-
-bool same_granule(const uint8_t* x, const uint8_t* y) {
-    uint64_t a[2], b[2];
-    std::memcpy(a, x, kGranule);
-    std::memcpy(b, y, kGranule);
-    return ((a[0] ^ b[0]) | (a[1] ^ b[1])) == 0;
+// The runs of granules of a piece (which lies in one page) whose taken bit is `bit`, each
+// given to `f` as (first granule in the page, count); `f` answers whether to go on.
+template <class F>
+bool each_run(const MirrorPage& page, const Range& r, bool bit, F f) {
+    const uint32_t first = r.offset % kPageBytes / kGranule, end = (r.offset % kPageBytes + r.size - 1) / kGranule + 1;
+    for (uint32_t w = first / 64; w * 64 < end; w++) {
+        const uint32_t lo = std::max(first, w * 64) - w * 64, hi = std::min(end, w * 64 + 64) - w * 64;
+        const uint64_t span = (hi == 64 ? ~uint64_t{0} : (uint64_t{1} << hi) - 1) & ~((uint64_t{1} << lo) - 1);
+        uint64_t bits = (bit ? page.taken[w] : ~page.taken[w]) & span;
+        while (bits != 0) {
+            const uint32_t start = static_cast<uint32_t>(__builtin_ctzll(bits));
+            const uint64_t rest = ~(bits >> start);
+            const uint32_t count = rest == 0 ? 64 - start : static_cast<uint32_t>(__builtin_ctzll(rest));
+            if (!f(w * 64 + start, count)) return false;
+            bits &= count == 64 ? 0 : ~(((uint64_t{1} << count) - 1) << start);
+        }
+    }
+    return true;
 }
-
-// The granules of a piece (which lies in one page), by their index in the page: first and
-// one past the last.
-uint32_t first_granule(const Range& r) { return r.offset % kPageBytes / kGranule; }
-uint32_t end_granule(const Range& r) { return ((r.offset + r.size - 1) % kPageBytes) / kGranule + 1; }
 
 // Whether every granule of `pieces` already in the mirror still holds what memory holds.
 bool taken_current(const uint8_t* rdram, GridMemo& g, const std::vector<Range>& pieces) {
     for (const Range& r : pieces) {
         const MirrorPage* page = g.page_of(r.offset / kPageBytes);
         if (page == nullptr) continue;
-        const uint32_t base = r.offset - r.offset % kPageBytes;
-        for (uint32_t i = first_granule(r); i < end_granule(r); i++)
-            if (granule_taken(*page, i) && !same_granule(rdram + base + i * kGranule, page->bytes.data() + i * kGranule)) return false;
+        const uint8_t* base = rdram + (r.offset - r.offset % kPageBytes);
+        const bool same = each_run(*page, r, true, [&](uint32_t i, uint32_t n) {
+            return std::memcmp(base + i * kGranule, page->bytes.data() + i * kGranule, n * kGranule) == 0;
+        });
+        if (!same) return false;
     }
     return true;
 }
@@ -317,12 +325,12 @@ bool taken_current(const uint8_t* rdram, GridMemo& g, const std::vector<Range>& 
 void take(const uint8_t* rdram, GridMemo& g, const std::vector<Range>& pieces, std::vector<Span>& out) {
     for (const Range& r : pieces) {
         MirrorPage& page = g.page_for(r.offset / kPageBytes);
-        const uint32_t base = r.offset - r.offset % kPageBytes;
-        for (uint32_t i = first_granule(r); i < end_granule(r); i++) {
-            if (granule_taken(page, i)) continue;
-            std::memcpy(page.bytes.data() + i * kGranule, rdram + base + i * kGranule, kGranule);
-            page.taken[i / 64] |= uint64_t{1} << (i % 64);
-        }
+        const uint8_t* base = rdram + (r.offset - r.offset % kPageBytes);
+        each_run(page, r, false, [&](uint32_t i, uint32_t n) {
+            std::memcpy(page.bytes.data() + i * kGranule, base + i * kGranule, n * kGranule);
+            for (uint32_t k = i; k < i + n; k++) page.taken[k / 64] |= uint64_t{1} << (k % 64);
+            return true;
+        });
         out.push_back({r.offset, r.size, page.bytes.data() + r.offset % kPageBytes});
     }
 }

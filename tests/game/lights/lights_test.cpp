@@ -592,6 +592,36 @@ TEST_F(LightsTest, RememberedSightAnswersFollowTheLastByteOfACornerAtAPageEnd) {
     }
 }
 
+// The same wall in cell (3, 8) and the light at (12, 1, 8) over two models behind it, at
+// (4, 1, 8) and (4, 1, 7): both sight lines meet the wall's plane inside a, c, d while d lies at
+// z = 16, outside it once d is at z = 1. The first model's answer is remembered, corner d is
+// written, the second model's answer is remembered over the written corner, then d is written
+// back: the second answer must follow the write back, so the copy it is compared with must
+// hold what its own cast read, not what the first answer's cast read.
+TEST_F(LightsTest, RememberedSightAnswersFollowACornerWrittenBack) {
+    for (const float d_from : {16.0f, 1.0f}) {
+        SCOPED_TRACE(testing::Message() << "d.z " << d_from);
+        objtest::HostGrid g(16, 16, 1.0f);
+        for (const auto& t : objtest::wall_x(8.0f, 1.0f, 0.0f, 16.0f)) g.list(3, 8, g.add(t));
+        const uint32_t grid = g.build();
+        const uint32_t corner = kit::r32(kit::r32(grid + game::mem::collision_grid::triangles) + 32 + 8) + 8;  // a, c, d's third
+        kit::wf32(corner, d_from);
+        const uint32_t table = new_light_table();
+        const uint32_t light = kit::call(game::LightAdd, table, 0, objtest::floats({12, 1, 8}), 10.0f, 0, 0, rgba(0, 200, 0, 255), 0).u32();
+        kit::call(game::LightSetFlags, light, game::mem::light_slot::sight);
+        const uint32_t model = kit::alloc(16), first = objtest::floats({4, 1, 8}), second = objtest::floats({4, 1, 7});
+        auto pass = [&](uint32_t point) {
+            return lights_added([&] { kit::call(game::ApplyLights, model, grid, point, table, 1, 1); });
+        };
+        pass(first);
+        pass(first);  // asked again: remembered from here on
+        kit::wf32(corner, d_from == 16.0f ? 1.0f : 16.0f);
+        pass(second);
+        const Lighting before = pass(second);  // remembered over the written corner
+        expect_pass_follows([&] { return pass(second); }, before, [&] { kit::wf32(corner, d_from); });
+    }
+}
+
 // The wall and the two lights above, both testing the line of sight, the first at (1, 1, 8)
 // (clear whatever the corner) with the wall's one cell at (3, 8) inside its cast: its question
 // finds that cell's block current before the second one is asked. Between the two questions of
