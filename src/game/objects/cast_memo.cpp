@@ -1,18 +1,21 @@
 // Remembered line-of-sight answers. A cast's answer depends on nothing but its two ends, its
 // radius, a few words of the grid's header, the cell-range margin and the bytes of the cells
 // it visits: each cell's list word and count, its index list, and for every triangle listed
-// its vertex pointers, its normal and its three vertices. The memo keeps, per grid, a copy of
-// all those bytes for the cells its answers visited, kept by blocks of cells, and trusts an
-// answer only after every block its cells lie in has been found equal to memory in the
-// current pass; any difference forgets every answer of that grid. Nothing is taken on trust
-// from flags: the game, a mod or a test may write any of it at any time before a pass.
+// its vertex pointers, its normal and its three vertices. The memo keeps, per grid, a mirror of
+// console memory holding a copy of those bytes for the cells its answers visited, and each
+// answer keeps the spans its own cells' bytes make, merged over all of them. An answer is
+// trusted only after its spans have been found equal to memory in the current pass; any
+// difference forgets every answer of that grid. Nothing is taken on trust from flags: the
+// game, a mod or a test may write any of it at any time before a pass.
 //
-// A block is compared at most once a pass, by the first question that needs it: a pass pays
-// for the part of the grid its questions cover, not for everything the memo holds.
+// An answer compares the cells its cast visits and no others, in spans as long as the bytes of
+// those cells lie together, at most once a pass.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "objects/local.h"
@@ -31,13 +34,24 @@ namespace {
 // bytes between them.
 constexpr uint32_t kSpanGap = 16;
 
-// The columns and rows of a block of cells. Small enough that a short cast checks little more
-// than its own cells, wide enough that a block's bytes lie in few long spans (the records,
-// lists and triangles of the cells of a row tend to lie together).
-constexpr int32_t kBlockColumns = 8, kBlockRows = 2;
+// The mirror of console memory is kept by pages, allocated as answers first take bytes in them,
+// and taken by granules: a granule is copied whole, once, and stays as it was copied until
+// everything of the grid is forgotten.
+constexpr uint32_t kPageBytes = 4096, kGranule = 16;
 
 struct Range {
     uint32_t offset, size;
+};
+
+// A range of console memory and where its copy lies in the mirror.
+struct Span {
+    uint32_t offset, size;
+    const uint8_t* copy;
+};
+
+struct MirrorPage {
+    std::array<uint8_t, kPageBytes> bytes{};
+    std::array<uint64_t, kPageBytes / kGranule / 64> taken{};  // a bit per granule
 };
 
 using Key = std::array<uint32_t, 7>;  // from, to, radius
@@ -49,33 +63,36 @@ uint64_t hash_of(const Key& key) {
 }
 
 // The answers: an open-addressed table that doubles as it fills, up to a limit, and is emptied
-// when full at that limit. Each answer keeps the cells its cast visited, which its ends, its
-// radius and the header (compared every pass) decide.
+// when full at that limit. Each answer keeps the spans of the cells its cast visited (which its
+// ends, its radius and the header, compared every pass, decide), as a run of the grid's spans.
 struct Answer {
     Key key;
-    CellRange cells;
-    uint8_t state;  // 0 empty, 1 clear, 2 blocked
+    uint32_t first_span, spans;
+    uint64_t checked_pass;  // the pass in which its spans were last found equal to memory
+    uint8_t state;          // 0 empty, 1 clear, 2 blocked
 };
 constexpr std::size_t kFirstAnswerSlots = 64, kMostAnswerSlots = 4096;
 
 class Answers {
 public:
     // The answer for `key` (of hash `h`), or nullptr when there is none.
-    const Answer* find(const Key& key, uint64_t h) const {
+    Answer* find(const Key& key, uint64_t h) {
         if (count_ == 0) return nullptr;
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-            const Answer& a = slots_[i];
+            Answer& a = slots_[i];
             if (a.state == 0) return nullptr;
             if (a.key == key) return &a;
         }
     }
-    void add(const Key& key, uint64_t h, const CellRange& cells, bool blocked) {
+    // Whether the next answer added empties the table.
+    bool full() const { return 4 * (count_ + 1) > 3 * slots_.size() && slots_.size() >= kMostAnswerSlots; }
+    void add(const Answer& answer, uint64_t h) {
         if (4 * (count_ + 1) > 3 * slots_.size()) {
             if (slots_.size() < kMostAnswerSlots) grow();
             else clear();
         }
-        place({key, cells, static_cast<uint8_t>(blocked ? 2 : 1)}, h);
+        place(answer, h);
     }
     void clear() {
         if (count_ == 0) return;
@@ -162,62 +179,43 @@ Header read_header(uint8_t* rdram, uint32_t grid) {
     return h;
 }
 
-// The copy of what the visited cells of one block read.
-struct Block {
-    uint64_t checked_pass = 0;  // the pass in which the copy was last found equal to memory
-    bool merge_pending = false;  // ranges were added since the spans were merged
-    std::vector<Range> ranges;  // every range its visited cells read, unmerged
-    std::vector<Range> spans;   // merged, each with its bytes in `copy` one after another
-    std::vector<uint8_t> copy;
-};
+constexpr uint32_t kUnvisited = ~0u;
 
 struct GridMemo {
     uint32_t grid = 0;
     uint64_t used = 0;         // the pass that last used it, to replace the least recent
     uint64_t header_pass = 0;  // the pass in which the header was last compared
     Header header{};
-    uint32_t columns = 0, rows = 0, block_columns = 0;
-    std::vector<uint8_t> visited;  // per cell index
-    std::vector<Block> blocks;     // row-major, block_columns to a row
-    std::size_t bytes = 0;         // in all the blocks' copies
-    uint64_t counted_pass = 0;     // the pass whose blocks found current are counted
-    std::size_t current_blocks = 0;
-    // Every block's ranges merged into one copy, compared in place of the blocks when a question
-    // needs a large share of the bytes: a few long spans in place of many short ones. Taken afresh once
-    // every block has been found current in one pass since cells were last added.
-    std::vector<Range> whole_spans;
-    std::vector<uint8_t> whole_copy;
-    bool whole_taken = true;  // the whole copy holds every block's ranges
+    uint32_t columns = 0, rows = 0;
+    // Per cell index, its ranges in `cell_ranges` (first, or kUnvisited, and count): taken into
+    // the mirror together with every byte they cover.
+    std::vector<uint32_t> cell_first, cell_count;
+    std::vector<Range> cell_ranges;
+    std::unordered_map<uint32_t, std::unique_ptr<MirrorPage>> pages;  // by page index
+    std::vector<Span> spans;                                          // the answers' runs
     Answers answers;
     Asked asked;
 
-    void stamp(Block& b, uint64_t pass) {
-        b.checked_pass = pass;
-        if (counted_pass != pass) counted_pass = pass, current_blocks = 0;
-        current_blocks++;
-    }
-    bool all_current(uint64_t pass) const { return counted_pass == pass && current_blocks == blocks.size(); }
-
-    // Forgets every answer and copy; the blocks left, empty, are current in `pass`.
-    void forget(const Header& h, uint32_t cell_columns, uint32_t cell_rows, uint64_t pass) {
+    // Forgets every answer and every byte taken.
+    void forget(const Header& h, uint32_t cell_columns, uint32_t cell_rows) {
         header = h;
         columns = cell_columns;
         rows = cell_rows;
-        visited.assign(static_cast<std::size_t>(cell_columns) * cell_rows, 0);
-        block_columns = (cell_columns + kBlockColumns - 1) / kBlockColumns;
-        blocks.clear();
-        blocks.resize(static_cast<std::size_t>(block_columns) * ((cell_rows + kBlockRows - 1) / kBlockRows));
-        for (Block& b : blocks) b.checked_pass = pass;
-        bytes = 0;
-        counted_pass = pass;
-        current_blocks = blocks.size();
-        whole_spans.clear();
-        whole_copy.clear();
-        whole_taken = true;
+        cell_first.assign(static_cast<std::size_t>(cell_columns) * cell_rows, kUnvisited);
+        cell_count.assign(cell_first.size(), 0);
+        cell_ranges.clear();
+        for (auto& [index, page] : pages) page->taken.fill(0);
+        spans.clear();
         answers.clear();
     }
-    Block& block_of(int32_t col, int32_t row) {
-        return blocks[static_cast<std::size_t>(row / kBlockRows) * block_columns + static_cast<std::size_t>(col / kBlockColumns)];
+    MirrorPage* page_of(uint32_t index) {
+        const auto it = pages.find(index);
+        return it == pages.end() ? nullptr : it->second.get();
+    }
+    MirrorPage& page_for(uint32_t index) {
+        std::unique_ptr<MirrorPage>& page = pages[index];
+        if (!page) page = std::make_unique<MirrorPage>();
+        return *page;
     }
 };
 
@@ -229,19 +227,6 @@ struct Memo {
 Memo& memo() {
     static Memo m;
     return m;
-}
-
-bool same_bytes(const uint8_t* rdram, const std::vector<Range>& ranges, const std::vector<uint8_t>& bytes) {
-    const uint8_t* at = bytes.data();
-    for (const Range& r : ranges) {
-        if (std::memcmp(rdram + r.offset, at, r.size) != 0) return false;
-        at += r.size;
-    }
-    return true;
-}
-
-void append_bytes(const uint8_t* rdram, const Range& r, std::vector<uint8_t>& bytes) {
-    bytes.insert(bytes.end(), rdram + r.offset, rdram + r.offset + r.size);
 }
 
 // The ranges one cell's cast reads: the list word and the count (by the words holding them),
@@ -270,12 +255,12 @@ bool cell_ranges(uint8_t* rdram, uint32_t cell, uint32_t triangles, std::vector<
     return true;
 }
 
-// Merges `ranges` into sorted spans and copies their bytes afresh: called only while the
-// copy it replaces is known equal to memory in this pass, so nothing it takes in is unchecked.
-void merge(uint8_t* rdram, std::vector<Range> sorted, std::vector<Range>& spans, std::vector<uint8_t>& copy) {
-    std::sort(sorted.begin(), sorted.end(), [](const Range& x, const Range& y) { return x.offset < y.offset; });
+// Sorts `ranges` and merges them into `spans`, ranges closer than kSpanGap with the bytes
+// between them.
+void merge(std::vector<Range>& ranges, std::vector<Range>& spans) {
+    std::sort(ranges.begin(), ranges.end(), [](const Range& x, const Range& y) { return x.offset < y.offset; });
     spans.clear();
-    for (const Range& r : sorted) {
+    for (const Range& r : ranges) {
         if (!spans.empty()) {
             Range& last = spans.back();
             const uint64_t last_end = uint64_t{last.offset} + last.size;
@@ -287,16 +272,67 @@ void merge(uint8_t* rdram, std::vector<Range> sorted, std::vector<Range>& spans,
         }
         spans.push_back(r);
     }
-    copy.clear();
-    for (const Range& s : spans) append_bytes(rdram, s, copy);
 }
 
-// Takes the whole copy afresh, once every block has been found current in this pass.
-void take_whole(uint8_t* rdram, GridMemo& g) {
-    std::vector<Range> ranges;
-    for (const Block& b : g.blocks) ranges.insert(ranges.end(), b.ranges.begin(), b.ranges.end());
-    merge(rdram, std::move(ranges), g.whole_spans, g.whole_copy);
-    g.whole_taken = true;
+// Cuts `spans` at the mirror's pages.
+void cut_at_pages(const std::vector<Range>& spans, std::vector<Range>& pieces) {
+    pieces.clear();
+    for (Range s : spans)
+        while (s.size != 0) {
+            const uint32_t size = std::min(s.size, kPageBytes - s.offset % kPageBytes);
+            pieces.push_back({s.offset, size});
+            s.offset += size;
+            s.size -= size;
+        }
+}
+
+// The runs of granules of a piece (which lies in one page) whose taken bit is `bit`, each
+// given to `f` as (first granule in the page, count); `f` answers whether to go on.
+template <class F>
+bool each_run(const MirrorPage& page, const Range& r, bool bit, F f) {
+    const uint32_t first = r.offset % kPageBytes / kGranule, end = (r.offset % kPageBytes + r.size - 1) / kGranule + 1;
+    for (uint32_t w = first / 64; w * 64 < end; w++) {
+        const uint32_t lo = std::max(first, w * 64) - w * 64, hi = std::min(end, w * 64 + 64) - w * 64;
+        const uint64_t span = (hi == 64 ? ~uint64_t{0} : (uint64_t{1} << hi) - 1) & ~((uint64_t{1} << lo) - 1);
+        uint64_t bits = (bit ? page.taken[w] : ~page.taken[w]) & span;
+        while (bits != 0) {
+            const uint32_t start = static_cast<uint32_t>(__builtin_ctzll(bits));
+            const uint64_t rest = ~(bits >> start);
+            const uint32_t count = rest == 0 ? 64 - start : static_cast<uint32_t>(__builtin_ctzll(rest));
+            if (!f(w * 64 + start, count)) return false;
+            bits &= count == 64 ? 0 : ~(((uint64_t{1} << count) - 1) << start);
+        }
+    }
+    return true;
+}
+
+// Whether every granule of `pieces` already in the mirror still holds what memory holds.
+bool taken_current(const uint8_t* rdram, GridMemo& g, const std::vector<Range>& pieces) {
+    for (const Range& r : pieces) {
+        const MirrorPage* page = g.page_of(r.offset / kPageBytes);
+        if (page == nullptr) continue;
+        const uint8_t* base = rdram + (r.offset - r.offset % kPageBytes);
+        const bool same = each_run(*page, r, true, [&](uint32_t i, uint32_t n) {
+            return std::memcmp(base + i * kGranule, page->bytes.data() + i * kGranule, n * kGranule) == 0;
+        });
+        if (!same) return false;
+    }
+    return true;
+}
+
+// Copies into the mirror every granule of `pieces` not yet in it, and appends the pieces with
+// their copies to `out`.
+void take(const uint8_t* rdram, GridMemo& g, const std::vector<Range>& pieces, std::vector<Span>& out) {
+    for (const Range& r : pieces) {
+        MirrorPage& page = g.page_for(r.offset / kPageBytes);
+        const uint8_t* base = rdram + (r.offset - r.offset % kPageBytes);
+        each_run(page, r, false, [&](uint32_t i, uint32_t n) {
+            std::memcpy(page.bytes.data() + i * kGranule, base + i * kGranule, n * kGranule);
+            for (uint32_t k = i; k < i + n; k++) page.taken[k / 64] |= uint64_t{1} << (k % 64);
+            return true;
+        });
+        out.push_back({r.offset, r.size, page.bytes.data() + r.offset % kPageBytes});
+    }
 }
 
 // Compares the header once per pass; another header (or another cell count) forgets everything.
@@ -306,93 +342,79 @@ void check_header(uint8_t* rdram, GridMemo& g, uint64_t pass) {
     const Header h = read_header(rdram, g.grid);
     const uint32_t columns = recomp::mem_u16(rdram, g.grid + mem::collision_grid::columns);
     const uint32_t rows = recomp::mem_u16(rdram, g.grid + mem::collision_grid::rows);
-    if (h != g.header || static_cast<std::size_t>(columns) * rows != g.visited.size()) g.forget(h, columns, rows, pass);
+    if (h != g.header || static_cast<std::size_t>(columns) * rows != g.cell_first.size()) g.forget(h, columns, rows);
 }
 
-// Compares, once per pass, the copy of every block the cells of `r` lie in (or the whole
-// copy, when the blocks still to compare hold a third of the bytes or more: the questions
-// that follow in the pass are then likely to need most of the rest). False when one differs from memory: then
-// everything of the grid has been forgotten (and the empty blocks are current).
-bool blocks_current(uint8_t* rdram, GridMemo& g, const CellRange& r, uint64_t pass) {
-    if (r.col0 > r.col1 || r.row0 > r.row1 || g.all_current(pass)) return true;
-    const int32_t brow0 = r.row0 / kBlockRows, brow1 = r.row1 / kBlockRows;
-    const int32_t bcol0 = r.col0 / kBlockColumns, bcol1 = r.col1 / kBlockColumns;
-    if (g.whole_taken && !g.whole_spans.empty()) {
-        std::size_t unchecked = 0;
-        for (int32_t brow = brow0; brow <= brow1; brow++)
-            for (int32_t bcol = bcol0; bcol <= bcol1; bcol++) {
-                const Block& b = g.block_of(bcol * kBlockColumns, brow * kBlockRows);
-                if (b.checked_pass != pass) unchecked += b.copy.size();
-            }
-        if (3 * unchecked >= g.bytes) {
-            if (!same_bytes(rdram, g.whole_spans, g.whole_copy)) {
-                g.forget(g.header, g.columns, g.rows, pass);
-                return false;
-            }
-            for (Block& b : g.blocks) b.checked_pass = pass;
-            g.counted_pass = pass;
-            g.current_blocks = g.blocks.size();
-            return true;
+// Whether the bytes an answer's cast read are as they were, compared once per pass. False when
+// one differs from memory: then everything of the grid has been forgotten.
+bool answer_current(const uint8_t* rdram, GridMemo& g, Answer& a, uint64_t pass) {
+    if (a.checked_pass == pass) return true;
+    const Span* s = g.spans.data() + a.first_span;
+    for (uint32_t i = 0; i < a.spans; i++)
+        if (std::memcmp(rdram + s[i].offset, s[i].copy, s[i].size) != 0) {
+            g.forget(g.header, g.columns, g.rows);
+            return false;
         }
-    }
-    for (int32_t brow = brow0; brow <= brow1; brow++)
-        for (int32_t bcol = bcol0; bcol <= bcol1; bcol++) {
-            Block& b = g.block_of(bcol * kBlockColumns, brow * kBlockRows);
-            if (b.checked_pass == pass) continue;
-            if (!same_bytes(rdram, b.spans, b.copy)) {
-                g.forget(g.header, g.columns, g.rows, pass);
-                return false;
-            }
-            g.stamp(b, pass);
-        }
-    if (!g.whole_taken && g.all_current(pass)) take_whole(rdram, g);
+    a.checked_pass = pass;
     return true;
 }
 
-// Takes the cells of a cast into the copy (those not yet in it), as they are now; the blocks
-// they lie in must have been found current in this pass. False, with nothing taken, when a
-// cell or what it lists lies outside usable memory: such a cast is not remembered (it stops
-// the program as it reads there).
-bool visit(uint8_t* rdram, GridMemo& g, const CellRange& r) {
+// Takes the bytes the cells of `r` read into the mirror (those of cells visited before only
+// where they are not in it yet) and appends their spans to `out`. Cells visited before keep
+// the ranges they had: their bytes, which decide those ranges, are found as they were, or
+// everything is forgotten and every cell's ranges are read afresh. False, with nothing
+// taken, when a cell or what it lists lies outside usable memory: such a cast is not
+// remembered (it stops the program as it reads there).
+bool visit(uint8_t* rdram, GridMemo& g, const CellRange& r, std::vector<Span>& out) {
+    if (r.col0 > r.col1 || r.row0 > r.row1) return true;
     const uint32_t triangles = mem_u32(rdram, g.grid + mem::collision_grid::triangles);
-    thread_local std::vector<Range> taken;
-    struct Taken {
+    thread_local std::vector<Range> ranges, fresh, spans, pieces, one, merged;
+    struct Fresh {
         uint32_t index;
-        int32_t col, row;
-        std::size_t end;  // of its ranges in `taken`
+        std::size_t begin, end;  // of its ranges in `fresh`
     };
-    thread_local std::vector<Taken> cells;
-    taken.clear();
-    cells.clear();
-    for (int32_t col = r.col0; col <= r.col1; col++)
-        for (int32_t row = r.row0; row <= r.row1; row++) {
-            // The range lies in the grid, so this is the index GridGetCell clamps to.
-            const uint32_t index = g.columns * static_cast<uint32_t>(row) + static_cast<uint32_t>(col);
-            if (index >= g.visited.size()) return false;
-            if (g.visited[index]) continue;
-            const uint32_t cell = grid_cell(rdram, g.grid, col, row);
-            if ((cell & 3u) != 0 || !readable(cell, mem::collision_cell::size)) return false;
-            if (!cell_ranges(rdram, cell, triangles, taken)) return false;
-            cells.push_back({index, col, row, taken.size()});
+    thread_local std::vector<Fresh> cells;
+    for (int attempt = 0; attempt < 2; attempt++) {
+        ranges.clear();
+        fresh.clear();
+        cells.clear();
+        for (int32_t col = r.col0; col <= r.col1; col++)
+            for (int32_t row = r.row0; row <= r.row1; row++) {
+                // The range lies in the grid, so this is the index GridGetCell clamps to.
+                const uint32_t index = g.columns * static_cast<uint32_t>(row) + static_cast<uint32_t>(col);
+                if (index >= g.cell_first.size()) return false;
+                if (const uint32_t first = g.cell_first[index]; first != kUnvisited) {
+                    const auto at = g.cell_ranges.begin() + first;
+                    ranges.insert(ranges.end(), at, at + g.cell_count[index]);
+                    continue;
+                }
+                const uint32_t cell = grid_cell(rdram, g.grid, col, row);
+                if ((cell & 3u) != 0 || !readable(cell, mem::collision_cell::size)) return false;
+                // A cell's ranges are kept merged: an answer sorts a few per cell.
+                one.clear();
+                if (!cell_ranges(rdram, cell, triangles, one)) return false;
+                merge(one, merged);
+                const std::size_t begin = fresh.size();
+                fresh.insert(fresh.end(), merged.begin(), merged.end());
+                cells.push_back({index, begin, fresh.size()});
+            }
+        ranges.insert(ranges.end(), fresh.begin(), fresh.end());
+        merge(ranges, spans);
+        cut_at_pages(spans, pieces);
+        if (!taken_current(rdram, g, pieces)) {
+            g.forget(g.header, g.columns, g.rows);
+            continue;
         }
-    std::size_t begin = 0;
-    for (const Taken& c : cells) {
-        g.visited[c.index] = 1;
-        Block& b = g.block_of(c.col, c.row);
-        b.ranges.insert(b.ranges.end(), taken.begin() + static_cast<std::ptrdiff_t>(begin), taken.begin() + static_cast<std::ptrdiff_t>(c.end));
-        begin = c.end;
-        b.merge_pending = true;
+        take(rdram, g, pieces, out);
+        for (const Fresh& c : cells) {
+            g.cell_first[c.index] = static_cast<uint32_t>(g.cell_ranges.size());
+            g.cell_count[c.index] = static_cast<uint32_t>(c.end - c.begin);
+            g.cell_ranges.insert(g.cell_ranges.end(), fresh.begin() + static_cast<std::ptrdiff_t>(c.begin),
+                                 fresh.begin() + static_cast<std::ptrdiff_t>(c.end));
+        }
+        return true;
     }
-    for (const Taken& c : cells) {
-        Block& b = g.block_of(c.col, c.row);
-        if (!b.merge_pending) continue;
-        g.bytes -= b.copy.size();
-        merge(rdram, b.ranges, b.spans, b.copy);
-        g.bytes += b.copy.size();
-        b.merge_pending = false;
-    }
-    if (!cells.empty()) g.whole_taken = false;
-    return true;
+    return false;
 }
 
 GridMemo& grid_memo(Memo& m, uint32_t grid) {
@@ -431,19 +453,24 @@ bool cast_blocked(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t f
     }
     key[6] = radius;
     const uint64_t h = hash_of(key);
-    if (const Answer* known = g.answers.find(key, h)) {
-        if (blocks_current(rdram, g, known->cells, m.pass)) return known->state == 2;
+    if (Answer* known = g.answers.find(key, h)) {
+        if (answer_current(rdram, g, *known, m.pass)) return known->state == 2;
     } else if (!g.asked.again(h)) {
         return cast_now(rdram, ctx, grid, from, to, radius);
     }
 
     const V3 p = load3(rdram, from), q = load3(rdram, to);
     const CellRange r = cast_cells(rdram, grid, p, sub3(q, p), word_float(radius));
-    // A difference forgets everything and leaves empty blocks, current all the same.
-    blocks_current(rdram, g, r, m.pass);
-    if (!visit(rdram, g, r)) return cast_now(rdram, ctx, grid, from, to, radius);
+    thread_local std::vector<Span> spans;
+    spans.clear();
+    if (!visit(rdram, g, r, spans)) return cast_now(rdram, ctx, grid, from, to, radius);
     const bool blocked = cast_now(rdram, ctx, grid, from, to, radius);
-    g.answers.add(key, h, r, blocked);
+    if (g.answers.full()) {
+        g.answers.clear();
+        g.spans.clear();
+    }
+    g.answers.add({key, static_cast<uint32_t>(g.spans.size()), static_cast<uint32_t>(spans.size()), m.pass, static_cast<uint8_t>(blocked ? 2 : 1)}, h);
+    g.spans.insert(g.spans.end(), spans.begin(), spans.end());
     return blocked;
 }
 

@@ -551,6 +551,77 @@ TEST_F(LightsTest, RememberedSightAnswersFollowAVertexWrittenBetweenTwoPasses) {
     }
 }
 
+// The same wall, listed in cell (3, 8) only, with corner d moved to where its 12 bytes end a
+// page of 4 KiB, cross into the next one or begin one: remembered answers keep their copy by
+// pages and compare it in spans cut at the pages' ends. Between two passes one byte is written:
+// the high byte of d's z, which on the host is the last of the corner's bytes (console words
+// are kept byte-swapped), turning z from 16 into 1 or back. When the second light tests its
+// line of sight too, its answer, remembered after the write, reads the same cell: the byte lies
+// in both answers' copies.
+TEST_F(LightsTest, RememberedSightAnswersFollowTheLastByteOfACornerAtAPageEnd) {
+    struct Case {
+        uint32_t before_page_end;  // of the corner's first byte
+        float d_from;              // 16 or 1, the z of corner d before the write
+        bool second_sight;         // the second light tests its line of sight
+    };
+    const Case cases[] = {{12, 16, false}, {12, 1, true}, {8, 16, false}, {8, 1, false}, {8, 16, true},
+                          {4, 1, true},    {4096, 16, false}, {4096, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before_page_end << " bytes before a page's end, d.z " << c.d_from
+                                        << (c.second_sight ? ", two lines of sight" : ""));
+        objtest::HostGrid g(16, 16, 1.0f);
+        for (const auto& t : objtest::wall_x(8.0f, 1.0f, 0.0f, 16.0f)) g.list(3, 8, g.add(t));
+        const uint32_t grid = g.build();
+        const uint32_t third = kit::r32(grid + game::mem::collision_grid::triangles) + 32 + 8;  // a, c, d's pointer to d
+        const uint32_t d = kit::alloc(2 * 4096, 4096) + 4096 - c.before_page_end;
+        for (uint32_t i = 0; i < 12; i += 4) kit::w32(d + i, kit::r32(kit::r32(third) + i));
+        kit::w32(third, d);
+        kit::wf32(d + 8, c.d_from);
+        const uint32_t table = new_light_table();
+        const uint32_t second = kit::call(game::LightAdd, table, 0, objtest::floats({1, 1, 8}), 10.0f, 0, 0, rgba(200, 0, 0, 255), 0).u32();
+        const uint32_t light = kit::call(game::LightAdd, table, 0, objtest::floats({12, 1, 8}), 10.0f, 0, 0, rgba(0, 200, 0, 255), 0).u32();
+        kit::call(game::LightSetFlags, light, game::mem::light_slot::sight);
+        const uint32_t model = kit::alloc(16), point = objtest::floats({4, 1, 8});
+        auto pass = [&] { return lights_added([&] { kit::call(game::ApplyLights, model, grid, point, table, 2, 1); }); };
+        pass();
+        pass();  // asked again: remembered from here on
+        if (c.second_sight) kit::call(game::LightSetFlags, second, game::mem::light_slot::sight);
+        const Lighting before = pass();
+        // 16.0f is 0x41800000, 1.0f 0x3F800000.
+        expect_pass_follows(pass, before, [&] { kit::w8(d + 8, c.d_from == 16 ? 0x3F : 0x41); });
+    }
+}
+
+// The same wall in cell (3, 8) and the light at (12, 1, 8) over two models behind it, at
+// (4, 1, 8) and (4, 1, 7): both sight lines meet the wall's plane inside a, c, d while d lies at
+// z = 16, outside it once d is at z = 1. The first model's answer is remembered, corner d is
+// written, the second model's answer is remembered over the written corner, then d is written
+// back: the second answer must follow the write back, so the copy it is compared with must
+// hold what its own cast read, not what the first answer's cast read.
+TEST_F(LightsTest, RememberedSightAnswersFollowACornerWrittenBack) {
+    for (const float d_from : {16.0f, 1.0f}) {
+        SCOPED_TRACE(testing::Message() << "d.z " << d_from);
+        objtest::HostGrid g(16, 16, 1.0f);
+        for (const auto& t : objtest::wall_x(8.0f, 1.0f, 0.0f, 16.0f)) g.list(3, 8, g.add(t));
+        const uint32_t grid = g.build();
+        const uint32_t corner = kit::r32(kit::r32(grid + game::mem::collision_grid::triangles) + 32 + 8) + 8;  // a, c, d's third
+        kit::wf32(corner, d_from);
+        const uint32_t table = new_light_table();
+        const uint32_t light = kit::call(game::LightAdd, table, 0, objtest::floats({12, 1, 8}), 10.0f, 0, 0, rgba(0, 200, 0, 255), 0).u32();
+        kit::call(game::LightSetFlags, light, game::mem::light_slot::sight);
+        const uint32_t model = kit::alloc(16), first = objtest::floats({4, 1, 8}), second = objtest::floats({4, 1, 7});
+        auto pass = [&](uint32_t point) {
+            return lights_added([&] { kit::call(game::ApplyLights, model, grid, point, table, 1, 1); });
+        };
+        pass(first);
+        pass(first);  // asked again: remembered from here on
+        kit::wf32(corner, d_from == 16.0f ? 1.0f : 16.0f);
+        pass(second);
+        const Lighting before = pass(second);  // remembered over the written corner
+        expect_pass_follows([&] { return pass(second); }, before, [&] { kit::wf32(corner, d_from); });
+    }
+}
+
 // The wall and the two lights above, both testing the line of sight, the first at (1, 1, 8)
 // (clear whatever the corner) with the wall's one cell at (3, 8) inside its cast: its question
 // finds that cell's block current before the second one is asked. Between the two questions of
