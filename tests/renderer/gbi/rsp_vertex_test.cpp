@@ -233,6 +233,40 @@ TEST_F(VertexTest, TextureCoordinatesScaleByJustBelowOne) {
     EXPECT_EQ(workload.texcoords[1], -1.0f);
 }
 
+TEST_F(VertexTest, TextureCoordinatesAreTheWholeProductRoundedOnce) {
+    // Each coordinate is its whole-number product with the scale, rounded once to a float at
+    // 2^-21: products past 24 bits round (to even at a tie), and a zero product is +0 whatever
+    // the coordinate's sign.
+    const struct {
+        int16_t s, t;
+        uint16_t scaleS, scaleT;
+    } cases[] = {
+        {32767, -32768, 0xFFFF, 0xFFFF},  // both extremes, far past 24 bits
+        {257, 259, 65281, 65281},          // 2^24 + 1 rounds down to even; 259 * 65281 rounds up
+        {12345, -12345, 0x8001, 0x8001},
+        {-1, -32768, 0, 0},                // zero scales: +0, not -0
+        {0, 0, 0xFFFF, 1},
+        {-7, 3, 3, 0x7FFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.s << " x " << c.scaleS << ", " << c.t << " x " << c.scaleT);
+        workload.reset();
+        vertex(verticesAt, 0, 0, 0, c.s, c.t);
+        vertex(verticesAt + 16, 1, 2, 3, c.t, c.s);
+        rsp().setTexture(0, 0, 1, c.scaleS, c.scaleT);
+        rsp().loadVertices(verticesAt, 2, 0);
+        const auto expected = [](int32_t v, uint16_t scale) {
+            const int32_t product = v * static_cast<int32_t>(scale);
+            return std::bit_cast<uint32_t>(static_cast<float>(static_cast<double>(product) / 2097152.0));
+        };
+        ASSERT_EQ(workload.texcoords.size(), 4u);
+        EXPECT_EQ(std::bit_cast<uint32_t>(workload.texcoords[0]), expected(c.s, c.scaleS));
+        EXPECT_EQ(std::bit_cast<uint32_t>(workload.texcoords[1]), expected(c.t, c.scaleT));
+        EXPECT_EQ(std::bit_cast<uint32_t>(workload.texcoords[2]), expected(c.t, c.scaleS));
+        EXPECT_EQ(std::bit_cast<uint32_t>(workload.texcoords[3]), expected(c.s, c.scaleT));
+    }
+}
+
 TEST_F(VertexTest, AChangedVertexThatATriangleUsesIsCopiedFirst) {
     rsp().setGeometryMode(0);
     rsp().loadVertices(verticesAt, 4, 0);
