@@ -412,7 +412,8 @@ void appendCopy(VertexArray<T>& v, size_t n, size_t per) {
 
 }  // namespace
 
-void RSP::modifyVertex(uint16_t slot, uint16_t kind, uint32_t value) {
+// Flattened: the slot's lookup is inline.
+[[gnu::flatten]] void RSP::modifyVertex(uint16_t slot, uint16_t kind, uint32_t value) {
     const int64_t recorded = recordedVertex(slot);
     if (recorded < 0) return;
     Workload* d = state->currentWorkload();
@@ -438,12 +439,15 @@ void RSP::modifyVertex(uint16_t slot, uint16_t kind, uint32_t value) {
         n = copy;
     }
     switch (kind) {
-    case 16:
-        for (uint32_t k = 0; k < 4; k++) d->normColors[4 * n + k] = static_cast<uint8_t>(value >> (24 - 8 * k));
+    case 16: {
+        // The word's bytes from the most significant, as a vertex load takes them.
+        const uint32_t rgba = __builtin_bswap32(value);
+        std::memcpy(d->normColors.data() + 4 * n, &rgba, 4);
         d->fogIndices[n] = 0;
         d->lightIndices[n] = 0;
         d->lightCounts[n] = 0;
         break;
+    }
     case 20:
         d->texcoords[2 * n] = static_cast<int16_t>(value >> 16) / 32.0f;
         d->texcoords[2 * n + 1] = static_cast<int16_t>(value & 0xFFFFu) / 32.0f;
