@@ -79,6 +79,17 @@ inline SlotHalves slotHalves(Words w) {
     return {__builtin_shuffle(w, low, Words{0, 4, 1, 5}) >> 16, __builtin_shuffle(w, low, Words{2, 6, 3, 7}) >> 16};
 }
 
+// a * b and a * c, each row of a split into its four lanes once for both products; every
+// element worked out as the matrix product works it out.
+inline void multiplyBoth(const Float4x4& a, const Float4x4& b, const Float4x4& c, Float4x4& ab, Float4x4& ac) {
+    for (int i = 0; i < 4; i++) {
+        const Float4 x = Float4::splat(a.r[i].x), y = Float4::splat(a.r[i].y);
+        const Float4 z = Float4::splat(a.r[i].z), w = Float4::splat(a.r[i].w);
+        ab.r[i] = ((b.r[0] * x + b.r[1] * y) + b.r[2] * z) + b.r[3] * w;
+        ac.r[i] = ((c.r[0] * x + c.r[1] * y) + c.r[2] * z) + c.r[3] * w;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- loaders
@@ -207,10 +218,11 @@ void RSP::recordWorldTransform() {
     const int32_t v = projectionStackSize - 1;
     Float4x4 world;
     if (modelViewProjChanged) {
-        modelViewProj = modelViewStack[t] * viewProjStack[v];
+        Float4x4 combined;
+        multiplyBoth(modelViewStack[t], viewProjStack[v], splitMatrix, combined, world);
+        modelViewProj = combined;
         modelViewProjChanged = 0;
         modelViewProjInserted = 0;
-        world = modelViewStack[t] * splitMatrix;
     } else if (modelViewProjInserted) {
         // The game wrote the combined matrix itself: the world transform is what remains of it
         // after the projection is taken out.

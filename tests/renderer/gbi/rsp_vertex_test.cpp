@@ -98,6 +98,33 @@ TEST_F(VertexTest, ALoadEndingOnTheLastSlotFillsIt) {
     }
 }
 
+TEST_F(VertexTest, ALoadRecordsTheCombinedAndWorldMatricesAsTheirProducts) {
+    // Dense fractions and a large translation, whose sums come out otherwise in another order,
+    // a split matrix that is not the identity, and a second load after the modelview changes:
+    // each matrix bit for bit the product of its operands.
+    const Matrix modelview = {
+        {0.3f, -1.7f, 0.01f, 0}, {2.9f, 0.45f, -0.6f, 0}, {-0.33f, 1.1f, 0.7f, 0}, {1000.3f, -999.7f, 3.3331f, 1}};
+    const Matrix lens = {
+        {1.3f, 0.21f, -0.37f, 0.05f}, {-0.19f, 1.7f, 0.43f, -0.07f}, {0.11f, -0.29f, -1.01f, -1}, {3.3f, -1.9f, -2.02f, 0.37f}};
+    const Matrix split = {
+        {0.9f, 0.1f, -0.13f, 0}, {-0.1f, 0.9f, 0.17f, 0}, {0.23f, -0.31f, 1.1f, 0}, {0.777f, -0.213f, 0.333f, 1}};
+    floatMatrix(0x2000, split);
+    rsp().loadViewSplitMatrix(0x2000);
+    fixedMatrix(projectionAt, lens);
+    rsp().loadMatrix(projectionAt, mtxProjection | mtxLoad);
+    for (int load = 0; load < 2; load++) {
+        SCOPED_TRACE(load);
+        fixedMatrix(modelviewAt, load == 0 ? modelview : shifted);
+        rsp().loadMatrix(modelviewAt, mtxLoad);
+        rsp().loadVertices(verticesAt, 2, 0);
+        const Float4x4& top = rsp().modelViewStack[rsp().modelViewStackSize - 1];
+        const Float4x4 combined = top * rsp().viewProjStack[rsp().projectionStackSize - 1];
+        const float4x4 world = std::bit_cast<float4x4>(top * rsp().splitMatrix);
+        EXPECT_EQ(std::memcmp(&rsp().modelViewProj, &combined, sizeof combined), 0);
+        EXPECT_EQ(std::memcmp(&workload.worldTransforms.back(), &world, sizeof world), 0);
+    }
+}
+
 TEST_F(VertexTest, LightsFogAndLookAtAreRecordedOncePerChange) {
     light(0x2000, 0xFF8000, 0, 127, 0);
     light(0x2010, 0x00FF00, 127, 0, 0);
