@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "framebuffers/workload.h"
 #include "gbi/console_memory.h"
@@ -36,13 +37,57 @@ T* grow(std::vector<T, A>& v, size_t n) {
     return v.data() + at;
 }
 
-// Appends `n` copies of a 16-bit index, written four to a store where four fit.
-void appendFilled(VertexArray<uint16_t>& v, size_t n, uint16_t value) {
-    uint16_t* out = grow(v, n);
-    const uint64_t four = value * 0x0001000100010001ull;
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) std::memcpy(out + i, &four, 8);
-    for (; i < n; i++) out[i] = value;
+// Appends `n` copies of a value: eight bytes to a store from one register, then the rest by
+// halves.
+template <typename T, typename A>
+void appendFilled(std::vector<T, A>& v, size_t n, T value) {
+    static_assert(sizeof(T) <= 4 && std::is_trivially_copyable_v<T>);
+    uint8_t* out = reinterpret_cast<uint8_t*>(grow(v, n));
+    T copies[8 / sizeof(T)];
+    std::fill_n(copies, 8 / sizeof(T), value);
+    uint64_t pattern;
+    std::memcpy(&pattern, copies, 8);
+    size_t bytes = n * sizeof(T);
+    for (; bytes >= 8; bytes -= 8, out += 8) std::memcpy(out, &pattern, 8);
+    // What is left is a whole number of elements under eight bytes, and every part starts on one.
+    if (bytes & 4) {
+        std::memcpy(out, &pattern, 4);
+        out += 4;
+    }
+    if (bytes & 2) {
+        std::memcpy(out, &pattern, 2);
+        out += 2;
+    }
+    if (bytes & 1) std::memcpy(out, &pattern, 1);
+}
+
+// A vertex slot's four words in host order; the console halves are the words' high and low
+// halves, the high one first.
+using Words = simd::V4i;
+inline Words slotWords(const uint8_t* slot) {
+    Words w;
+    std::memcpy(&w, slot, 16);
+    return w;
+}
+// The slot's halves 0-3 (x, y, z and the flag) in `first` and 4-7 (s, t and two unused) in
+// `second`, each sign-extended.
+struct SlotHalves {
+    simd::V4i first, second;
+};
+inline SlotHalves slotHalves(Words w) {
+    const Words low = w << 16;
+    return {__builtin_shuffle(w, low, Words{0, 4, 1, 5}) >> 16, __builtin_shuffle(w, low, Words{2, 6, 3, 7}) >> 16};
+}
+
+// a * b and a * c, each row of a split into its four lanes once for both products; every
+// element worked out as the matrix product works it out.
+inline void multiplyBoth(const Float4x4& a, const Float4x4& b, const Float4x4& c, Float4x4& ab, Float4x4& ac) {
+    for (int i = 0; i < 4; i++) {
+        const Float4 x = Float4::splat(a.r[i].x), y = Float4::splat(a.r[i].y);
+        const Float4 z = Float4::splat(a.r[i].z), w = Float4::splat(a.r[i].w);
+        ab.r[i] = ((b.r[0] * x + b.r[1] * y) + b.r[2] * z) + b.r[3] * w;
+        ac.r[i] = ((c.r[0] * x + c.r[1] * y) + c.r[2] * z) + c.r[3] * w;
+    }
 }
 
 }  // namespace
@@ -173,10 +218,11 @@ void RSP::recordWorldTransform() {
     const int32_t v = projectionStackSize - 1;
     Float4x4 world;
     if (modelViewProjChanged) {
-        modelViewProj = modelViewStack[t] * viewProjStack[v];
+        Float4x4 combined;
+        multiplyBoth(modelViewStack[t], viewProjStack[v], splitMatrix, combined, world);
+        modelViewProj = combined;
         modelViewProjChanged = 0;
         modelViewProjInserted = 0;
-        world = modelViewStack[t] * splitMatrix;
     } else if (modelViewProjInserted) {
         // The game wrote the combined matrix itself: the world transform is what remains of it
         // after the projection is taken out.
@@ -246,29 +292,66 @@ void RSP::recordLights(uint32_t g) {
     // reached memory, and every copy would wait for them.
     float* positions = grow(d->positions, size_t{count} * 3);
     uint8_t* colors = grow(d->normColors, size_t{count} * 4);
+    float4* transformed = grow(d->transformedPositions, count);
+    float4* screen = grow(d->screenPositions, count);
+    float* texcoords = grow(d->texcoords, size_t{count} * 2);
+    appendFilled(d->viewProjIndices, count, viewProjIndex);
+    appendFilled(d->worldIndices, count, worldIndex);
+    appendFilled(d->fogIndices, count, fogIndex);
+    appendFilled(d->lightIndices, count, lightIndex);
+    appendFilled(d->lightCounts, count, lightCount);
+    appendFilled(d->lookAtIndices, count, lookAtIndex);
+    if (format != VertexFormat::Extended) {
+        // No second position.
+        appendFilled(d->positionDeltas, size_t{count} * 3, 0.0f);
+        appendFilled(d->texcoordDeltas, size_t{count} * 2, 0.0f);
+    }
+
+    // Transform and viewport mapping, four wide.
+    const RSPViewport& viewport = viewportStack[viewportStackSize - 1];
+    // Made in registers: built lane by lane in memory and read back whole, they would wait
+    // on the two halves' stores at every load.
+    const Float4 scale = Float4::fromVector(simd::V4{viewport.scale.x, -viewport.scale.y, viewport.scale.z, 0.0f});
+    const Float4 translate =
+        Float4::fromVector(simd::V4{viewport.translate.x, viewport.translate.y, viewport.translate.z, 0.0f});
+    auto transform = [&](uint32_t i, float x, float y, float z) {
+        const Float4 q = Float4(x, y, z, 1.0f) * modelViewProj;
+        transformed[i] = toPlain(q);
+        // w made +0 in the register.
+        screen[i] = toPlain(xyzOnly((q / q.w) * scale + translate));
+    };
+    // An extended position array replaces the positions before the transform reads them.
+    const bool positionArray = vertexArrays[0].enabled != 0;
+    const bool textureGen = (g & geometryLighting) && (g & geometryTextureGen);
+    const simd::V4 scales = {static_cast<float>(textureScaleS), static_cast<float>(textureScaleT), 0.0f, 0.0f};
+    uint32_t* indices = vertexIndices + first;
+    uint8_t* used = vertexUsed.flags + first;
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t* v = vertices[first + i];
-        positions[3 * i] = consoleHalf(v, 0);
-        positions[3 * i + 1] = consoleHalf(v, 2);
-        positions[3 * i + 2] = consoleHalf(v, 4);
+        const SlotHalves h = slotHalves(slotWords(v));
+        const simd::V4 p = __builtin_convertvector(h.first, simd::V4);
+        std::memcpy(positions + 3 * i, &p, 8);
+        positions[3 * i + 2] = p[2];
         // The four colour bytes in console order: the host-order word byte-swapped.
         uint32_t rgba;
         std::memcpy(&rgba, v + 12, 4);
         rgba = __builtin_bswap32(rgba);
         std::memcpy(colors + 4 * i, &rgba, 4);
-        vertexIndices[first + i] = static_cast<uint32_t>(n0 + i);
-        vertexUsed.reset(first + i);
-    }
-    appendFilled(d->viewProjIndices, count, viewProjIndex);
-    appendFilled(d->worldIndices, count, worldIndex);
-    appendFilled(d->fogIndices, count, fogIndex);
-    appendFilled(d->lightIndices, count, lightIndex);
-    std::fill_n(grow(d->lightCounts, count), count, lightCount);
-    appendFilled(d->lookAtIndices, count, lookAtIndex);
-    if (format != VertexFormat::Extended) {
-        // No second position.
-        std::fill_n(grow(d->positionDeltas, size_t{count} * 3), size_t{count} * 3, 0.0f);
-        std::fill_n(grow(d->texcoordDeltas, size_t{count} * 2), size_t{count} * 2, 0.0f);
+        indices[i] = static_cast<uint32_t>(n0 + i);
+        used[i] = 0;
+        if (!positionArray) transform(i, p[0], p[1], p[2]);
+        if (textureGen) {
+            // The shader generates the coordinates from the look-at vectors and these scales.
+            texcoords[2 * i] = textureScaleS;
+            texcoords[2 * i + 1] = textureScaleT;
+        } else {
+            // s10.5 times a 0.16 scale, by 2^-21. Both factors are exact floats, so their float
+            // product is the whole-number product rounded once; a zero product made +0 by the
+            // added zero, as a whole number has no sign of zero; then scaled by a power of two,
+            // which commutes with the rounding.
+            const simd::V4 st = (__builtin_convertvector(h.second, simd::V4) * scales + 0.0f) * 0x1p-21f;
+            std::memcpy(texcoords + 2 * i, &st, 8);
+        }
     }
 
     // Extended per-vertex arrays replace positions or deltas with floats from memory.
@@ -284,40 +367,9 @@ void RSP::recordLights(uint32_t g) {
             if (floats != nullptr) std::memcpy(target + 3 * m, floats, 12);
         }
     }
-
-    // Transform and viewport mapping, four wide.
-    float4* transformed = grow(d->transformedPositions, count);
-    float4* screen = grow(d->screenPositions, count);
-    const RSPViewport& viewport = viewportStack[viewportStackSize - 1];
-    // Made in registers: built lane by lane in memory and read back whole, they would wait
-    // on the two halves' stores at every load.
-    const Float4 scale = Float4::fromVector(simd::V4{viewport.scale.x, -viewport.scale.y, viewport.scale.z, 0.0f});
-    const Float4 translate =
-        Float4::fromVector(simd::V4{viewport.translate.x, viewport.translate.y, viewport.translate.z, 0.0f});
-    const float* p = d->positions.data() + n0 * 3;
-    for (uint32_t i = 0; i < count; i++) {
-        const Float4 q = Float4(p[3 * i], p[3 * i + 1], p[3 * i + 2], 1.0f) * modelViewProj;
-        transformed[i] = toPlain(q);
-        // w made +0 in the register.
-        screen[i] = toPlain(xyzOnly((q / q.w) * scale + translate));
-    }
-
-    float* texcoords = grow(d->texcoords, size_t{count} * 2);
-    if ((g & geometryLighting) && (g & geometryTextureGen)) {
-        // The shader generates the coordinates from the look-at vectors and these scales.
-        for (uint32_t i = 0; i < count; i++) {
-            texcoords[2 * i] = textureScaleS;
-            texcoords[2 * i + 1] = textureScaleT;
-        }
-    } else {
-        constexpr double unit = 1.0 / 2097152.0;  // 2^-21: s10.5 times a 0.16 scale
-        for (uint32_t i = 0; i < count; i++) {
-            const uint8_t* v = vertices[first + i];
-            const int32_t s = consoleHalf(v, 8) * static_cast<int32_t>(textureScaleS);
-            const int32_t t = consoleHalf(v, 10) * static_cast<int32_t>(textureScaleT);
-            texcoords[2 * i] = static_cast<float>(static_cast<double>(s) * unit);
-            texcoords[2 * i + 1] = static_cast<float>(static_cast<double>(t) * unit);
-        }
+    if (positionArray) {
+        const float* p = d->positions.data() + n0 * 3;
+        for (uint32_t i = 0; i < count; i++) transform(i, p[3 * i], p[3 * i + 1], p[3 * i + 2]);
     }
 }
 
@@ -372,7 +424,8 @@ void appendCopy(VertexArray<T>& v, size_t n, size_t per) {
 
 }  // namespace
 
-void RSP::modifyVertex(uint16_t slot, uint16_t kind, uint32_t value) {
+// Flattened: the slot's lookup is inline.
+[[gnu::flatten]] void RSP::modifyVertex(uint16_t slot, uint16_t kind, uint32_t value) {
     const int64_t recorded = recordedVertex(slot);
     if (recorded < 0) return;
     Workload* d = state->currentWorkload();
@@ -398,12 +451,15 @@ void RSP::modifyVertex(uint16_t slot, uint16_t kind, uint32_t value) {
         n = copy;
     }
     switch (kind) {
-    case 16:
-        for (uint32_t k = 0; k < 4; k++) d->normColors[4 * n + k] = static_cast<uint8_t>(value >> (24 - 8 * k));
+    case 16: {
+        // The word's bytes from the most significant, as a vertex load takes them.
+        const uint32_t rgba = __builtin_bswap32(value);
+        std::memcpy(d->normColors.data() + 4 * n, &rgba, 4);
         d->fogIndices[n] = 0;
         d->lightIndices[n] = 0;
         d->lightCounts[n] = 0;
         break;
+    }
     case 20:
         d->texcoords[2 * n] = static_cast<int16_t>(value >> 16) / 32.0f;
         d->texcoords[2 * n + 1] = static_cast<int16_t>(value & 0xFFFFu) / 32.0f;

@@ -98,6 +98,33 @@ TEST_F(VertexTest, ALoadEndingOnTheLastSlotFillsIt) {
     }
 }
 
+TEST_F(VertexTest, ALoadRecordsTheCombinedAndWorldMatricesAsTheirProducts) {
+    // Dense fractions and a large translation, whose sums come out otherwise in another order,
+    // a split matrix that is not the identity, and a second load after the modelview changes:
+    // each matrix bit for bit the product of its operands.
+    const Matrix modelview = {
+        {0.3f, -1.7f, 0.01f, 0}, {2.9f, 0.45f, -0.6f, 0}, {-0.33f, 1.1f, 0.7f, 0}, {1000.3f, -999.7f, 3.3331f, 1}};
+    const Matrix lens = {
+        {1.3f, 0.21f, -0.37f, 0.05f}, {-0.19f, 1.7f, 0.43f, -0.07f}, {0.11f, -0.29f, -1.01f, -1}, {3.3f, -1.9f, -2.02f, 0.37f}};
+    const Matrix split = {
+        {0.9f, 0.1f, -0.13f, 0}, {-0.1f, 0.9f, 0.17f, 0}, {0.23f, -0.31f, 1.1f, 0}, {0.777f, -0.213f, 0.333f, 1}};
+    floatMatrix(0x2000, split);
+    rsp().loadViewSplitMatrix(0x2000);
+    fixedMatrix(projectionAt, lens);
+    rsp().loadMatrix(projectionAt, mtxProjection | mtxLoad);
+    for (int load = 0; load < 2; load++) {
+        SCOPED_TRACE(load);
+        fixedMatrix(modelviewAt, load == 0 ? modelview : shifted);
+        rsp().loadMatrix(modelviewAt, mtxLoad);
+        rsp().loadVertices(verticesAt, 2, 0);
+        const Float4x4& top = rsp().modelViewStack[rsp().modelViewStackSize - 1];
+        const Float4x4 combined = top * rsp().viewProjStack[rsp().projectionStackSize - 1];
+        const float4x4 world = std::bit_cast<float4x4>(top * rsp().splitMatrix);
+        EXPECT_EQ(std::memcmp(&rsp().modelViewProj, &combined, sizeof combined), 0);
+        EXPECT_EQ(std::memcmp(&workload.worldTransforms.back(), &world, sizeof world), 0);
+    }
+}
+
 TEST_F(VertexTest, LightsFogAndLookAtAreRecordedOncePerChange) {
     light(0x2000, 0xFF8000, 0, 127, 0);
     light(0x2010, 0x00FF00, 127, 0, 0);
@@ -231,6 +258,40 @@ TEST_F(VertexTest, TextureCoordinatesScaleByJustBelowOne) {
     EXPECT_NEAR(workload.texcoords[0], 0.99998f, 1e-5f);
     EXPECT_NE(workload.texcoords[0], 1.0f);
     EXPECT_EQ(workload.texcoords[1], -1.0f);
+}
+
+TEST_F(VertexTest, TextureCoordinatesAreTheWholeProductRoundedOnce) {
+    // Each coordinate is its whole-number product with the scale, rounded once to a float at
+    // 2^-21: products past 24 bits round (to even at a tie), and a zero product is +0 whatever
+    // the coordinate's sign.
+    const struct {
+        int16_t s, t;
+        uint16_t scaleS, scaleT;
+    } cases[] = {
+        {32767, -32768, 0xFFFF, 0xFFFF},  // both extremes, far past 24 bits
+        {257, 259, 65281, 65281},          // 2^24 + 1 rounds down to even; 259 * 65281 rounds up
+        {12345, -12345, 0x8001, 0x8001},
+        {-1, -32768, 0, 0},                // zero scales: +0, not -0
+        {0, 0, 0xFFFF, 1},
+        {-7, 3, 3, 0x7FFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.s << " x " << c.scaleS << ", " << c.t << " x " << c.scaleT);
+        workload.reset();
+        vertex(verticesAt, 0, 0, 0, c.s, c.t);
+        vertex(verticesAt + 16, 1, 2, 3, c.t, c.s);
+        rsp().setTexture(0, 0, 1, c.scaleS, c.scaleT);
+        rsp().loadVertices(verticesAt, 2, 0);
+        const auto expected = [](int32_t v, uint16_t scale) {
+            const int32_t product = v * static_cast<int32_t>(scale);
+            return std::bit_cast<uint32_t>(static_cast<float>(static_cast<double>(product) / 2097152.0));
+        };
+        ASSERT_EQ(workload.texcoords.size(), 4u);
+        EXPECT_EQ(std::bit_cast<uint32_t>(workload.texcoords[0]), expected(c.s, c.scaleS));
+        EXPECT_EQ(std::bit_cast<uint32_t>(workload.texcoords[1]), expected(c.t, c.scaleT));
+        EXPECT_EQ(std::bit_cast<uint32_t>(workload.texcoords[2]), expected(c.t, c.scaleS));
+        EXPECT_EQ(std::bit_cast<uint32_t>(workload.texcoords[3]), expected(c.s, c.scaleT));
+    }
 }
 
 TEST_F(VertexTest, AChangedVertexThatATriangleUsesIsCopiedFirst) {
