@@ -104,7 +104,8 @@ void load_key(uint8_t* rdram, uint32_t values, uint32_t at) {
     std::memcpy(&row, &bits, 16);
     std::memcpy(&next, &next_bits, 16);
     const Float4 sums = row + next;
-    std::memcpy(&taken, kLanes[(mask & 0xC) >> 2], 16);
+    // The row for bits 2 and 3: (mask & 0xC) * 4 is the row's byte offset.
+    std::memcpy(&taken, reinterpret_cast<const uint8_t*>(kLanes) + 4 * (mask & 0xC), 16);
     std::memcpy(&sum_bits, &sums, 16);
     bits = (sum_bits & taken) | (bits & ~taken);
     std::memcpy(v, &bits, 16);
