@@ -313,6 +313,15 @@ template <size_t... B>
     if (mask & 0x1C0u) apply_bits(rdram, mask, node, data, track, weight, std::index_sequence<6, 7, 8>());
 }
 
+// each_channel, giving each channel's address and pointer.
+template <typename F>
+[[gnu::always_inline]] inline void each_channel_at(uint8_t* rdram, uint32_t record, F f) {
+    const uint32_t channels = mem_u32(rdram, record + mem::animation_record::channels);
+    const int32_t n = mem_s32(rdram, mem_u32(rdram, record + mem::animation_record::header) + mem::animation_header::channel_count);
+    Rec c = rec(rdram, channels);
+    for (int32_t i = 0; i < n; i++, c = c + mem::animation_channel::size) f(channels + mem::animation_channel::size * static_cast<uint32_t>(i), c);
+}
+
 // The frame's calls on channels, made in place while none of the functions is patched (with
 // the argument registers each call would leave), else called.
 struct ChannelCalls {
@@ -407,8 +416,7 @@ GAME_FUNC(UpdateModelAnimation) {
         uint32_t last_channel = 0, last_weight = 0;
         bool called = false;
         each_record(rdram, instance, [&](uint32_t record) {
-            each_channel(rdram, record, [&](uint32_t channel) {
-                const Rec c = rec(rdram, channel);
+            each_channel_at(rdram, record, [&](uint32_t channel, Rec c) {
                 for (uint32_t k = 0; k < steps; k++) step_tracks_at(rdram, ctx, c);
                 clear_targets_at(rdram, channel, c);
                 last_channel = channel, last_weight = 0, called = true;
@@ -417,8 +425,7 @@ GAME_FUNC(UpdateModelAnimation) {
         each_record(rdram, instance, [&](uint32_t record) {
             const uint32_t weight = mem_u32(rdram, record + mem::animation_record::weight);
             if (word_float(weight) == 0.0f) return;
-            each_channel(rdram, record, [&](uint32_t channel) {
-                const Rec c = rec(rdram, channel);
+            each_channel_at(rdram, record, [&](uint32_t channel, Rec c) {
                 if (rec(rdram, c.word(mem::animation_channel::description)).sword(desc::kind) == 1)
                     apply_to_node_at(rdram, c, word_float(weight));
                 else
