@@ -5,6 +5,7 @@
 // update steps each linked record's channels, clears their targets and adds back the
 // weighted values of every record.
 #include <cstring>
+#include <utility>
 
 #include "models/models.h"
 #include "objects/geometry.h"
@@ -89,6 +90,27 @@ void load_key(uint8_t* rdram, uint32_t values, uint32_t at) {
     if (mode >= 0 && mode <= 2) abi::call(func_80096BB4, rdram, ctx, at);
 }
 
+// The differences a key's mask names (bit 1 set), added to the track's four floats at `v`:
+// value 0 plus 1, then (bit 2) 1 plus 2, then (bit 3) 2 plus 3. Each sum is of two floats no
+// earlier sum has changed, so the four are added as one row and the lanes the mask leaves alone
+// are put back as they were.
+[[gnu::always_inline]] inline void add_differences(uint8_t* v, int32_t mask) {
+    static constexpr int32_t kLanes[4][4] = {{-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, 0, 0, 0}, {-1, -1, -1, 0}};
+    typedef int32_t Lanes __attribute__((vector_size(16)));
+    Lanes bits, next_bits, taken, sum_bits;
+    std::memcpy(&bits, v, 16);
+    next_bits = __builtin_shuffle(bits, Lanes{1, 2, 3, 3});
+    Float4 row, next;
+    std::memcpy(&row, &bits, 16);
+    std::memcpy(&next, &next_bits, 16);
+    const Float4 sums = row + next;
+    // The row for bits 2 and 3: (mask & 0xC) * 4 is the row's byte offset.
+    std::memcpy(&taken, reinterpret_cast<const uint8_t*>(kLanes) + 4 * (mask & 0xC), 16);
+    std::memcpy(&sum_bits, &sums, 16);
+    bits = (sum_bits & taken) | (bits & ~taken);
+    std::memcpy(v, &bits, 16);
+}
+
 // The step, the blend and the clearing run for every track and channel of every instance each
 // frame: they are inlined into the frame's loops (the compiler would otherwise call them).
 [[gnu::always_inline]] inline void step_track(uint8_t* rdram, recomp_context* ctx, uint32_t at) {
@@ -105,22 +127,7 @@ void load_key(uint8_t* rdram, uint32_t values, uint32_t at) {
         load_key(rdram, values, next);
     }
     const int32_t mask = mem_s16(rdram, mem_u32(rdram, at + mem::animation_track::key) + key::mask);
-    if (mask & 2) {
-        // Value 0 plus 1, then (bit 4) 1 plus 2, then (bit 8) 2 plus 3: each sum is of two
-        // floats no earlier sum has changed, so the four are added as one row and the lanes
-        // the mask leaves alone are put back as they were.
-        static constexpr int32_t kLanes[4][4] = {{-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, 0, 0, 0}, {-1, -1, -1, 0}};
-        typedef int32_t Lanes __attribute__((vector_size(16)));
-        const Float4 v = load_row(rdram, values);
-        const Float4 sums = v + __builtin_shuffle(v, Lanes{1, 2, 3, 3});
-        Lanes taken;
-        std::memcpy(&taken, kLanes[(mask >> 2) & 3], 16);
-        Lanes bits, sum_bits;
-        std::memcpy(&bits, &v, 16);
-        std::memcpy(&sum_bits, &sums, 16);
-        bits = (sum_bits & taken) | (bits & ~taken);
-        std::memcpy(&recomp::mem_u32(rdram, values), &bits, 16);
-    }
+    if (mask & 2) add_differences(reinterpret_cast<uint8_t*>(&mem_u32(rdram, values)), mask);
     mem_u16(rdram, at + mem::animation_track::counter) = static_cast<uint16_t>(counter + 1);
 }
 
@@ -170,6 +177,149 @@ void apply_to_floats(uint8_t* rdram, uint32_t channel, float weight) {
     }
     for (uint32_t b = 0; b < 32; b++)
         if (mask & (1u << b)) st(rdram, target + 4 * b, 0.0f);
+}
+
+// The frame's update in place reads each record through a host pointer to its first byte and
+// each field at its offset from it (a halfword where the word-swapped memory keeps it), rather
+// than working out every field's console address anew. The records lie on word boundaries (the
+// console reads their words whole), so a halfword's place in the word-swapped memory is the same
+// counted from the record's pointer as from its own address. The loads and stores, and their
+// order, are those of the functions it stands in for: a field is read again after any store
+// that might have changed it.
+struct Rec {
+    uint8_t* p;
+    uint32_t word(size_t o) const {
+        uint32_t v;
+        std::memcpy(&v, p + o, 4);
+        return v;
+    }
+    int32_t sword(size_t o) const { return static_cast<int32_t>(word(o)); }
+    int32_t half(size_t o) const {
+        int16_t v;
+        std::memcpy(&v, p + (o ^ 2), 2);
+        return v;
+    }
+    int32_t uhalf(size_t o) const {
+        uint16_t v;
+        std::memcpy(&v, p + (o ^ 2), 2);
+        return v;
+    }
+    float f(size_t o) const {
+        float v;
+        std::memcpy(&v, p + o, 4);
+        return v;
+    }
+    void put_word(size_t o, uint32_t v) const { std::memcpy(p + o, &v, 4); }
+    void put_half(size_t o, uint16_t v) const { std::memcpy(p + (o ^ 2), &v, 2); }
+    void put_f(size_t o, float v) const { std::memcpy(p + o, &v, 4); }
+    void add_weighted(size_t o, float weight, float v) const { put_f(o, f(o) + weight * v); }
+    Rec operator+(size_t o) const { return {p + o}; }
+};
+Rec rec(uint8_t* rdram, uint32_t a) { return {rdram + recomp::rdram_offset(a)}; }
+static_assert(mem::animation_track::header % 4 == 0 && mem::animation_track::key % 4 == 0 && mem::animation_track::values % 4 == 0 &&
+                  mem::animation_track::counter % 2 == 0 && mem::track_header::last_step % 2 == 0 && key::step % 2 == 0 &&
+                  key::mask % 2 == 0,
+              "the fields lie on their own boundaries within the record");
+
+// step_track, through the track's pointer.
+[[gnu::always_inline]] inline void step_track_at(uint8_t* rdram, recomp_context* ctx, Rec t, uint32_t at) {
+    namespace tr = mem::animation_track;
+    const uint32_t header = t.word(tr::header);
+    const int32_t counter = t.uhalf(tr::counter);
+    if (counter == rec(rdram, header).half(mem::track_header::last_step)) {
+        track_end(rdram, ctx, header, at);
+        return;
+    }
+    const uint32_t values = t.word(tr::values);
+    const uint32_t current = t.word(tr::key);
+    const Rec k = rec(rdram, current);
+    int32_t mask;
+    if (k.half(key::size + key::step) == counter) {
+        t.put_word(tr::key, current + key::size);
+        load_key(rdram, values, current + key::size);
+        mask = rec(rdram, t.word(tr::key)).half(key::mask);
+    } else {
+        mask = k.half(key::mask);
+    }
+    if (mask & 2) add_differences(rec(rdram, values).p, mask);
+    t.put_half(tr::counter, static_cast<uint16_t>(counter + 1));
+}
+
+// step_tracks: the tracks' address read once, their count again before each track.
+[[gnu::always_inline]] inline void step_tracks_at(uint8_t* rdram, recomp_context* ctx, Rec channel) {
+    uint32_t at = channel.word(mem::animation_channel::tracks);
+    Rec t = rec(rdram, at);
+    for (int32_t j = 0; rec(rdram, channel.word(mem::animation_channel::description)).sword(desc::track_count) > j; j++) {
+        step_track_at(rdram, ctx, t, at);
+        at += mem::animation_track::size;
+        t = t + mem::animation_track::size;
+    }
+}
+
+// The node's angle words that a node channel's mask names, each set bit's set to 0.0 in order
+// and each (its offset a constant) tested on its own.
+template <size_t... B>
+[[gnu::always_inline]] inline void clear_angles(Rec node, uint32_t mask, std::index_sequence<B...>) {
+    ((mask & (1u << B) ? node.put_f(mem::model_node::angles + 4 * B, 0.0f) : void()), ...);
+}
+// The rotation's bits, then the translation's and the scale's where the mask names any.
+[[gnu::always_inline]] inline void clear_angles(Rec node, uint32_t mask) {
+    clear_angles(node, mask, std::index_sequence<0, 1, 2>());
+    if (mask & 0x38u) clear_angles(node, mask, std::index_sequence<3, 4, 5>());
+    if (mask & 0x1C0u) clear_angles(node, mask, std::index_sequence<6, 7, 8>());
+}
+
+// clear_targets of a node channel, through the channel's pointer; a float run's as it is.
+[[gnu::always_inline]] inline void clear_targets_at(uint8_t* rdram, uint32_t channel_at, Rec channel) {
+    const Rec d = rec(rdram, channel.word(mem::animation_channel::description));
+    if (d.sword(desc::kind) != 1) {
+        clear_targets(rdram, channel_at);
+        return;
+    }
+    const uint32_t mask = d.word(desc::mask);
+    const Rec node = rec(rdram, channel.word(mem::animation_channel::target));
+    const Rec data = rec(rdram, node.word(mem::model_node::record));
+    std::memset(data.p + mem::model_node_record::accumulators, 0, mem::model_node_record::accumulators_size);
+    clear_angles(node, mask);
+}
+
+// apply_to_node's step for mask bit B, through the records' pointers, its targets' offsets
+// constants: the bit's track adds into the angle word and, for the rotation's and
+// translation's bits, into the difference accumulators; the next set bit takes the next track.
+template <size_t B>
+[[gnu::always_inline]] inline void apply_bit(uint8_t* rdram, uint32_t mask, Rec node, Rec data, Rec& track, float weight) {
+    if (!(mask & (1u << B))) return;
+    const Rec values = rec(rdram, track.word(mem::animation_track::values));
+    node.add_weighted(mem::model_node::angles + 4 * B, weight, values.f(0));
+    if constexpr (B < kDifferenceBits) {
+        data.add_weighted(kDifferences.first[B], weight, values.f(4));
+        data.add_weighted(kDifferences.second[B], weight, values.f(8));
+    }
+    track = track + mem::animation_track::size;
+}
+
+template <size_t... B>
+[[gnu::always_inline]] inline void apply_bits(uint8_t* rdram, uint32_t mask, Rec node, Rec data, Rec& track, float weight, std::index_sequence<B...>) {
+    (apply_bit<B>(rdram, mask, node, data, track, weight), ...);
+}
+// The rotation's bits, then the translation's and the scale's where the mask names any.
+[[gnu::always_inline]] inline void apply_to_node_at(uint8_t* rdram, Rec channel, float weight) {
+    const uint32_t mask = rec(rdram, channel.word(mem::animation_channel::description)).word(desc::mask);
+    const Rec node = rec(rdram, channel.word(mem::animation_channel::target));
+    const Rec data = rec(rdram, node.word(mem::model_node::record));
+    Rec track = rec(rdram, channel.word(mem::animation_channel::tracks));
+    apply_bits(rdram, mask, node, data, track, weight, std::index_sequence<0, 1, 2>());
+    if (mask & 0x38u) apply_bits(rdram, mask, node, data, track, weight, std::index_sequence<3, 4, 5>());
+    if (mask & 0x1C0u) apply_bits(rdram, mask, node, data, track, weight, std::index_sequence<6, 7, 8>());
+}
+
+// each_channel, giving each channel's address and pointer.
+template <typename F>
+[[gnu::always_inline]] inline void each_channel_at(uint8_t* rdram, uint32_t record, F f) {
+    const uint32_t channels = mem_u32(rdram, record + mem::animation_record::channels);
+    const int32_t n = mem_s32(rdram, mem_u32(rdram, record + mem::animation_record::header) + mem::animation_header::channel_count);
+    Rec c = rec(rdram, channels);
+    for (int32_t i = 0; i < n; i++, c = c + mem::animation_channel::size) f(channels + mem::animation_channel::size * static_cast<uint32_t>(i), c);
 }
 
 // The frame's calls on channels, made in place while none of the functions is patched (with
@@ -266,18 +416,18 @@ GAME_FUNC(UpdateModelAnimation) {
         uint32_t last_channel = 0, last_weight = 0;
         bool called = false;
         each_record(rdram, instance, [&](uint32_t record) {
-            each_channel(rdram, record, [&](uint32_t channel) {
-                for (uint32_t k = 0; k < steps; k++) step_tracks(rdram, ctx, channel);
-                clear_targets(rdram, channel);
+            each_channel_at(rdram, record, [&](uint32_t channel, Rec c) {
+                for (uint32_t k = 0; k < steps; k++) step_tracks_at(rdram, ctx, c);
+                clear_targets_at(rdram, channel, c);
                 last_channel = channel, last_weight = 0, called = true;
             });
         });
         each_record(rdram, instance, [&](uint32_t record) {
             const uint32_t weight = mem_u32(rdram, record + mem::animation_record::weight);
             if (word_float(weight) == 0.0f) return;
-            each_channel(rdram, record, [&](uint32_t channel) {
-                if (channel_kind(rdram, channel) == 1)
-                    apply_to_node(rdram, channel, word_float(weight));
+            each_channel_at(rdram, record, [&](uint32_t channel, Rec c) {
+                if (rec(rdram, c.word(mem::animation_channel::description)).sword(desc::kind) == 1)
+                    apply_to_node_at(rdram, c, word_float(weight));
                 else
                     apply_to_floats(rdram, channel, word_float(weight));
                 last_channel = channel, last_weight = weight, called = true;

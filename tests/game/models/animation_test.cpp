@@ -244,56 +244,125 @@ void apply_channel_as_built(uint8_t* rdram, recomp_context* ctx) {
     game::abi::call(node ? game::func_80096CA0 : game::func_80096C50, rdram, ctx, channel, weight);
 }
 
+// What a run of updates of an instance with two linked records leaves after each update: the
+// angle words and difference accumulators of the nodes, the float run (when there is one),
+// the frame, the argument registers and every track of both records with its floats. The run
+// starts from a reset, with the targets holding values a missing clear would leave.
+struct Update {
+    uint8_t steps;
+    float w1, w2;
+};
+std::vector<uint8_t> left_by_updates(uint32_t inst, uint32_t first, uint32_t second, const std::vector<uint32_t>& nodes,
+                                     uint32_t floats, const std::vector<Update>& updates) {
+    namespace m = game::mem;
+    auto add = [](std::vector<uint8_t>& out, const std::vector<uint8_t>& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); };
+    // Each track of the record, given its address.
+    auto each_track = [&](uint32_t record, auto f) {
+        const uint32_t channels = kit::r32(record + m::animation_record::channels);
+        const uint32_t count = kit::r32(kit::r32(record + m::animation_record::header) + m::animation_header::channel_count);
+        for (uint32_t c = 0; c < count; c++) {
+            const uint32_t channel = channels + m::animation_channel::size * c;
+            const uint32_t tracks = kit::r32(channel + m::animation_channel::tracks);
+            const uint32_t n = kit::r32(kit::r32(channel + m::animation_channel::description) + m::channel_description::track_count);
+            for (uint32_t t = 0; t < n; t++) f(tracks + m::animation_track::size * t);
+        }
+    };
+    auto tracks_of = [&](uint32_t record, std::vector<uint8_t>& out) {
+        each_track(record, [&](uint32_t track) {
+            add(out, kit::read_bytes(track, m::animation_track::size));
+            add(out, kit::read_bytes(kit::r32(track + m::animation_track::values), 16));
+        });
+    };
+    std::vector<uint8_t> left;
+    // A restart sets only the floats its first key names: the others start from 0.0 each run.
+    for (const uint32_t record : {first, second})
+        each_track(record, [](uint32_t track) { objtest::put(kit::r32(track + m::animation_track::values), std::array<float, 4>{}); });
+    kit::call(game::ResetModelAnimation, inst);
+    for (const uint32_t node : nodes) {
+        const uint32_t data = kit::r32(node + m::model_node::record);
+        for (uint32_t i = 0; i < 9; i++) kit::wf32(node + m::model_node::angles + 4 * i, 100.0f + static_cast<float>(i));
+        for (uint32_t i = 0; i < 12; i++) kit::wf32(data + m::model_node_record::accumulators + 4 * i, 7.0f);
+    }
+    if (floats != 0) objtest::put(floats, std::array<float, 4>{9, 42, 9, 9});
+    for (const auto& u : updates) {
+        kit::wf32(first + m::animation_record::weight, u.w1);
+        kit::wf32(second + m::animation_record::weight, u.w2);
+        kit::w8(inst + m::model_instance::anim_steps, u.steps);
+        kit::call(game::UpdateModelAnimation, inst);
+        const recomp_context& c = kit::last_context();
+        for (const uint32_t node : nodes) {
+            add(left, kit::read_bytes(node + m::model_node::angles, 36));
+            add(left, kit::read_bytes(kit::r32(node + m::model_node::record) + m::model_node_record::accumulators, 48));
+        }
+        if (floats != 0) add(left, kit::read_bytes(floats, 16));
+        add(left, kit::read_bytes(inst + m::model_instance::frame, 2));
+        for (uint32_t r = 4; r < 8; r++)
+            for (uint32_t b = 0; b < 8; b++) left.push_back(static_cast<uint8_t>(c.gpr[r] >> (8 * b)));
+        tracks_of(first, left);
+        tracks_of(second, left);
+    }
+    return left;
+}
+
+// The same updates with the callees in place and called one by one (ApplyChannel as built
+// in its place makes the update call them).
+void expect_in_place_as_calls(uint32_t inst, uint32_t first, uint32_t second, const std::vector<uint32_t>& nodes,
+                              uint32_t floats, const std::vector<Update>& updates) {
+    const std::vector<uint8_t> in_place = left_by_updates(inst, first, second, nodes, floats, updates);
+    kit::Doubles patch;
+    patch.replace(game::ApplyChannel, apply_channel_as_built);
+    const std::vector<uint8_t> called = left_by_updates(inst, first, second, nodes, floats, updates);
+    EXPECT_EQ(in_place, called);
+}
+
 // The update with its callees in place leaves what the calls one by one leave: the targets,
 // every track, the frame and the argument registers (set once, at the end, in place), over
 // updates of one step and of several that pass keys and the animation's end, with one record
 // of weight 0 and with both.
 TEST_F(BlendTest, UpdateInPlaceLeavesWhatTheCallsLeave) {
-    const struct {
-        uint8_t steps;
-        float w1, w2;
-    } updates[] = {{1, 0.5f, 0.25f}, {3, 0.75f, 0.0f}, {10, 0.0f, 0.0f}, {4, 0.0f, 1.5f}, {1, -2.0f, 0.5f}};
-    auto tracks_of = [](uint32_t record, std::vector<uint8_t>& out) {
-        const uint32_t channels = kit::r32(record + game::mem::animation_record::channels);
-        const uint32_t count = kit::r32(kit::r32(record + game::mem::animation_record::header) + game::mem::animation_header::channel_count);
-        for (uint32_t c = 0; c < count; c++) {
-            const uint32_t channel = channels + game::mem::animation_channel::size * c;
-            const uint32_t tracks = kit::r32(channel + game::mem::animation_channel::tracks);
-            const uint32_t n = kit::r32(kit::r32(channel + game::mem::animation_channel::description) + game::mem::channel_description::track_count);
-            for (uint32_t t = 0; t < n; t++) {
-                const uint32_t track = tracks + game::mem::animation_track::size * t;
-                for (const auto& bytes : {kit::read_bytes(track, game::mem::animation_track::size),
-                                          kit::read_bytes(kit::r32(track + game::mem::animation_track::values), 16)})
-                    out.insert(out.end(), bytes.begin(), bytes.end());
+    expect_in_place_as_calls(inst_, first_, second_, {node_}, floats_,
+                             {{1, 0.5f, 0.25f}, {3, 0.75f, 0.0f}, {10, 0.0f, 0.0f}, {4, 0.0f, 1.5f}, {1, -2.0f, 0.5f}});
+}
+
+// The same over node channels of every group of mask bits (the rotation's, the translation's,
+// the scale's, alone and together, each bit alone in its group and with others), two channels
+// of one record and of both records on one node, and tracks whose keys name every pattern of
+// differences, held or restarted at their ends.
+TEST_F(ModelsTest, UpdateInPlaceLeavesWhatTheCallsLeaveForEveryMask) {
+    ModelDesc desc;
+    desc.nodes = {NodeDesc{}, NodeDesc{}, NodeDesc{}};
+    const int32_t model = add_model(desc);
+    const int16_t key_masks[] = {0xF, 0x2, 0x6, 0xA, 0xE, 0x3, 0x7, 0xB, 0x1, 0x4, 0x0, 0x8};
+    int serial = 0;
+    // A channel on node `target` with a track per set bit of `mask`, each track's keys and
+    // end taken in turn from the patterns above.
+    auto channel = [&](uint32_t target, uint32_t mask) {
+        Channel c{0, 1, target, mask, {}};
+        for (uint32_t bits = mask; bits != 0; bits &= bits - 1, serial++) {
+            std::vector<Key> keys;
+            for (int16_t k = 0; k < 3; k++) {
+                const int16_t key_mask = key_masks[(serial + 5 * k) % std::size(key_masks)];
+                std::vector<float> values;
+                for (int b = 0; b < 4; b++)
+                    if (key_mask & (1 << b)) values.push_back(0.5f * static_cast<float>(serial + 1) - static_cast<float>(b) * 0.375f + static_cast<float>(k));
+                keys.push_back({static_cast<int16_t>(1 + 2 * k), k == 0 ? static_cast<int16_t>(key_mask | 1) : key_mask, values});
             }
+            const int16_t last = static_cast<int16_t>(6 + serial % 3);
+            keys.push_back({last, 0, {}});
+            c.tracks.push_back(Track{last, serial % 2 == 0 ? 0 : 3, keys});
         }
+        return c;
     };
-    auto run = [&] {
-        std::vector<uint8_t> left;
-        kit::call(game::ResetModelAnimation, inst_);
-        for (uint32_t i = 0; i < 9; i++) kit::wf32(node_ + game::mem::model_node::angles + 4 * i, 100.0f + static_cast<float>(i));
-        for (uint32_t i = 0; i < 12; i++) kit::wf32(data_ + 0x140 + 4 * i, 7.0f);
-        objtest::put(floats_, std::array<float, 4>{9, 42, 9, 9});
-        for (const auto& u : updates) {
-            kit::wf32(first_ + game::mem::animation_record::weight, u.w1);
-            kit::wf32(second_ + game::mem::animation_record::weight, u.w2);
-            kit::w8(inst_ + game::mem::model_instance::anim_steps, u.steps);
-            kit::call(game::UpdateModelAnimation, inst_);
-            const recomp_context& c = kit::last_context();
-            for (const auto& bytes : {kit::read_bytes(node_ + game::mem::model_node::angles, 36), kit::read_bytes(data_ + 0x140, 48), kit::read_bytes(floats_, 16),
-                                      kit::read_bytes(inst_ + game::mem::model_instance::frame, 2)})
-                left.insert(left.end(), bytes.begin(), bytes.end());
-            for (uint32_t r = 4; r < 8; r++)
-                for (uint32_t b = 0; b < 8; b++) left.push_back(static_cast<uint8_t>(c.gpr[r] >> (8 * b)));
-            tracks_of(first_, left);
-            tracks_of(second_, left);
-        }
-        return left;
-    };
-    const std::vector<uint8_t> in_place = run();
-    kit::Doubles patch;
-    patch.replace(game::ApplyChannel, apply_channel_as_built);
-    EXPECT_EQ(in_place, run());
+    const int32_t a = add_animation({model, 9, {channel(1, 0x1FF), channel(2, 0x1C8), channel(0, 0x45), channel(1, 0x5)}});
+    const int32_t b = add_animation({model, 9, {channel(1, 0x3A), channel(2, 0x144), channel(0, 0x92)}});
+    open();
+    const uint32_t inst = kit::call(game::CreateModelInstance, model).u32();
+    const uint32_t first = load_private(a), second = load_private(b);
+    kit::call(game::LinkModelInstance, inst, first);
+    kit::call(game::LinkModelInstance, inst, second);
+    const uint32_t nodes = kit::r32(inst);
+    expect_in_place_as_calls(inst, first, second, {node(nodes, 0), node(nodes, 1), node(nodes, 2)}, 0,
+                             {{1, 0.5f, 0.25f}, {2, 0.75f, 0.0f}, {3, 0.0f, 1.5f}, {5, -2.0f, 0.5f}, {1, 1.0f, 1.0f}, {9, 0.3f, 0.7f}, {4, 1.25f, -0.5f}});
 }
 
 TEST_F(BlendTest, NoStepsPerUpdateChangesNothing) {
