@@ -160,12 +160,19 @@ bool RSP::runGrowsNoRectangle(const Workload& d, const FramebufferPair& pair) {
     // The conversions are monotonic: the bounds of the extremes are the merge of the bounds
     // of every position, and hold the bounds of any triangle of them.
     FixedRect extent;
+#if defined(__SSE2__)
+    if (e.folded != 0) _mm_storeu_si128(reinterpret_cast<__m128i*>(&extent), screenBoundsLanes(e.least, e.greatest, e.greatest));
+#else
     if (e.folded != 0) extent = triangleScreenBounds(e.least, e.greatest, e.greatest);
+#endif
     // Each triangle's covered rectangle lies within this, edge by edge, and is null when this is.
     const FixedRect within = extent.intersection(clipWithinScissor);
     if (within.isNull()) return true;
     // Merging a rectangle each of whose edges is on the inner side leaves one as it is.
-    return pair.colorRect.fullyContains(within) && (!triangleRun.depthUpdate || pair.depthRect.fullyContains(within));
+    auto holds = [&within](const FixedRect& r) {
+        return within.ulx >= r.ulx && within.uly >= r.uly && within.lrx <= r.lrx && within.lry <= r.lry;
+    };
+    return holds(pair.colorRect) && (!triangleRun.depthUpdate || holds(pair.depthRect));
 }
 
 [[gnu::always_inline]] inline void RSP::drawCheckedTriangle(Workload& d, uint32_t g, uint32_t (&corners)[3], uint32_t a,
@@ -362,7 +369,10 @@ namespace {
 // 32-bit words in host order: SlotsOfWords's slot(0) to slot(5) are bytes 2, 1, 0, 6, 5, 4.
 static_assert(std::endian::native == std::endian::little);
 [[gnu::always_inline]] inline uint32_t slotOfByte(DisplayListCursor c, uint32_t k) {
-    return uint32_t{reinterpret_cast<const uint8_t*>(c)[k]} >> 1;
+    uint32_t byte = reinterpret_cast<const uint8_t*>(c)[k];
+    // Kept a whole register: shifted as a byte, it would cost a further step to widen.
+    asm("" : "+r"(byte));
+    return byte >> 1;
 }
 
 // The least and greatest of the world matrix indices taken in, from a starting range.
