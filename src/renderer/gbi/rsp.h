@@ -368,9 +368,10 @@ private:
     bool drawCoveredPair(const Slots& slot);
     // drawCoveredPair of the words of each of the `n` commands from `c` on, the first under the
     // command serial as it stands and each later one under the next, up to the first it would
-    // refuse: the commands' serials counted, returns how many it drew.
+    // refuse, and also where the draw call has tiles, whose reach it widens once for all: the
+    // commands' serials counted, returns how many it drew.
     size_t drawCoveredPairs(DisplayListCursor c, size_t n);
-    size_t takeCoveredPairs(bool swap, DisplayListCursor c, size_t n, const uint16_t* world, size_t recorded, uint32_t* out,
+    size_t takeCoveredPairs(bool swap, bool tiles, DisplayListCursor c, size_t n, const Workload& d, uint32_t* out,
                             uint32_t& least, uint32_t& most);
     // drawTrianglePair past its covered-run path: out of line, so that path keeps a small frame.
     void drawTrianglePairChecked(uint32_t a0, uint32_t b0, uint32_t c0, uint32_t a1, uint32_t b1, uint32_t c1);

@@ -428,15 +428,83 @@ private:
 };
 #endif
 
+// The texture coordinates' reach over the corners taken in, as drawCheckedTriangle takes it
+// corner by corner (a corner past the coordinates recorded adds nothing), for one widening of
+// the draw call's tiles. The conversions to whole numbers are monotonic and send a coordinate
+// that is not a number to 0, so the least and greatest converted are the converted least and
+// greatest of the coordinates that are numbers, widened to 0 where any is not.
+#if defined(__SSE2__)
+class TileReach {
+public:
+    [[gnu::always_inline]] void take(const float* texcoords, size_t count, uint32_t n) {
+        if (size_t{2} * n + 1 >= count) return;
+        double pair;
+        std::memcpy(&pair, texcoords + 2 * size_t{n}, sizeof(pair));
+        const __m128 v = _mm_castpd_ps(_mm_set_sd(pair));  // s, t, 0, 0
+        unordered_ = _mm_or_ps(unordered_, _mm_cmpunord_ps(v, v));
+        // A lane that is not a number leaves the second operand.
+        least_ = _mm_min_ps(v, least_);
+        most_ = _mm_max_ps(v, most_);
+        any_ = true;
+    }
+    void widen(RDP& rdp) const {
+        if (!any_) return;
+        float least[4], most[4];
+        _mm_storeu_ps(least, least_);
+        _mm_storeu_ps(most, most_);
+        const int mask = _mm_movemask_ps(unordered_);
+        int32_t low[2], high[2];
+        for (int k = 0; k < 2; k++) {
+            low[k] = saturateToInt32(least[k]);
+            high[k] = saturateToInt32(ceilOf(most[k]));
+            if (mask & (1 << k)) {
+                low[k] = std::min(low[k], 0);
+                high[k] = std::max(high[k], 0);
+            }
+        }
+        rdp.extendTileBoundsTo(low[0], low[1], high[0], high[1]);
+    }
+
+private:
+    __m128 least_ = _mm_set1_ps(INFINITY), most_ = _mm_set1_ps(-INFINITY), unordered_ = _mm_setzero_ps();
+    bool any_ = false;
+};
+#else
+class TileReach {
+public:
+    void take(const float* texcoords, size_t count, uint32_t n) {
+        if (size_t{2} * n + 1 >= count) return;
+        const float s = texcoords[2 * size_t{n}], t = texcoords[2 * size_t{n} + 1];
+        lowS_ = std::min(lowS_, saturateToInt32(s));
+        lowT_ = std::min(lowT_, saturateToInt32(t));
+        highS_ = std::max(highS_, saturateToInt32(ceilOf(s)));
+        highT_ = std::max(highT_, saturateToInt32(ceilOf(t)));
+        any_ = true;
+    }
+    void widen(RDP& rdp) const {
+        if (any_) rdp.extendTileBoundsTo(lowS_, lowT_, highS_, highT_);
+    }
+
+private:
+    int32_t lowS_ = INT32_MAX, lowT_ = INT32_MAX, highS_ = INT32_MIN, highT_ = INT32_MIN;
+    bool any_ = false;
+};
+#endif
+
 }  // namespace
 
 // drawCoveredPair's lean step for each of the `n` commands from `c` on, up to the first whose
 // corners are not all recorded: the six indices of each written from `out` on, the used slots
 // marked, the world matrix range widened. Returns how many it took. The slots are read from the
 // commands where they are used (the marks may change any byte, so none is kept across them).
-[[gnu::always_inline]] inline size_t RSP::takeCoveredPairs(bool swap, DisplayListCursor c, size_t n, const uint16_t* world,
-                                                           size_t recorded, uint32_t* out, uint32_t& least, uint32_t& most) {
+[[gnu::always_inline]] inline size_t RSP::takeCoveredPairs(bool swap, bool tiles, DisplayListCursor c, size_t n,
+                                                           const Workload& d, uint32_t* out, uint32_t& least, uint32_t& most) {
+    const uint16_t* world = d.worldIndices.data();
+    const size_t recorded = d.worldIndices.size();
+    const float* texcoords = d.texcoords.data();
+    const size_t texcoordCount = d.texcoords.size();
     WorldRange range(least, most);
+    TileReach reach;
     const DisplayListCursor first = c, end = c + 2 * n;
     for (; c != end; c += 2, out += 6) {
         const uint32_t p0 = vertexIndices[slotOfByte(c, 2)], q0 = vertexIndices[slotOfByte(c, 1)];
@@ -451,6 +519,9 @@ private:
         out[4] = q1;
         out[5] = swap ? p1 : r1;
         range.take(world, p0, q0, r0, p1, q1, r1);
+        if (tiles) {
+            for (uint32_t corner : {p0, q0, r0, p1, q1, r1}) reach.take(texcoords, texcoordCount, corner);
+        }
         vertexUsed.set(slotOfByte(c, 2));
         vertexUsed.set(slotOfByte(c, 1));
         vertexUsed.set(slotOfByte(c, 0));
@@ -460,6 +531,8 @@ private:
     }
     least = range.least();
     most = range.most();
+    // Within a batch no step reads the tiles' reach: one widening takes every corner's.
+    if (tiles) reach.widen(*state->rdp);
     return static_cast<size_t>(c - first) / 2;
 }
 
@@ -467,7 +540,7 @@ size_t RSP::drawCoveredPairs(DisplayListCursor c, size_t n) {
     const uint64_t serial = state->commandSerial;
     DrawCall& drawCall = state->drawCall;
     if (!(state->walking && triangleRun.serial != 0 && serial - triangleRun.serial <= 1 && triangleRun.clipReady &&
-          triangleRun.coveredAlready && drawCall.tileCount == 0)) {
+          triangleRun.coveredAlready)) {
         return 0;
     }
     Workload& d = *triangleRun.workload;
@@ -479,11 +552,14 @@ size_t RSP::drawCoveredPairs(DisplayListCursor c, size_t n) {
     faces.resize(start + 6 * n);
     uint32_t least = drawCall.minWorldMatrix, most = drawCall.maxWorldMatrix;
     const bool swap = (triangleRun.geometry & cullBothMask) == cullFrontValue;
-    const uint16_t* world = d.worldIndices.data();
-    const size_t recorded = d.worldIndices.size();
     uint32_t* out = faces.data() + start;
-    const size_t taken = swap ? takeCoveredPairs(true, c, n, world, recorded, out, least, most)
-                              : takeCoveredPairs(false, c, n, world, recorded, out, least, most);
+    size_t taken;
+    if (drawCall.tileCount == 0) {
+        taken = swap ? takeCoveredPairs(true, false, c, n, d, out, least, most)
+                     : takeCoveredPairs(false, false, c, n, d, out, least, most);
+    } else {
+        taken = takeCoveredPairs(swap, true, c, n, d, out, least, most);
+    }
     faces.resize(start + 6 * taken);
     if (taken == 0) return 0;
     drawCall.minWorldMatrix = static_cast<uint16_t>(least);

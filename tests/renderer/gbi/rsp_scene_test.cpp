@@ -246,7 +246,9 @@ TEST_F(SceneTest, TrianglePairsOfACoveredRunDrawWhatSingleTrianglesDraw) {
 // commands give one by one outside a walk, triangle by triangle: in a run whose rectangles cover
 // all it draws and in one that grows them, under each culling, with a stale slot within the run,
 // with a quadrangle, a one-triangle command or a culling change between pairs, with the index
-// array's room running out within the run, and with the command budget ending the walk in it.
+// array's room running out within the run, with the command budget ending the walk in it, and
+// with a texture whose tiles' reach the run widens, also over coordinates that are not numbers,
+// too large to convert, or not recorded.
 TEST_F(ListSceneTest, RunsOfTrianglePairCommandsDrawWhatSingleTrianglesDraw) {
     constexpr uint32_t pair2 = 0x06, quad = 0x07, one = 0x05, cull = 0xD9, stale = 50;
     struct Step {
@@ -262,6 +264,8 @@ TEST_F(ListSceneTest, RunsOfTrianglePairCommandsDrawWhatSingleTrianglesDraw) {
         size_t room;          // free index slots when the list starts
         uint32_t budget = 0;  // commands the walk may run; 0: all
         std::vector<Step> steps;
+        bool textured = false;
+        bool oddCoordinates = false;  // not a number, too large, negative, and one not recorded
     } cases[] = {
         {"covered, no culling", true, 0, 256, 0, {a, b, c, d, a}},
         {"covered, cull back", true, cullBack, 256, 0, {a, b, c, d, a}},
@@ -274,6 +278,9 @@ TEST_F(ListSceneTest, RunsOfTrianglePairCommandsDrawWhatSingleTrianglesDraw) {
         {"room for a pair and a half after the first", true, 0, 6 + 6 + 5, 0, {a, b, c, d, a}},
         {"no room", true, cullFront, 0, 0, {a, b, c, d, a}},
         {"the budget ends the walk within a run", true, 0, 256, 3, {a, b, c, d, a}},
+        {"textured", true, cullFront, 256, 0, {a, b, c, d, a}, true},
+        {"textured, growing the rectangles", false, 0, 256, 0, {a, b, c, d, a}, true},
+        {"textured, odd coordinates", true, 0, 256, 0, {a, b, c, d, a}, true, true},
     };
     struct Drawn {
         std::vector<uint32_t> faces;
@@ -281,6 +288,7 @@ TEST_F(ListSceneTest, RunsOfTrianglePairCommandsDrawWhatSingleTrianglesDraw) {
         uint16_t leastWorld = 0, mostWorld = 0;
         std::array<uint8_t, RSP::vertexSlots> used{};
         FixedRect color, depth;
+        std::vector<std::array<int32_t, 4>> tileReach;
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -288,9 +296,12 @@ TEST_F(ListSceneTest, RunsOfTrianglePairCommandsDrawWhatSingleTrianglesDraw) {
             SetUp();
             buildScene();
             use(GBIKindF3DEX2);
+            if (k.textured) rsp().setTexture(0, 0, 1, 0x8000, 0x8000);
             // Slots 0-3 under the scene's modelview, 4-7 under one moved three units left.
             const int16_t corners[4][2] = {{0, 0}, {5, 0}, {0, 5}, {5, 5}};
-            for (int i = 0; i < 8; i++) vertex(verticesAt + 16 * i, corners[i % 4][0], corners[i % 4][1], 0);
+            for (int i = 0; i < 8; i++) {
+                vertex(verticesAt + 16 * i, corners[i % 4][0], corners[i % 4][1], 0, int16_t(40 * i - 100), int16_t(300 - 70 * i));
+            }
             const Matrix moved = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-3, 0, -10, 1}};
             fixedMatrix(modelviewAt + 0x40, moved);
             auto load = [&] {
@@ -311,6 +322,17 @@ TEST_F(ListSceneTest, RunsOfTrianglePairCommandsDrawWhatSingleTrianglesDraw) {
                 load();
             }
             rsp().modifyGeometryMode(~cullBoth & 0xFFFFFFu, k.cull);
+            // The list's own draw call reads texel 0: one tile, reached by the list's corners alone.
+            if (k.textured) rdp().setCombine(1);
+            if (k.oddCoordinates) {
+                // Every s above 0, so that the one that is not a number moves the least to 0.
+                auto& st = workload.texcoords;
+                for (size_t i = 0; i < st.size(); i += 2) st[i] += 10.0f;
+                st[2 * rsp().vertexIndices[5]] = std::numeric_limits<float>::quiet_NaN();
+                st[2 * rsp().vertexIndices[1] + 1] = 3e9f;
+                st[2 * rsp().vertexIndices[6] + 1] = -3e9f;
+                st.resize(2 * rsp().vertexIndices[7]);  // the last vertex has none
+            }
             std::vector<uint32_t>& faces = workload.faceIndices;
             std::vector<uint32_t> roomy;
             roomy.reserve(faces.size() + k.room);
@@ -357,6 +379,7 @@ TEST_F(ListSceneTest, RunsOfTrianglePairCommandsDrawWhatSingleTrianglesDraw) {
             std::copy(std::begin(rsp().vertexUsed.flags), std::end(rsp().vertexUsed.flags), drawn.used.begin());
             drawn.color = pair().colorRect;
             drawn.depth = pair().depthRect;
+            for (const auto& tile : workload.drawCallTiles) drawn.tileReach.push_back({tile.minS, tile.minT, tile.maxS, tile.maxT});
             return drawn;
         };
         const Drawn plain = draw(false);
@@ -370,6 +393,8 @@ TEST_F(ListSceneTest, RunsOfTrianglePairCommandsDrawWhatSingleTrianglesDraw) {
         EXPECT_EQ(walked.used, plain.used);
         EXPECT_EQ(walked.color, plain.color);
         EXPECT_EQ(walked.depth, plain.depth);
+        EXPECT_EQ(walked.tileReach, plain.tileReach);
+        EXPECT_EQ(plain.tileReach.empty(), !k.textured);
     }
 }
 
