@@ -148,7 +148,19 @@ void branchZ(RendererState* state, DisplayListCursor* cursor) {
 }
 
 void triangle2(RendererState* state, DisplayListCursor* cursor) {
-    stateRsp(state).drawTrianglePairOfWords((*cursor)[0], (*cursor)[1]);
+    const DisplayListCursor c = *cursor;
+    const DisplayListCursor end = state->walkRunEnd;
+    if (end == nullptr) {
+        stateRsp(state).drawTrianglePairOfWords(c[0], c[1]);
+        return;
+    }
+    // Within a walk, the two-triangle commands that follow are drawn here too: a run of them
+    // shares its checks.
+    const DisplayListCursor last = stateRsp(state).drawTrianglePairsOfCommands(c, end);
+    if (last != c) {
+        *cursor = last;
+        state->walkTookCommands = true;
+    }
 }
 
 void modifyVertex(RendererState* state, DisplayListCursor* cursor) {

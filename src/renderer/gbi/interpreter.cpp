@@ -96,6 +96,7 @@ DisplayListCursor walkUnderOneSet(RendererState* s, const GBIHandler* table, uin
                                   DisplayListCursor c, WalkBounds& bounds) {
     DisplayListCursor runStart = c;
     DisplayListCursor runEnd = bounds.runEnd(c);
+    s->walkRunEnd = runEnd;
     for (;;) {
         const uint32_t op = opcodeOf(c);
         // The extended opcode comes before the set's own command at that byte.
@@ -111,6 +112,12 @@ DisplayListCursor walkUnderOneSet(RendererState* s, const GBIHandler* table, uin
             DisplayListCursor moved = c - 2;
             s->commandSerial++;
             handler(s, &moved);
+            if (__builtin_expect(moved != c - 2, 0) && s->walkTookCommands) {
+                // The handler ran the commands up to `moved` too, all within this run.
+                s->walkTookCommands = false;
+                c = moved + 2;
+                moved = c - 2;
+            }
             if (__builtin_expect(s->walkInterrupted, 0)) {
                 bounds.spend(runStart, c);
                 if (s->walkStopped || moved == nullptr) return nullptr;
@@ -125,6 +132,7 @@ DisplayListCursor walkUnderOneSet(RendererState* s, const GBIHandler* table, uin
                 if (!bounds.allow(s, c)) return nullptr;
                 runStart = c;
                 runEnd = bounds.runEnd(c);
+                s->walkRunEnd = runEnd;
                 continue;
             }
         }
@@ -133,6 +141,7 @@ DisplayListCursor walkUnderOneSet(RendererState* s, const GBIHandler* table, uin
             if (!bounds.allow(s, c)) return nullptr;
             runStart = c;
             runEnd = bounds.runEnd(c);
+            s->walkRunEnd = runEnd;
         }
     }
 }
@@ -155,7 +164,10 @@ double Interpreter::processDisplayLists(uint32_t dlAddress, DisplayListCursor cu
     struct Walking {
         RendererState* s;
         explicit Walking(RendererState* state) : s(state) { s->walking = true; }
-        ~Walking() { s->walking = false; }
+        ~Walking() {
+            s->walking = false;
+            s->walkRunEnd = nullptr;
+        }
     } walking(s);
     // The command set and the extended opcode are held while no handler interrupts the walk
     // (`walkInterrupted`: a microcode load, a new extended opcode, a stop).

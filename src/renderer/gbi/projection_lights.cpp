@@ -68,30 +68,13 @@ void Projection::indexLightSamples() {
     }
 }
 
-void Projection::addLightSample(const RSP& rsp, uint32_t index, bool skipPointLights) {
-    if (index >= 8) return;
-    if (skipPointLights && lightByte(rsp, index, 3) != 0) return;
-    // The same colour and direction as this slot's last record: the same sample takes the same
-    // amounts (the first sample of a direction stays the first).
-    // Console bytes 0-2 and 8-10 are the high three bytes of the record's first and third
-    // host-order words; the low bytes are set, so no record is 0.
-    uint32_t first, third;
-    std::memcpy(&first, rsp.lights[index], 4);
-    std::memcpy(&third, rsp.lights[index] + 8, 4);
-    const uint64_t record = uint64_t{first | 0xFFu} << 32 | (third | 0xFFu);
-    LightSampleMemo& memo = lightSampleMemos[index];
-    if (memo.record == record && memo.slot - 1u < lightSamples.size()) {
-        LightSample& s = lightSamples[memo.slot - 1];
-        if (std::bit_cast<uint32_t>(s.direction.x) == std::bit_cast<uint32_t>(memo.direction.x) &&
-            std::bit_cast<uint32_t>(s.direction.y) == std::bit_cast<uint32_t>(memo.direction.y) &&
-            std::bit_cast<uint32_t>(s.direction.z) == std::bit_cast<uint32_t>(memo.direction.z)) {
-            s.colorSum.x += memo.red;
-            s.colorSum.y += memo.green;
-            s.colorSum.z += memo.blue;
-            s.weight += memo.weight;
-            return;
-        }
-    }
+namespace {
+
+// addLightSample past the remembered record: the colour and direction worked out, added to the
+// first sample of that direction or to a new one, and remembered. Out of line, so that the
+// remembered case keeps a small frame.
+[[gnu::noinline]] void addLightSampleOfRecord(Projection& projection, const RSP& rsp, uint32_t index, uint64_t record) {
+    Projection::LightSampleMemo& memo = projection.lightSampleMemos[index];
     const float r = lightByte(rsp, index, 0) / 255.0f;
     const float g = lightByte(rsp, index, 1) / 255.0f;
     const float b = lightByte(rsp, index, 2) / 255.0f;
@@ -101,12 +84,12 @@ void Projection::addLightSample(const RSP& rsp, uint32_t index, bool skipPointLi
     d.z = static_cast<int8_t>(lightByte(rsp, index, 10)) / 127.0f;
     const float w = r * r + g * g + b * b;
     // The first sample of an equal direction takes the colour.
-    indexLightSamples();
+    projection.indexLightSamples();
     uint32_t bits[3];
     const bool comparable = directionBits(d, bits);
     if (comparable) {
-        if (const uint32_t slot = lightSampleSlot(bits); slot != 0) {
-            LightSample& s = lightSamples[slot - 1];
+        if (const uint32_t slot = projection.lightSampleSlot(bits); slot != 0) {
+            LightSample& s = projection.lightSamples[slot - 1];
             s.colorSum.x += r * w;
             s.colorSum.y += g * w;
             s.colorSum.z += b * w;
@@ -119,10 +102,39 @@ void Projection::addLightSample(const RSP& rsp, uint32_t index, bool skipPointLi
     s.direction = d;
     s.colorSum = {r * w, g * w, b * w, 0.0f};
     s.weight = w;
-    lightSamples.push_back(s);
+    projection.lightSamples.push_back(s);
     // A direction that is not comparable is never found again: it gets a new sample each time.
-    if (comparable) memo = {record, static_cast<uint32_t>(lightSamples.size()), d, r * w, g * w, b * w, w};
+    if (comparable) memo = {record, static_cast<uint32_t>(projection.lightSamples.size()), d, r * w, g * w, b * w, w};
     // Indexed at the next look-up, with the table grown when it must.
+}
+
+}  // namespace
+
+void Projection::addLightSample(const RSP& rsp, uint32_t index, bool skipPointLights) {
+    if (index >= 8) return;
+    if (skipPointLights && lightByte(rsp, index, 3) != 0) return;
+    // The same colour and direction as this slot's last record: the same sample takes the same
+    // amounts (the first sample of a direction stays the first).
+    // Console bytes 0-2 and 8-10 are the high three bytes of the record's first and third
+    // host-order words; the low bytes are set, so no record is 0.
+    uint32_t first, third;
+    std::memcpy(&first, rsp.lights[index], 4);
+    std::memcpy(&third, rsp.lights[index] + 8, 4);
+    const uint64_t record = uint64_t{first | 0xFFu} << 32 | (third | 0xFFu);
+    const LightSampleMemo& memo = lightSampleMemos[index];
+    if (memo.record == record && memo.slot - 1u < lightSamples.size()) {
+        LightSample& s = lightSamples[memo.slot - 1];
+        if (std::bit_cast<uint32_t>(s.direction.x) == std::bit_cast<uint32_t>(memo.direction.x) &&
+            std::bit_cast<uint32_t>(s.direction.y) == std::bit_cast<uint32_t>(memo.direction.y) &&
+            std::bit_cast<uint32_t>(s.direction.z) == std::bit_cast<uint32_t>(memo.direction.z)) {
+            s.colorSum.x += memo.red;
+            s.colorSum.y += memo.green;
+            s.colorSum.z += memo.blue;
+            s.weight += memo.weight;
+            return;
+        }
+    }
+    addLightSampleOfRecord(*this, rsp, index, record);
 }
 
 void Projection::addAmbientSample(const RSP& rsp, uint32_t index) {

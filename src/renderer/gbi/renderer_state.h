@@ -336,6 +336,13 @@ struct RendererState {
     // between two of them (see RSP::drawTriangle).
     uint64_t commandSerial = 0;
     bool walking = false;
+    // While walking, the end of the commands the walk may still run from the running one on
+    // (within the memory image and the budget); null otherwise. A handler may take the commands
+    // after its own up to there: it counts each in `commandSerial`, leaves the cursor on the
+    // last it took and sets `walkTookCommands`, and the walk goes on after it as if it had run
+    // them one by one.
+    DisplayListCursor walkRunEnd = nullptr;
+    bool walkTookCommands = false;
     // The words the microcodes' RDP half commands store for the command after them.
     uint32_t rdpHalf1 = 0;
     uint32_t rdpHalf2 = 0;

@@ -167,6 +167,11 @@ struct RSP {
     // drawTrianglePair of the slots in bits 17-23, 9-15 and 1-7 of each of a command's two
     // words (w0 the first triangle's, w1 the second's).
     void drawTrianglePairOfWords(uint32_t w0, uint32_t w1);
+    // Within a walk, the command `first` and the commands right after it with its opcode, up to
+    // `end`, each drawn as drawTrianglePairOfWords draws its words: the first under the command
+    // serial as it stands, each later one counted in it first, as the walk would count it.
+    // Returns the last command drawn.
+    DisplayListCursor drawTrianglePairsOfCommands(DisplayListCursor first, DisplayListCursor end);
     // raw = false: a, b, c are vertex-buffer slots; raw = true: draw-data vertex indices.
     void drawIndexedTriangle(uint32_t a, uint32_t b, uint32_t c, bool raw);
     void vertexTestZ(uint8_t slot);
@@ -361,6 +366,13 @@ private:
     // The step of a pair within a covered run, its six slots given by slot(0) to slot(5).
     template <typename Slots>
     bool drawCoveredPair(const Slots& slot);
+    // drawCoveredPair of the words of each of the `n` commands from `c` on, the first under the
+    // command serial as it stands and each later one under the next, up to the first it would
+    // refuse, and also where the draw call has tiles, whose reach it widens once for all: the
+    // commands' serials counted, returns how many it drew.
+    size_t drawCoveredPairs(DisplayListCursor c, size_t n);
+    size_t takeCoveredPairs(bool swap, bool tiles, DisplayListCursor c, size_t n, const Workload& d, uint32_t* out,
+                            uint32_t& least, uint32_t& most);
     // drawTrianglePair past its covered-run path: out of line, so that path keeps a small frame.
     void drawTrianglePairChecked(uint32_t a0, uint32_t b0, uint32_t c0, uint32_t a1, uint32_t b1, uint32_t c1);
     void drawTrianglePairCheckedOfWords(uint32_t w0, uint32_t w1);

@@ -2,6 +2,7 @@
 // on the current projection and texture state, and the framebuffer pair's drawn rectangles
 // grow by what the triangle covers on screen.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -159,12 +160,19 @@ bool RSP::runGrowsNoRectangle(const Workload& d, const FramebufferPair& pair) {
     // The conversions are monotonic: the bounds of the extremes are the merge of the bounds
     // of every position, and hold the bounds of any triangle of them.
     FixedRect extent;
+#if defined(__SSE2__)
+    if (e.folded != 0) _mm_storeu_si128(reinterpret_cast<__m128i*>(&extent), screenBoundsLanes(e.least, e.greatest, e.greatest));
+#else
     if (e.folded != 0) extent = triangleScreenBounds(e.least, e.greatest, e.greatest);
+#endif
     // Each triangle's covered rectangle lies within this, edge by edge, and is null when this is.
     const FixedRect within = extent.intersection(clipWithinScissor);
     if (within.isNull()) return true;
     // Merging a rectangle each of whose edges is on the inner side leaves one as it is.
-    return pair.colorRect.fullyContains(within) && (!triangleRun.depthUpdate || pair.depthRect.fullyContains(within));
+    auto holds = [&within](const FixedRect& r) {
+        return within.ulx >= r.ulx && within.uly >= r.uly && within.lrx <= r.lrx && within.lry <= r.lry;
+    };
+    return holds(pair.colorRect) && (!triangleRun.depthUpdate || holds(pair.depthRect));
 }
 
 [[gnu::always_inline]] inline void RSP::drawCheckedTriangle(Workload& d, uint32_t g, uint32_t (&corners)[3], uint32_t a,
@@ -351,8 +359,233 @@ void RSP::drawTrianglePair(uint32_t a0, uint32_t b0, uint32_t c0, uint32_t a1, u
 }
 
 void RSP::drawTrianglePairOfWords(uint32_t w0, uint32_t w1) {
-    if (drawCoveredPair(SlotsOfWords{w0, w1})) return;
-    drawTrianglePairCheckedOfWords(w0, w1);
+    const uint32_t command[2] = {w0, w1};
+    if (drawCoveredPairs(command, 1) == 0) drawTrianglePairCheckedOfWords(w0, w1);
+}
+
+namespace {
+
+// The slot in bits 1-7 of byte k (0 the lowest) of a command's words as the walk keeps them,
+// 32-bit words in host order: SlotsOfWords's slot(0) to slot(5) are bytes 2, 1, 0, 6, 5, 4.
+static_assert(std::endian::native == std::endian::little);
+[[gnu::always_inline]] inline uint32_t slotOfByte(DisplayListCursor c, uint32_t k) {
+    uint32_t byte = reinterpret_cast<const uint8_t*>(c)[k];
+    // Kept a whole register: shifted as a byte, it would cost a further step to widen.
+    asm("" : "+r"(byte));
+    return byte >> 1;
+}
+
+// The least and greatest of the world matrix indices taken in, from a starting range.
+#if defined(__SSE2__)
+// Six at a time in the lanes of a register, each index with its top bit flipped so that the
+// signed 16-bit least and greatest order them as unsigned numbers; every lane holds one of the
+// six, so all eight take part.
+class WorldRange {
+public:
+    WorldRange(uint32_t least, uint32_t most)
+        : least_(_mm_set1_epi16(static_cast<int16_t>(least ^ 0x8000u))),
+          most_(_mm_set1_epi16(static_cast<int16_t>(most ^ 0x8000u))) {}
+    [[gnu::always_inline]] void take(const uint16_t* world, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3, uint32_t i4,
+                                     uint32_t i5) {
+        __m128i v = _mm_set1_epi16(static_cast<int16_t>(world[i0]));
+        v = _mm_insert_epi16(v, world[i1], 1);
+        v = _mm_insert_epi16(v, world[i2], 2);
+        v = _mm_insert_epi16(v, world[i3], 3);
+        v = _mm_insert_epi16(v, world[i4], 4);
+        v = _mm_insert_epi16(v, world[i5], 5);
+        v = _mm_xor_si128(v, _mm_set1_epi16(INT16_MIN));
+        least_ = _mm_min_epi16(least_, v);
+        most_ = _mm_max_epi16(most_, v);
+    }
+    uint32_t least() const { return across(least_, _mm_min_epi16); }
+    uint32_t most() const { return across(most_, _mm_max_epi16); }
+
+private:
+    template <typename Pick>
+    static uint32_t across(__m128i v, Pick pick) {
+        v = pick(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+        v = pick(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+        v = pick(v, _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1)));
+        return (static_cast<uint32_t>(_mm_cvtsi128_si32(v)) & 0xFFFFu) ^ 0x8000u;
+    }
+    __m128i least_, most_;
+};
+#else
+class WorldRange {
+public:
+    WorldRange(uint32_t least, uint32_t most) : least_(least), most_(most) {}
+    void take(const uint16_t* world, uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3, uint32_t i4, uint32_t i5) {
+        for (uint32_t i : {i0, i1, i2, i3, i4, i5}) {
+            least_ = std::min<uint32_t>(least_, world[i]);
+            most_ = std::max<uint32_t>(most_, world[i]);
+        }
+    }
+    uint32_t least() const { return least_; }
+    uint32_t most() const { return most_; }
+
+private:
+    uint32_t least_, most_;
+};
+#endif
+
+// The texture coordinates' reach over the corners taken in, as drawCheckedTriangle takes it
+// corner by corner (a corner past the coordinates recorded adds nothing), for one widening of
+// the draw call's tiles. The conversions to whole numbers are monotonic and send a coordinate
+// that is not a number to 0, so the least and greatest converted are the converted least and
+// greatest of the coordinates that are numbers, widened to 0 where any is not.
+#if defined(__SSE2__)
+class TileReach {
+public:
+    [[gnu::always_inline]] void take(const float* texcoords, size_t count, uint32_t n) {
+        if (size_t{2} * n + 1 >= count) return;
+        double pair;
+        std::memcpy(&pair, texcoords + 2 * size_t{n}, sizeof(pair));
+        const __m128 v = _mm_castpd_ps(_mm_set_sd(pair));  // s, t, 0, 0
+        unordered_ = _mm_or_ps(unordered_, _mm_cmpunord_ps(v, v));
+        // A lane that is not a number leaves the second operand.
+        least_ = _mm_min_ps(v, least_);
+        most_ = _mm_max_ps(v, most_);
+        any_ = true;
+    }
+    void widen(RDP& rdp) const {
+        if (!any_) return;
+        float least[4], most[4];
+        _mm_storeu_ps(least, least_);
+        _mm_storeu_ps(most, most_);
+        const int mask = _mm_movemask_ps(unordered_);
+        int32_t low[2], high[2];
+        for (int k = 0; k < 2; k++) {
+            low[k] = saturateToInt32(least[k]);
+            high[k] = saturateToInt32(ceilOf(most[k]));
+            if (mask & (1 << k)) {
+                low[k] = std::min(low[k], 0);
+                high[k] = std::max(high[k], 0);
+            }
+        }
+        rdp.extendTileBoundsTo(low[0], low[1], high[0], high[1]);
+    }
+
+private:
+    __m128 least_ = _mm_set1_ps(INFINITY), most_ = _mm_set1_ps(-INFINITY), unordered_ = _mm_setzero_ps();
+    bool any_ = false;
+};
+#else
+class TileReach {
+public:
+    void take(const float* texcoords, size_t count, uint32_t n) {
+        if (size_t{2} * n + 1 >= count) return;
+        const float s = texcoords[2 * size_t{n}], t = texcoords[2 * size_t{n} + 1];
+        lowS_ = std::min(lowS_, saturateToInt32(s));
+        lowT_ = std::min(lowT_, saturateToInt32(t));
+        highS_ = std::max(highS_, saturateToInt32(ceilOf(s)));
+        highT_ = std::max(highT_, saturateToInt32(ceilOf(t)));
+        any_ = true;
+    }
+    void widen(RDP& rdp) const {
+        if (any_) rdp.extendTileBoundsTo(lowS_, lowT_, highS_, highT_);
+    }
+
+private:
+    int32_t lowS_ = INT32_MAX, lowT_ = INT32_MAX, highS_ = INT32_MIN, highT_ = INT32_MIN;
+    bool any_ = false;
+};
+#endif
+
+}  // namespace
+
+// drawCoveredPair's lean step for each of the `n` commands from `c` on, up to the first whose
+// corners are not all recorded: the six indices of each written from `out` on, the used slots
+// marked, the world matrix range widened. Returns how many it took. The slots are read from the
+// commands where they are used (the marks may change any byte, so none is kept across them).
+[[gnu::always_inline]] inline size_t RSP::takeCoveredPairs(bool swap, bool tiles, DisplayListCursor c, size_t n,
+                                                           const Workload& d, uint32_t* out, uint32_t& least, uint32_t& most) {
+    const uint16_t* world = d.worldIndices.data();
+    const size_t recorded = d.worldIndices.size();
+    const float* texcoords = d.texcoords.data();
+    const size_t texcoordCount = d.texcoords.size();
+    WorldRange range(least, most);
+    TileReach reach;
+    const DisplayListCursor first = c, end = c + 2 * n;
+    for (; c != end; c += 2, out += 6) {
+        const uint32_t p0 = vertexIndices[slotOfByte(c, 2)], q0 = vertexIndices[slotOfByte(c, 1)];
+        const uint32_t r0 = vertexIndices[slotOfByte(c, 0)], p1 = vertexIndices[slotOfByte(c, 6)];
+        const uint32_t q1 = vertexIndices[slotOfByte(c, 5)], r1 = vertexIndices[slotOfByte(c, 4)];
+        if (greater(greater(greater(p0, q0), greater(r0, p1)), greater(q1, r1)) >= recorded) break;
+        // Culling front faces winds each the other way.
+        out[0] = swap ? r0 : p0;
+        out[1] = q0;
+        out[2] = swap ? p0 : r0;
+        out[3] = swap ? r1 : p1;
+        out[4] = q1;
+        out[5] = swap ? p1 : r1;
+        range.take(world, p0, q0, r0, p1, q1, r1);
+        if (tiles) {
+            for (uint32_t corner : {p0, q0, r0, p1, q1, r1}) reach.take(texcoords, texcoordCount, corner);
+        }
+        vertexUsed.set(slotOfByte(c, 2));
+        vertexUsed.set(slotOfByte(c, 1));
+        vertexUsed.set(slotOfByte(c, 0));
+        vertexUsed.set(slotOfByte(c, 6));
+        vertexUsed.set(slotOfByte(c, 5));
+        vertexUsed.set(slotOfByte(c, 4));
+    }
+    least = range.least();
+    most = range.most();
+    // Within a batch no step reads the tiles' reach: one widening takes every corner's.
+    if (tiles) reach.widen(*state->rdp);
+    return static_cast<size_t>(c - first) / 2;
+}
+
+size_t RSP::drawCoveredPairs(DisplayListCursor c, size_t n) {
+    const uint64_t serial = state->commandSerial;
+    DrawCall& drawCall = state->drawCall;
+    if (!(state->walking && triangleRun.serial != 0 && serial - triangleRun.serial <= 1 && triangleRun.clipReady &&
+          triangleRun.coveredAlready)) {
+        return 0;
+    }
+    Workload& d = *triangleRun.workload;
+    std::vector<uint32_t>& faces = d.faceIndices;
+    const size_t start = faces.size();
+    // Only pairs with room for their six indices: the array never grows here.
+    n = std::min(n, (faces.capacity() - start) / 6);
+    if (n == 0) return 0;
+    faces.resize(start + 6 * n);
+    uint32_t least = drawCall.minWorldMatrix, most = drawCall.maxWorldMatrix;
+    const bool swap = (triangleRun.geometry & cullBothMask) == cullFrontValue;
+    uint32_t* out = faces.data() + start;
+    size_t taken;
+    if (drawCall.tileCount == 0) {
+        taken = swap ? takeCoveredPairs(true, false, c, n, d, out, least, most)
+                     : takeCoveredPairs(false, false, c, n, d, out, least, most);
+    } else {
+        taken = takeCoveredPairs(swap, true, c, n, d, out, least, most);
+    }
+    faces.resize(start + 6 * taken);
+    if (taken == 0) return 0;
+    drawCall.minWorldMatrix = static_cast<uint16_t>(least);
+    drawCall.maxWorldMatrix = static_cast<uint16_t>(most);
+    drawCall.triangleCount += static_cast<uint32_t>(2 * taken);
+    state->commandSerial = serial + taken - 1;
+    triangleRun.serial = serial + taken - 1;
+    return taken;
+}
+
+DisplayListCursor RSP::drawTrianglePairsOfCommands(DisplayListCursor first, DisplayListCursor end) {
+    const uint32_t op = opcodeOf(first);
+    size_t left = 1;
+    while (first + 2 * left < end && opcodeOf(first + 2 * left) == op) left++;
+    DisplayListCursor c = first;
+    for (;;) {
+        size_t taken = drawCoveredPairs(c, left);
+        if (taken == 0) {
+            drawTrianglePairCheckedOfWords(c[0], c[1]);
+            taken = 1;
+        }
+        c += 2 * taken;
+        left -= taken;
+        if (left == 0) return c - 2;
+        state->commandSerial++;
+    }
 }
 
 // Out of line: the covered step above then works out its slots where it reads them.

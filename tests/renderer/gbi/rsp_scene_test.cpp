@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "renderer/gbi/rsp_fixture.h"
+#include "renderer/gbi/command_fixture.h"
 
 namespace gbitest {
 namespace {
@@ -15,6 +15,7 @@ namespace {
 using namespace Prism;
 
 using SceneTest = RspTest;
+using ListSceneTest = CommandTest;
 
 TEST_F(SceneTest, ThreeVerticesAndOneTriangleLandOnScreenAndInTheRecords) {
     buildScene();
@@ -238,6 +239,162 @@ TEST_F(SceneTest, TrianglePairsOfACoveredRunDrawWhatSingleTrianglesDraw) {
             EXPECT_EQ(walked.color, plain.color);
             EXPECT_EQ(walked.depth, plain.depth);
         }
+    }
+}
+
+// A walked list takes a run of two-triangle commands together. What lands is what the same
+// commands give one by one outside a walk, triangle by triangle: in a run whose rectangles cover
+// all it draws and in one that grows them, under each culling, with a stale slot within the run,
+// with a quadrangle, a one-triangle command or a culling change between pairs, with the index
+// array's room running out within the run, with the command budget ending the walk in it, and
+// with a texture whose tiles' reach the run widens, also over coordinates that are not numbers,
+// too large to convert, or not recorded.
+TEST_F(ListSceneTest, RunsOfTrianglePairCommandsDrawWhatSingleTrianglesDraw) {
+    constexpr uint32_t pair2 = 0x06, quad = 0x07, one = 0x05, cull = 0xD9, stale = 50;
+    struct Step {
+        uint32_t op;
+        uint32_t slots[6];  // cull: the culling bits in slots[0]
+    };
+    const Step a = {pair2, {0, 1, 2, 1, 3, 2}}, b = {pair2, {4, 5, 6, 5, 4, 6}}, c = {pair2, {0, 5, 2, 4, 3, 7}},
+               d = {pair2, {6, 7, 1, 2, 0, 4}};
+    const struct {
+        const char* name;
+        bool covered;
+        uint32_t cull;
+        size_t room;          // free index slots when the list starts
+        uint32_t budget = 0;  // commands the walk may run; 0: all
+        std::vector<Step> steps;
+        bool textured = false;
+        bool oddCoordinates = false;  // not a number, too large, negative, and one not recorded
+    } cases[] = {
+        {"covered, no culling", true, 0, 256, 0, {a, b, c, d, a}},
+        {"covered, cull back", true, cullBack, 256, 0, {a, b, c, d, a}},
+        {"covered, cull front", true, cullFront, 256, 0, {a, b, c, d, a}},
+        {"growing the rectangles", false, 0, 256, 0, {a, b, c, d, a}},
+        {"a stale slot within the run", true, 0, 256, 0, {a, b, {pair2, {4, 5, stale, 5, 4, 6}}, d, {pair2, {stale, 1, 2, 1, 3, 2}}, a}},
+        {"a quadrangle and a one-triangle command between pairs", true, 0, 256, 0,
+         {a, b, {quad, {0, 1, 2, 0, 2, 3}}, c, {one, {7, 5, 6}}, d, a}},
+        {"culling changed between pairs", true, cullBack, 256, 0, {a, b, {cull, {cullFront}}, c, d}},
+        {"room for a pair and a half after the first", true, 0, 6 + 6 + 5, 0, {a, b, c, d, a}},
+        {"no room", true, cullFront, 0, 0, {a, b, c, d, a}},
+        {"the budget ends the walk within a run", true, 0, 256, 3, {a, b, c, d, a}},
+        {"textured", true, cullFront, 256, 0, {a, b, c, d, a}, true},
+        {"textured, growing the rectangles", false, 0, 256, 0, {a, b, c, d, a}, true},
+        {"textured, odd coordinates", true, 0, 256, 0, {a, b, c, d, a}, true, true},
+    };
+    struct Drawn {
+        std::vector<uint32_t> faces;
+        uint32_t triangles = 0, drawCalls = 0;
+        uint16_t leastWorld = 0, mostWorld = 0;
+        std::array<uint8_t, RSP::vertexSlots> used{};
+        FixedRect color, depth;
+        std::vector<std::array<int32_t, 4>> tileReach;
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto draw = [&](bool walked) {
+            SetUp();
+            buildScene();
+            use(GBIKindF3DEX2);
+            if (k.textured) rsp().setTexture(0, 0, 1, 0x8000, 0x8000);
+            // Slots 0-3 under the scene's modelview, 4-7 under one moved three units left.
+            const int16_t corners[4][2] = {{0, 0}, {5, 0}, {0, 5}, {5, 5}};
+            for (int i = 0; i < 8; i++) {
+                vertex(verticesAt + 16 * i, corners[i % 4][0], corners[i % 4][1], 0, int16_t(40 * i - 100), int16_t(300 - 70 * i));
+            }
+            const Matrix moved = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-3, 0, -10, 1}};
+            fixedMatrix(modelviewAt + 0x40, moved);
+            auto load = [&] {
+                rsp().loadMatrix(modelviewAt, mtxLoad);
+                rsp().loadVertices(verticesAt, 4, 0);
+                rsp().loadMatrix(modelviewAt + 0x40, mtxLoad);
+                rsp().loadVertices(verticesAt + 64, 4, 4);
+                rsp().vertexIndices[stale] = 1000;  // left from an emptied workload
+            };
+            load();
+            if (k.covered) {
+                // Every vertex drawn once: the rectangles cover all the list can draw.
+                for (uint32_t t : {0u, 1u, 2u, 1u, 2u, 3u, 4u, 5u, 6u, 5u, 6u, 7u}) rsp().vertexUsed.set(t);
+                rsp().drawTriangle(0, 1, 3);
+                rsp().drawTriangle(0, 2, 3);
+                rsp().drawTriangle(4, 5, 7);
+                rsp().drawTriangle(4, 6, 7);
+                load();
+            }
+            rsp().modifyGeometryMode(~cullBoth & 0xFFFFFFu, k.cull);
+            // The list's own draw call reads texel 0: one tile, reached by the list's corners alone.
+            if (k.textured) rdp().setCombine(1);
+            if (k.oddCoordinates) {
+                // Every s above 0, so that the one that is not a number moves the least to 0.
+                auto& st = workload.texcoords;
+                for (size_t i = 0; i < st.size(); i += 2) st[i] += 10.0f;
+                st[2 * rsp().vertexIndices[5]] = std::numeric_limits<float>::quiet_NaN();
+                st[2 * rsp().vertexIndices[1] + 1] = 3e9f;
+                st[2 * rsp().vertexIndices[6] + 1] = -3e9f;
+                st.resize(2 * rsp().vertexIndices[7]);  // the last vertex has none
+            }
+            std::vector<uint32_t>& faces = workload.faceIndices;
+            std::vector<uint32_t> roomy;
+            roomy.reserve(faces.size() + k.room);
+            roomy.assign(faces.begin(), faces.end());
+            faces.swap(roomy);
+            const size_t start = faces.size();
+            const size_t count = k.budget != 0 ? k.budget : k.steps.size() + 1;
+            if (walked) {
+                std::vector<uint32_t> list;
+                for (const Step& step : k.steps) {
+                    const uint32_t* t = step.slots;
+                    if (step.op == cull) {
+                        list.insert(list.end(), {cull << 24 | (~cullBoth & 0xFFFFFFu), t[0]});
+                    } else {
+                        list.push_back(step.op << 24 | t[0] << 17 | t[1] << 9 | t[2] << 1);
+                        list.push_back(step.op == one ? 0 : t[3] << 17 | t[4] << 9 | t[5] << 1);
+                    }
+                }
+                if (k.budget != 0) state->walkCommandBudget = k.budget;
+                uint32_t at = listAt;
+                for (uint32_t w : list) {
+                    words(at, {w});
+                    at += 4;
+                }
+                words(at, {0xDF000000u, 0});
+                interpreter->processDisplayLists(listAt, this->at(listAt));
+            } else {
+                for (size_t i = 0; i < k.steps.size() && i < count; i++) {
+                    const uint32_t* t = k.steps[i].slots;
+                    if (k.steps[i].op == cull) {
+                        rsp().modifyGeometryMode(~cullBoth & 0xFFFFFFu, t[0]);
+                        continue;
+                    }
+                    rsp().drawTriangle(t[0], t[1], t[2]);
+                    if (k.steps[i].op != one) rsp().drawTriangle(t[3], t[4], t[5]);
+                }
+            }
+            Drawn drawn;
+            drawn.faces.assign(faces.begin() + std::ptrdiff_t(start), faces.end());
+            drawn.triangles = state->drawCall.triangleCount;
+            drawn.drawCalls = pair().drawCallCount;
+            drawn.leastWorld = state->drawCall.minWorldMatrix;
+            drawn.mostWorld = state->drawCall.maxWorldMatrix;
+            std::copy(std::begin(rsp().vertexUsed.flags), std::end(rsp().vertexUsed.flags), drawn.used.begin());
+            drawn.color = pair().colorRect;
+            drawn.depth = pair().depthRect;
+            for (const auto& tile : workload.drawCallTiles) drawn.tileReach.push_back({tile.minS, tile.minT, tile.maxS, tile.maxT});
+            return drawn;
+        };
+        const Drawn plain = draw(false);
+        const Drawn walked = draw(true);
+        EXPECT_FALSE(plain.faces.empty());
+        EXPECT_EQ(walked.faces, plain.faces);
+        EXPECT_EQ(walked.triangles, plain.triangles);
+        EXPECT_EQ(walked.drawCalls, plain.drawCalls);
+        EXPECT_EQ(walked.leastWorld, plain.leastWorld);
+        EXPECT_EQ(walked.mostWorld, plain.mostWorld);
+        EXPECT_EQ(walked.used, plain.used);
+        EXPECT_EQ(walked.color, plain.color);
+        EXPECT_EQ(walked.depth, plain.depth);
+        EXPECT_EQ(walked.tileReach, plain.tileReach);
+        EXPECT_EQ(plain.tileReach.empty(), !k.textured);
     }
 }
 
