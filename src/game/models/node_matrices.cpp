@@ -3,6 +3,7 @@
 // the leading nodes sit directly under the root; the rest are reached through the roots of
 // their hierarchies. Node flags say which path computed a node this pass: 0x2 the camera or
 // a leading node, 0x10 the hierarchy walk.
+#include <algorithm>
 #include <cstring>
 
 #include "libs/math/math.h"
@@ -149,7 +150,12 @@ GAME_FUNC(UpdateModelNodeMatrices) {
     auto keep_if_apart = [&](uint32_t at, uint32_t size) {
         if (overlaps(at, size, trig_constants_first, trig_constants_size)) held = false;
     };
-    for (int32_t k = 0; k < leading && next < count; k++, next++) {
+    const int32_t stop = leading > 0 && next < count ? next + std::min(leading, count - next) : next;
+    for (; next < stop; next++) {
+        if (!(flags & 0x20u)) {
+            next = calls.leading_kind0_nodes(rdram, ctx, nodes, next, stop, root, w, trig, held);
+            if (next == stop) break;
+        }
         const uint32_t node = nodes + mem::model_node::size * static_cast<uint32_t>(next);
         const uint32_t data = data_of(rdram, node);
         const uint32_t direct = data + mem::model_node_record::direct;
