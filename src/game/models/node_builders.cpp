@@ -76,9 +76,12 @@ template <typename V, typename M>
 // see as it was). The rounding adds the negated downward constant where the function takes
 // the constant away: the same sum, and a NaN either way, which truncates to the same n. For an
 // angle whose lane of `below` is set (the sine's unreduced range) the sine's lane takes the
-// angle as it is and is not negated by n. Not for an angle of exponent 155 or more.
-template <int I>
+// angle as it is and is not negated by n; `all` says when every angle's lane is set, or clear,
+// as known beforehand. Not for an angle of exponent 155 or more.
+enum class Below { none, all, some };
+template <int I, Below all>
 [[gnu::always_inline]] inline Float4 sin_cos_lane(const TrigConstants& k, Float4 a, Ints below) {
+    if (all != Below::some) below = all == Below::all ? Ints{-1, -1, -1, 0} : Ints{0, 0, 0, 0};
     const Pair both = __builtin_ia32_cvtps2pd(splat<I>(a));
     const Pair v = (Pair)((Longs)both & Longs{-1, 0x7FFFFFFFFFFFFFFFll});  // x, |x|
     const Pair q = v * k.inverse_pi + k.offset;
@@ -99,17 +102,29 @@ template <int I>
 struct SinesCosines {
     Float4 xy, zz;
 };
+#if defined(__SSE2__)
+template <Below all>
+[[gnu::always_inline]] inline SinesCosines three_angles(const TrigConstants& k, Float4 a, Ints below) {
+    const Float4 x = sin_cos_lane<0, all>(k, a, below), y = sin_cos_lane<1, all>(k, a, below), z = sin_cos_lane<2, all>(k, a, below);
+    return {__builtin_shuffle(x, y, Ints{0, 1, 4, 5}), __builtin_shuffle(z, Ints{0, 1, 0, 1})};
+}
+#endif
 [[gnu::always_inline]] inline SinesCosines sines_cosines(uint8_t* rdram, const TrigConstants& k, Float4 a) {
 #if defined(__SSE2__)
     const Ints lanes = Ints{-1, -1, -1, 0};
     const Ints sort = (Ints)(((Words)a >> 22) & 0x1FFu);  // the functions' own tests of the bits
     if ((__builtin_ia32_movmskps((Float4)(sort > 309)) & 7) == 0) {
         const Ints below = (sort < 255) & lanes, tiny = (sort < 230) & lanes;
-        const Float4 x = sin_cos_lane<0>(k, a, below), y = sin_cos_lane<1>(k, a, below), z = sin_cos_lane<2>(k, a, below);
-        const Float4 xy = __builtin_shuffle(x, y, Ints{0, 1, 4, 5}), zz = __builtin_shuffle(z, Ints{0, 1, 0, 1});
+        const int below_lanes = __builtin_ia32_movmskps((Float4)below);
+        SinesCosines r = below_lanes == 7   ? three_angles<Below::all>(k, a, below)
+                         : below_lanes == 0 ? three_angles<Below::none>(k, a, below)
+                                            : three_angles<Below::some>(k, a, below);
         // Below the polynomial's range the sine is the angle itself.
-        return {pick(__builtin_shuffle(tiny, Ints{0, 3, 1, 3}), __builtin_shuffle(a, Ints{0, 0, 1, 1}), xy),
-                pick(__builtin_shuffle(tiny, Ints{2, 3, 2, 3}), splat<2>(a), zz)};
+        if (__builtin_ia32_movmskps((Float4)tiny) != 0) {
+            r.xy = pick(__builtin_shuffle(tiny, Ints{0, 3, 1, 3}), __builtin_shuffle(a, Ints{0, 0, 1, 1}), r.xy);
+            r.zz = pick(__builtin_shuffle(tiny, Ints{2, 3, 2, 3}), splat<2>(a), r.zz);
+        }
+        return r;
     }
 #endif
     // NaN, the infinities and the huge, whose answers are read from memory.
@@ -379,6 +394,15 @@ int32_t NodeCalls::leading_kind0_nodes(uint8_t* rdram, recomp_context* ctx, uint
     if (!kind0_world || overlaps(w, 64, root, 64) || overlaps(w, 64, scratch, 64)) return first;
     auto apart_from_trig = [](uint32_t at, uint32_t size) { return !overlaps(at, size, trig_constants_first, trig_constants_size); };
     const bool frames_apart = apart_from_trig(scratch, 64) && apart_from_trig(w, 64);
+    // The nodes of the run as one range (where it does not wrap): what is asked of each node's
+    // bytes is asked of it once.
+    const uint64_t nodes_from = nodes + uint64_t{mem::model_node::size} * static_cast<uint32_t>(first);
+    const uint64_t nodes_size = uint64_t{mem::model_node::size} * static_cast<uint32_t>(end - first);
+    const bool one_range = nodes_from + nodes_size <= (uint64_t{1} << 32);
+    const bool nodes_apart = one_range && !overlaps(scratch, 64, static_cast<uint32_t>(nodes_from), static_cast<uint32_t>(nodes_size)) &&
+                             !overlaps(scratch, 64, mem::kind0_w, 4);
+    const bool nodes_apart_from_trig = one_range && !overlaps(static_cast<uint32_t>(nodes_from), static_cast<uint32_t>(nodes_size),
+                                                               trig_constants_first, trig_constants_size);
     // A record's world matrix follows its direct one: the copy of the one to the other is a
     // copy between matrices apart, and the two are checked against the constants as one range.
     static_assert(mem::model_node_record::world == mem::model_node_record::direct + 64);
@@ -389,14 +413,14 @@ int32_t NodeCalls::leading_kind0_nodes(uint8_t* rdram, recomp_context* ctx, uint
     for (; i < end; i++) {
         const uint32_t node = nodes + mem::model_node::size * static_cast<uint32_t>(i);
         const uint32_t data = recomp::mem_u32(rdram, node + mem::model_node::record);
-        if (recomp::mem_u8(rdram, node + mem::model_node::kind) != 0 || !kind0_apart(node, scratch) ||
+        if (recomp::mem_u8(rdram, node + mem::model_node::kind) != 0 || (!nodes_apart && !kind0_apart(node, scratch)) ||
             overlaps(w, 64, data + mem::model_node_record::direct, 64))
             break;
         direct = data + mem::model_node_record::direct;
         if (!fresh) trig = load_trig_constants(rdram);
         store_rows(rdram, direct + 64, kind0_world_rows(rdram, trig, node, root, w, direct, f12, f0));
         recomp::mem_u16(rdram, node) |= mem::model_node::matrix_ready;
-        fresh = frames_apart && apart_from_trig(direct, 128) && apart_from_trig(node, 4);
+        fresh = frames_apart && apart_from_trig(direct, 128) && (nodes_apart_from_trig || apart_from_trig(node, 4));
     }
     held = fresh;
     if (i != first) {

@@ -212,16 +212,21 @@ GAME_FUNC(ConvertNodeMatrices) {
     const uint32_t instance = abi::a0(ctx);
     const uint32_t parity = parity_of(rdram, instance);
     const bool in_place = abi::unpatched(guMtxF2L);
+    // In place, the argument registers are set once, at the end, to what the last call leaves.
+    bool converted = false;
+    uint32_t from = 0, to = 0;
     each_node(rdram, instance, [&](uint32_t node) {
         if (!(mem_u16(rdram, node) & mem::model_node::matrix_ready)) return;
         const uint32_t data = data_of(rdram, node);
+        from = data + mem::model_node_record::direct, to = data + 64 * parity;
         if (!in_place) {
-            abi::call(guMtxF2L, rdram, ctx, data + mem::model_node_record::direct, data + 64 * parity);
+            abi::call(guMtxF2L, rdram, ctx, from, to);
             return;
         }
-        abi::set_args(ctx, data + mem::model_node_record::direct, data + 64 * parity);
-        mtx_f2l(rdram, data + mem::model_node_record::direct, data + 64 * parity);
+        mtx_f2l(rdram, from, to);
+        converted = true;
     });
+    if (converted) abi::set_args(ctx, from, to);
 }
 
 GAME_FUNC(OffsetModelNodes) {
