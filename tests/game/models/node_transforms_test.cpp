@@ -395,8 +395,13 @@ TEST_F(NodePassTest, LeadingNodesAndHierarchies) {
         kit::w8(inst + 0x1FB, 1);
         const std::vector<uint8_t> walked = kit::read_bytes(data(inst, 2) + 0x40, 64);
         kit::call(game::ConvertNodeMatrices, inst);
+        const recomp_context& left = kit::last_context();
+        const std::array<uint64_t, 4> args = {left.gpr[4], left.gpr[5], left.gpr[6], left.gpr[7]};
         for (uint32_t i = 0; i < 2; i++) EXPECT_EQ(kit::read_bytes(data(inst, i) + 0x40, 64), fixed(get(data(inst, i) + 0x80)));
         EXPECT_EQ(kit::read_bytes(data(inst, 2) + 0x40, 64), walked);
+        // The argument registers as the last conversion (of node 1) leaves them.
+        EXPECT_EQ(args, (std::array<uint64_t, 4>{static_cast<uint64_t>(static_cast<int32_t>(data(inst, 1) + 0x80)),
+                                                 static_cast<uint64_t>(static_cast<int32_t>(data(inst, 1) + 0x40)), 0, 0}));
     }
 }
 
