@@ -13,7 +13,7 @@ struct TrigConstants {
     typedef double Pair __attribute__((vector_size(16)));
     SinConstants sin;
     CosConstants cos;
-    Pair inverse_pi, offset, round_up, round_down, half_again, pi_high, pi_low, c1, c2, c3, c4;
+    Pair inverse_pi, offset, round_up, round_down_negated, half_again, pi_high, pi_low, c1, c2, c3, c4;
 };
 TrigConstants load_trig_constants(uint8_t* rdram);
 // The bytes of console memory they are read from (with the bytes between the two sets): a
@@ -40,6 +40,14 @@ struct NodeCalls {
     // when it is null on the constants as they are now.
     bool kind0_world_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t parent, uint32_t w,
                             uint32_t dst, const TrigConstants* held = nullptr) const;
+    // The leading nodes from `first` up to `end` (a pass without flag 0x20, under `root`, with
+    // its frame's w), each with kind0_world_matrix into its direct matrix, that copied to its
+    // world matrix and its flag 0x2 set, for as long as kind0_world_matrix takes them and the
+    // two matrices lie apart. `trig` and `held` are the pass's constants as above (read again
+    // where a node's writes may have changed them). Gives the index of the first node not
+    // done, which the caller does as it would have.
+    int32_t leading_kind0_nodes(uint8_t* rdram, recomp_context* ctx, uint32_t nodes, int32_t first, int32_t end, uint32_t root,
+                                uint32_t w, TrigConstants& trig, bool& held) const;
 
     bool local, kind0, kind1, concat, row_scales, unit_scales, walk;
     bool trig;         // sinf and cosf, which the local matrices of kinds 0 and 1 take in place

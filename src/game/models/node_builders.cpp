@@ -56,64 +56,110 @@ struct Angles {
     euler_rows_of(sx, cx, sy, cy, sz, cz, r);
 }
 
-// sin_with and cos_with of one float at once, the sine in the low lane of a pair of doubles and
-// the cosine in the high one, each lane through the operations of its function in their order
-// (a lane's double operation rounds as the one on its own does; the sine's range reduction adds
-// 0.0 where the cosine's adds its offset, and takes 0.0 from n where the cosine takes its
-// second offset, which leave every value the sine's test and sums see as it was). Not for a
-// float of exponent 155 or more (NaN, infinities, the huge), whose answers both read from
-// memory: false there, with nothing done.
-[[gnu::always_inline]] inline bool sin_cos(const TrigConstants& k, float x, float& s, float& c) {
+typedef TrigConstants::Pair Pair;
+typedef long long Longs __attribute__((vector_size(16)));
+typedef int Ints __attribute__((vector_size(16)));
+typedef unsigned Words __attribute__((vector_size(16)));
+
+// (x & m) | (y & ~m), lane by lane.
+template <typename V, typename M>
+[[gnu::always_inline]] inline V pick(M m, V x, V y) {
+    return (V)((m & (M)x) | (~m & (M)y));
+}
+
 #if defined(__SSE2__)
-    typedef TrigConstants::Pair Pair;
-    typedef long long Longs __attribute__((vector_size(16)));
-    typedef int Ints __attribute__((vector_size(16)));
-    typedef float Floats __attribute__((vector_size(16)));
-    uint32_t bits;
-    __builtin_memcpy(&bits, &x, 4);
-    if (((bits >> 23) & 0xFF) >= 155) return false;
-    const uint32_t sine_class = (bits >> 22) & 0x1FF;
-    const double xd = x;
-    const Pair both = {xd, xd};
+// sin_with and cos_with of the angle in lane I of `a` at once, the sine in lane 0 of the
+// answer and the cosine in lane 1, each lane of a pair of doubles through the operations of
+// its function in their order (a lane's double operation rounds as the one on its own does;
+// the sine's range reduction adds 0.0 where the cosine's adds its offset, and takes 0.0 from n
+// where the cosine takes its second offset, which leave every value the sine's test and sums
+// see as it was). The rounding adds the negated downward constant where the function takes
+// the constant away: the same sum, and a NaN either way, which truncates to the same n. For an
+// angle whose lane of `below` is set (the sine's unreduced range) the sine's lane takes the
+// angle as it is and is not negated by n; `all` says when every angle's lane is set, or clear,
+// as known beforehand. Not for an angle of exponent 155 or more.
+enum class Below { none, all, some };
+template <int I, Below all>
+[[gnu::always_inline]] inline Float4 sin_cos_lane(const TrigConstants& k, Float4 a, Ints below) {
+    if (all != Below::some) below = all == Below::all ? Ints{-1, -1, -1, 0} : Ints{0, 0, 0, 0};
+    const Pair both = __builtin_ia32_cvtps2pd(splat<I>(a));
     const Pair v = (Pair)((Longs)both & Longs{-1, 0x7FFFFFFFFFFFFFFFll});  // x, |x|
     const Pair q = v * k.inverse_pi + k.offset;
     const Longs at_least_zero = (Longs)__builtin_ia32_cmplepd(Pair{0.0, 0.0}, q);
-    const Pair rounded = (Pair)(((Longs)(q + k.round_up) & at_least_zero) | ((Longs)(q - k.round_down) & ~at_least_zero));
-    const Ints n = __builtin_ia32_cvttpd2dq(rounded);
+    const Ints n = __builtin_ia32_cvttpd2dq(q + pick(at_least_zero, k.round_up, k.round_down_negated));
     const Pair d = __builtin_ia32_cvtdq2pd(n) - k.half_again;
-    Pair t = (v - d * k.pi_high) - d * k.pi_low;
-    if (sine_class < 255) t[0] = xd;  // below the reduction's range the sine takes x as it is
+    const Longs unreduced = (Longs)__builtin_shuffle(below, Ints{I, I, 3, 3});  // lane 3 of `below` is clear
+    const Pair t = pick(unreduced, v, (v - d * k.pi_high) - d * k.pi_low);
     const Pair sq = t * t;
     const Pair p = t + (t * sq) * (k.c1 + sq * (k.c2 + sq * (k.c3 + sq * k.c4)));
-    const Ints odd = (n & Ints{sine_class < 255 ? 0 : 1, 1, 0, 0}) << 31;
-    const Floats r = (Floats)((Ints)__builtin_ia32_cvtpd2ps(p) ^ odd);
-    s = sine_class < 230 ? x : r[0];
-    c = r[1];
-    return true;
-#else
-    (void)k, (void)x, (void)s, (void)c;
-    return false;
+    const Ints odd = (n << 31) & ~__builtin_shuffle(below, Ints{I, 3, 3, 3});
+    return (Float4)((Ints)__builtin_ia32_cvtpd2ps(p) ^ odd);
+}
 #endif
-}
 
-struct SineCosine {
-    float s, c;
+// The sines and cosines of kind 0's three angles (lanes 0 to 2 of `a`) as sin_with and
+// cos_with give them: sx, cx, sy, cy in the first vector, sz, cz, sz, cz in the second.
+struct SinesCosines {
+    Float4 xy, zz;
 };
-[[gnu::always_inline]] inline SineCosine sine_and_cosine(uint8_t* rdram, const TrigConstants& k, float x) {
-    SineCosine r;
-    if (sin_cos(k, x, r.s, r.c)) return r;
-    return {sin_with(rdram, k.sin, x), cos_with(rdram, k.cos, x)};
+#if defined(__SSE2__)
+template <Below all>
+[[gnu::always_inline]] inline SinesCosines three_angles(const TrigConstants& k, Float4 a, Ints below) {
+    const Float4 x = sin_cos_lane<0, all>(k, a, below), y = sin_cos_lane<1, all>(k, a, below), z = sin_cos_lane<2, all>(k, a, below);
+    return {__builtin_shuffle(x, y, Ints{0, 1, 4, 5}), __builtin_shuffle(z, Ints{0, 1, 0, 1})};
+}
+#endif
+[[gnu::always_inline]] inline SinesCosines sines_cosines(uint8_t* rdram, const TrigConstants& k, Float4 a) {
+#if defined(__SSE2__)
+    const Ints lanes = Ints{-1, -1, -1, 0};
+    const Ints sort = (Ints)(((Words)a >> 22) & 0x1FFu);  // the functions' own tests of the bits
+    if ((__builtin_ia32_movmskps((Float4)(sort > 309)) & 7) == 0) {
+        const Ints below = (sort < 255) & lanes, tiny = (sort < 230) & lanes;
+        const int below_lanes = __builtin_ia32_movmskps((Float4)below);
+        SinesCosines r = below_lanes == 7   ? three_angles<Below::all>(k, a, below)
+                         : below_lanes == 0 ? three_angles<Below::none>(k, a, below)
+                                            : three_angles<Below::some>(k, a, below);
+        // Below the polynomial's range the sine is the angle itself.
+        if (__builtin_ia32_movmskps((Float4)tiny) != 0) {
+            r.xy = pick(__builtin_shuffle(tiny, Ints{0, 3, 1, 3}), __builtin_shuffle(a, Ints{0, 0, 1, 1}), r.xy);
+            r.zz = pick(__builtin_shuffle(tiny, Ints{2, 3, 2, 3}), splat<2>(a), r.zz);
+        }
+        return r;
+    }
+#endif
+    // NaN, the infinities and the huge, whose answers are read from memory.
+    const float sx = sin_with(rdram, k.sin, a[0]), cx = cos_with(rdram, k.cos, a[0]);
+    const float sy = sin_with(rdram, k.sin, a[1]), cy = cos_with(rdram, k.cos, a[1]);
+    const float sz = sin_with(rdram, k.sin, a[2]), cz = cos_with(rdram, k.cos, a[2]);
+    return {Float4{sx, cx, sy, cy}, Float4{sz, cz, sz, cz}};
 }
 
-// euler_rows with sinf and cosf unpatched, on their constants as read before: what the six
-// calls leave in f12 and f0 is what the last of them, cosf of the z angle, leaves.
-[[gnu::always_inline]] inline void euler_rows_with(uint8_t* rdram, recomp_context* ctx, const TrigConstants& k, uint32_t node,
-                                                   uint32_t angle_scale, float r[3][3]) {
-    const Angles a = scaled_angles(rdram, node, angle_scale);
-    const SineCosine y = sine_and_cosine(rdram, k, a.y), x = sine_and_cosine(rdram, k, a.x), z = sine_and_cosine(rdram, k, a.z);
-    recomp::set_fpr_float(ctx, 12, a.z);
-    recomp::set_fpr_float(ctx, 0, z.c);
-    euler_rows_of(x.s, x.c, y.s, y.c, z.s, z.c, r);
+// Kind 0's matrix as rows (see kind0_rows below), with sinf and cosf unpatched, on their
+// constants as read before: the nine products of euler_rows_of in four vector steps and the
+// scales in two, each lane with one element's operations in their order. What the six calls
+// leave in f12 and f0 (the z angle and its cosine) is put in `f12` and `f0`.
+[[gnu::always_inline]] inline Rows kind0_rows_with(uint8_t* rdram, const TrigConstants& k, uint32_t node, float& f12,
+                                                   float& f0) {
+    static_assert(mem::model_node::angles + 12 == mem::model_node::position && mem::model_node::scale + 16 <= mem::model_node::size);
+    const Float4 a = load_row(rdram, node + mem::model_node::angles) * ld(rdram, mem::kind0_angle_scale);
+    const Float4 position = load_row(rdram, node + mem::model_node::position), scale = load_row(rdram, node + mem::model_node::scale);
+    const float fourth = ld(rdram, mem::kind0_w);
+    const SinesCosines sc = sines_cosines(rdram, k, a);
+    const Float4 xy = sc.xy, zz = sc.zz;  // sx cx sy cy, sz cz sz cz
+    // r00, r02, r10, r12: (a * b) * c plus or minus d * e.
+    const Float4 abc = (__builtin_shuffle(xy, zz, Ints{0, 4, 0, 2}) * __builtin_shuffle(xy, Ints{2, 2, 2, 1})) *
+                       __builtin_shuffle(xy, zz, Ints{4, 1, 5, 5});
+    const Float4 de = __builtin_shuffle(xy, Ints{1, 0, 1, 0}) * __builtin_shuffle(zz, Ints{1, 1, 0, 0});
+    const Float4 sums = pick(Ints{0, -1, -1, 0}, abc - de, abc + de);
+    // r01, r20, r11, r22.
+    const Float4 pairs = __builtin_shuffle(xy, zz, Ints{4, 0, 3, 1}) * __builtin_shuffle(xy, zz, Ints{3, 3, 5, 3});
+    const Float4 e = __builtin_shuffle(scale, Ints{0, 0, 1, 1}) * sums, p = __builtin_shuffle(scale, Ints{0, 2, 1, 2}) * pairs;
+    const Float4 f = Float4{fourth, fourth, fourth, fourth};
+    f12 = a[2];
+    f0 = zz[1];
+    return {__builtin_shuffle(__builtin_shuffle(e, p, Ints{0, 4, 1, 1}), f, Ints{0, 1, 2, 7}),
+            __builtin_shuffle(__builtin_shuffle(e, p, Ints{2, 6, 3, 3}), f, Ints{0, 1, 2, 7}),
+            Float4{p[1], scale[2] * flip_sign(xy[2]), p[3], fourth}, __builtin_shuffle(position, f, Ints{0, 1, 2, 7})};
 }
 
 // Rows 0 to 2 scaled by the node's scale; the fourth column of every row the float at w.
@@ -160,11 +206,15 @@ bool kind0_apart(uint32_t node, uint32_t out) {
 // calls (or in place) as trig_unpatched says, or, given `held`, in place on those constants.
 [[gnu::always_inline]] inline Rows kind0_rows(uint8_t* rdram, recomp_context* ctx, bool trig_unpatched, uint32_t node,
                                               const TrigConstants* held = nullptr) {
+    if (held != nullptr) {
+        float f12, f0;
+        const Rows rows = kind0_rows_with(rdram, *held, node, f12, f0);
+        recomp::set_fpr_float(ctx, 12, f12);
+        recomp::set_fpr_float(ctx, 0, f0);
+        return rows;
+    }
     float r[3][3];
-    if (held != nullptr)
-        euler_rows_with(rdram, ctx, *held, node, mem::kind0_angle_scale, r);
-    else
-        euler_rows(rdram, ctx, trig_unpatched, node, mem::kind0_angle_scale, r);
+    euler_rows(rdram, ctx, trig_unpatched, node, mem::kind0_angle_scale, r);
     const float fourth = ld(rdram, mem::kind0_w);
     auto scaled = [&](int i) {
         const float s = node_f(rdram, node, mem::model_node::scale, i);
@@ -202,14 +252,29 @@ void build_kind1(uint8_t* rdram, recomp_context* ctx, bool trig_unpatched, uint3
 
 // ApplyRowScales into dst of a source that dst does not overlap, given as the rows it holds:
 // whole rows, the same products as the element-by-element form below.
-[[gnu::always_inline]] inline void put_row_scaled(uint8_t* rdram, const Rows& src, uint32_t dst) {
-    auto scaled = [](Float4 row) {
-        Float4 o = row * splat<3>(row);
-        o[3] = 0.0f;
-        return o;
-    };
-    store_rows(rdram, dst, {scaled(src.r0), scaled(src.r1), scaled(src.r2), src.r3});
-    mem_u32(rdram, el4(dst, 3, 3)) = mem_u32(rdram, mem::row_scales_w);
+// Gives the rows as they are left at dst.
+[[gnu::always_inline]] inline Rows put_row_scaled(uint8_t* rdram, const Rows& src, uint32_t dst) {
+    auto scaled = [](Float4 row) { return (Float4)((Ints)(row * splat<3>(row)) & Ints{-1, -1, -1, 0}); };
+    Rows o{scaled(src.r0), scaled(src.r1), scaled(src.r2), src.r3};
+    store_rows(rdram, dst, o);
+    const uint32_t last = mem_u32(rdram, mem::row_scales_w);
+    mem_u32(rdram, el4(dst, 3, 3)) = last;
+    o.r3[3] = word_float(last);
+    return o;
+}
+
+// NodeCalls::kind0_world_matrix's three steps for a node it takes, with sinf's and cosf's
+// constants `k`: each step in its whole-row form, the local matrix and the product kept in
+// registers between the steps, every store, and every read of console memory after one, made
+// in the order of the three calls. Gives the rows left at dst; f12 and f0 as the calls leave
+// them are put in `f12` and `f0`.
+[[gnu::always_inline]] inline Rows kind0_world_rows(uint8_t* rdram, const TrigConstants& k, uint32_t node, uint32_t parent,
+                                                    uint32_t w, uint32_t dst, float& f12, float& f0) {
+    const Rows local_m = kind0_rows_with(rdram, k, node, f12, f0);
+    store_rows(rdram, mem::node_scratch, local_m);
+    const Rows product = concat_scaled_rows(load_rows(rdram, parent), local_m, ld(rdram, mem::concat_scaled_w));
+    store_rows(rdram, w, product);
+    return put_row_scaled(rdram, product, dst);
 }
 
 void apply_row_scales(uint8_t* rdram, uint32_t src, uint32_t dst) {
@@ -246,7 +311,7 @@ TrigConstants load_trig_constants(uint8_t* rdram) {
     k.inverse_pi = TrigConstants::Pair{s.rpi, c.rpi};
     k.offset = TrigConstants::Pair{0.0, c.half};
     k.round_up = TrigConstants::Pair{s.round_up, c.half};
-    k.round_down = TrigConstants::Pair{s.round_down, c.half};
+    k.round_down_negated = TrigConstants::Pair{-s.round_down, -c.half};
     k.half_again = TrigConstants::Pair{0.0, c.half_again};
     k.pi_high = TrigConstants::Pair{s.pihi, c.pihi};
     k.pi_low = TrigConstants::Pair{s.pilo, c.pilo};
@@ -310,21 +375,60 @@ bool NodeCalls::kind0_world_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t
     if (!kind0_world || recomp::mem_u8(rdram, node + mem::model_node::kind) != 0 || !kind0_apart(node, scratch) ||
         overlaps(w, 64, parent, 64) || overlaps(w, 64, scratch, 64) || overlaps(w, 64, dst, 64))
         return false;
-    // Each step in its whole-row form, the local matrix and the product kept in registers
-    // between the steps: every store, and every read of console memory after one, made in the
-    // order of the three calls.
     TrigConstants fresh;
     if (held == nullptr) {
         fresh = load_trig_constants(rdram);
         held = &fresh;
     }
-    const Rows local_m = kind0_rows(rdram, ctx, true, node, held);
-    store_rows(rdram, scratch, local_m);
-    const Rows product = concat_scaled_rows(load_rows(rdram, parent), local_m, ld(rdram, mem::concat_scaled_w));
-    store_rows(rdram, w, product);
-    put_row_scaled(rdram, product, dst);
+    float f12, f0;
+    kind0_world_rows(rdram, *held, node, parent, w, dst, f12, f0);
+    recomp::set_fpr_float(ctx, 12, f12);
+    recomp::set_fpr_float(ctx, 0, f0);
     abi::set_args(ctx, w, dst);
     return true;
+}
+
+int32_t NodeCalls::leading_kind0_nodes(uint8_t* rdram, recomp_context* ctx, uint32_t nodes, int32_t first, int32_t end,
+                                       uint32_t root, uint32_t w, TrigConstants& trig, bool& held) const {
+    constexpr uint32_t scratch = mem::node_scratch;
+    if (!kind0_world || overlaps(w, 64, root, 64) || overlaps(w, 64, scratch, 64)) return first;
+    auto apart_from_trig = [](uint32_t at, uint32_t size) { return !overlaps(at, size, trig_constants_first, trig_constants_size); };
+    const bool frames_apart = apart_from_trig(scratch, 64) && apart_from_trig(w, 64);
+    // The nodes of the run as one range (where it does not wrap): what is asked of each node's
+    // bytes is asked of it once.
+    const uint64_t nodes_from = nodes + uint64_t{mem::model_node::size} * static_cast<uint32_t>(first);
+    const uint64_t nodes_size = uint64_t{mem::model_node::size} * static_cast<uint32_t>(end - first);
+    const bool one_range = nodes_from + nodes_size <= (uint64_t{1} << 32);
+    const bool nodes_apart = one_range && !overlaps(scratch, 64, static_cast<uint32_t>(nodes_from), static_cast<uint32_t>(nodes_size)) &&
+                             !overlaps(scratch, 64, mem::kind0_w, 4);
+    const bool nodes_apart_from_trig = one_range && !overlaps(static_cast<uint32_t>(nodes_from), static_cast<uint32_t>(nodes_size),
+                                                               trig_constants_first, trig_constants_size);
+    // A record's world matrix follows its direct one: the copy of the one to the other is a
+    // copy between matrices apart, and the two are checked against the constants as one range.
+    static_assert(mem::model_node_record::world == mem::model_node_record::direct + 64);
+    float f12 = 0.0f, f0 = 0.0f;
+    uint32_t direct = 0;
+    bool fresh = held;
+    int32_t i = first;
+    for (; i < end; i++) {
+        const uint32_t node = nodes + mem::model_node::size * static_cast<uint32_t>(i);
+        const uint32_t data = recomp::mem_u32(rdram, node + mem::model_node::record);
+        if (recomp::mem_u8(rdram, node + mem::model_node::kind) != 0 || (!nodes_apart && !kind0_apart(node, scratch)) ||
+            overlaps(w, 64, data + mem::model_node_record::direct, 64))
+            break;
+        direct = data + mem::model_node_record::direct;
+        if (!fresh) trig = load_trig_constants(rdram);
+        store_rows(rdram, direct + 64, kind0_world_rows(rdram, trig, node, root, w, direct, f12, f0));
+        recomp::mem_u16(rdram, node) |= mem::model_node::matrix_ready;
+        fresh = frames_apart && apart_from_trig(direct, 128) && (nodes_apart_from_trig || apart_from_trig(node, 4));
+    }
+    held = fresh;
+    if (i != first) {
+        recomp::set_fpr_float(ctx, 12, f12);
+        recomp::set_fpr_float(ctx, 0, f0);
+        abi::set_args(ctx, w, direct);
+    }
+    return i;
 }
 
 void NodeCalls::unit_rows(uint8_t* rdram, recomp_context* ctx, uint32_t src, uint32_t dst) const {

@@ -3,6 +3,7 @@
 // the leading nodes sit directly under the root; the rest are reached through the roots of
 // their hierarchies. Node flags say which path computed a node this pass: 0x2 the camera or
 // a leading node, 0x10 the hierarchy walk.
+#include <algorithm>
 #include <cstring>
 
 #include "libs/math/math.h"
@@ -149,7 +150,12 @@ GAME_FUNC(UpdateModelNodeMatrices) {
     auto keep_if_apart = [&](uint32_t at, uint32_t size) {
         if (overlaps(at, size, trig_constants_first, trig_constants_size)) held = false;
     };
-    for (int32_t k = 0; k < leading && next < count; k++, next++) {
+    const int32_t stop = leading > 0 && next < count ? next + std::min(leading, count - next) : next;
+    for (; next < stop; next++) {
+        if (!(flags & 0x20u)) {
+            next = calls.leading_kind0_nodes(rdram, ctx, nodes, next, stop, root, w, trig, held);
+            if (next == stop) break;
+        }
         const uint32_t node = nodes + mem::model_node::size * static_cast<uint32_t>(next);
         const uint32_t data = data_of(rdram, node);
         const uint32_t direct = data + mem::model_node_record::direct;
@@ -206,16 +212,21 @@ GAME_FUNC(ConvertNodeMatrices) {
     const uint32_t instance = abi::a0(ctx);
     const uint32_t parity = parity_of(rdram, instance);
     const bool in_place = abi::unpatched(guMtxF2L);
+    // In place, the argument registers are set once, at the end, to what the last call leaves.
+    bool converted = false;
+    uint32_t from = 0, to = 0;
     each_node(rdram, instance, [&](uint32_t node) {
         if (!(mem_u16(rdram, node) & mem::model_node::matrix_ready)) return;
         const uint32_t data = data_of(rdram, node);
+        from = data + mem::model_node_record::direct, to = data + 64 * parity;
         if (!in_place) {
-            abi::call(guMtxF2L, rdram, ctx, data + mem::model_node_record::direct, data + 64 * parity);
+            abi::call(guMtxF2L, rdram, ctx, from, to);
             return;
         }
-        abi::set_args(ctx, data + mem::model_node_record::direct, data + 64 * parity);
-        mtx_f2l(rdram, data + mem::model_node_record::direct, data + 64 * parity);
+        mtx_f2l(rdram, from, to);
+        converted = true;
     });
+    if (converted) abi::set_args(ctx, from, to);
 }
 
 GAME_FUNC(OffsetModelNodes) {

@@ -2,6 +2,7 @@
 // local-matrix builders by kind, the look-at builder, and the node pass with its camera node
 // (flags 0x8, 0x10, 0x40, 0x4000), leading nodes (flag 0x20) and hierarchies, then the
 // fixed-point conversion, node offsets and deltas.
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -394,8 +395,13 @@ TEST_F(NodePassTest, LeadingNodesAndHierarchies) {
         kit::w8(inst + 0x1FB, 1);
         const std::vector<uint8_t> walked = kit::read_bytes(data(inst, 2) + 0x40, 64);
         kit::call(game::ConvertNodeMatrices, inst);
+        const recomp_context& left = kit::last_context();
+        const std::array<uint64_t, 4> args = {left.gpr[4], left.gpr[5], left.gpr[6], left.gpr[7]};
         for (uint32_t i = 0; i < 2; i++) EXPECT_EQ(kit::read_bytes(data(inst, i) + 0x40, 64), fixed(get(data(inst, i) + 0x80)));
         EXPECT_EQ(kit::read_bytes(data(inst, 2) + 0x40, 64), walked);
+        // The argument registers as the last conversion (of node 1) leaves them.
+        EXPECT_EQ(args, (std::array<uint64_t, 4>{static_cast<uint64_t>(static_cast<int32_t>(data(inst, 1) + 0x80)),
+                                                 static_cast<uint64_t>(static_cast<int32_t>(data(inst, 1) + 0x40)), 0, 0}));
     }
 }
 
@@ -559,6 +565,107 @@ TEST_F(NodePassTest, KindZeroAnglesOfEveryRangeInOneGoAsByTheCalls) {
         kit::Doubles patch;
         patch.replace(game::MtxConcatScaled, concat_as_built);
         EXPECT_EQ(in_one_go, pass());
+    }
+}
+
+// Runs of leading nodes in one go stop at a node of another kind and go on after it, and
+// -0.0, the infinities and NaN (of either sign, signalling) in a node's angles, scales or
+// translation, in the fourth-column constant or in the root give the bits the calls one by one
+// give: the direct and world matrices, the scratch matrix, the nodes' flags, the argument
+// registers, f0 and f12. Each case has one NaN of its own at most (where two NaNs meet in a
+// sum or product, which one comes out is the compiler's to choose, in either form).
+TEST_F(NodePassTest, LeadingRunsWithSpecialValuesInOneGoAsByTheCalls) {
+    const float qnan = std::bit_cast<float>(0x7FC00123u), negative_nan = std::bit_cast<float>(0xFFC00456u),
+                snan = std::bit_cast<float>(0x7F800789u), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        std::array<float, 3> angles, translation, scale;
+        float fourth;
+        int root_element;  // the root's element given `root_value`, or -1
+        float root_value;
+        float nan_result;  // sinf's and cosf's answer to NaN, and sinf's to the huge
+    } cases[] = {
+        {"finite", {10.0f, -20.0f, 30.0f}, {1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 0.5f}, 1.0f, -1, 0.0f, 0.0f},
+        {"-0.0", {-0.0f, 0.0f, -0.0f}, {-0.0f, 0.0f, -0.0f}, {-0.0f, 1.0f, -0.0f}, -0.0f, 1, -0.0f, 0.0f},
+        {"infinities", {inf, 30.0f, -inf}, {inf, -inf, 1.0f}, {inf, 1.0f, -inf}, inf, 6, -inf, 0.0f},
+        {"NaN x angle", {qnan, 20.0f, 30.0f}, {1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 0.5f}, 1.0f, -1, 0.0f, qnan},
+        {"negative NaN z angle", {10.0f, 20.0f, negative_nan}, {1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 0.5f}, 1.0f, -1, 0.0f, negative_nan},
+        {"huge x angle, whose sine is a NaN", {3e9f, 20.0f, 30.0f}, {1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 0.5f}, 1.0f, -1, 0.0f, qnan},
+        {"NaN translation", {10.0f, 20.0f, 30.0f}, {1.0f, qnan, 3.0f}, {1.0f, 2.0f, 0.5f}, 1.0f, -1, 0.0f, 0.0f},
+        {"signalling NaN translation", {10.0f, 20.0f, 30.0f}, {snan, 2.0f, 3.0f}, {1.0f, 2.0f, 0.5f}, 1.0f, -1, 0.0f, 0.0f},
+        {"negative NaN scale", {10.0f, 20.0f, 30.0f}, {1.0f, 2.0f, 3.0f}, {1.0f, negative_nan, 0.5f}, 1.0f, -1, 0.0f, 0.0f},
+        {"signalling NaN fourth column", {10.0f, 20.0f, 30.0f}, {1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 0.5f}, snan, -1, 0.0f, 0.0f},
+        {"NaN in the root", {10.0f, 20.0f, 30.0f}, {1.0f, 2.0f, 3.0f}, {1.0f, 2.0f, 0.5f}, 1.0f, 9, qnan, 0.0f},
+    };
+    // Nodes 1 and 5 take each case's values (the local matrix of 5 is the one left in the
+    // scratch matrix); 2 and 3 are of kinds 2 and 1.
+    objtest::Inputs in(15);
+    std::vector<NodeDesc> nodes;
+    for (uint8_t k : {0, 0, 2, 1, 0, 0}) nodes.push_back(random_node(in, k));
+    const uint32_t count = static_cast<uint32_t>(nodes.size());
+    model(nodes, false, static_cast<int>(count) + 1);
+    const uint32_t inst = instance();
+    doubles_.restore();  // the library's own sinf and cosf, which the one go takes in place
+    kit::plant_trig_constants();
+    kit::w32(inst + 0x1F4, 0x4);
+    auto pass = [&] {
+        for (uint32_t i = 0; i < count; i++) kit::w16(node(kit::r32(inst), i), 0);
+        kit::call(game::func_800953EC, inst);
+        std::vector<uint8_t> out = pass_results(inst, count, kit::read_bytes(game::mem::node_scratch, 64));
+        for (uint32_t i = 0; i < count; i++) out.push_back(static_cast<uint8_t>(node_flags(inst, i)));
+        const recomp_context& c = kit::last_context();
+        for (int r = 4; r < 8; r++)
+            for (int b = 0; b < 8; b++) out.push_back(static_cast<uint8_t>(c.gpr[r] >> (8 * b)));
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const uint32_t i : {1u, 5u}) {
+            const uint32_t n = node(kit::r32(inst), i);
+            objtest::put(n + 0x10, c.angles);
+            objtest::put(n + 0x1C, c.translation);
+            objtest::put(n + 0x28, c.scale);
+        }
+        Mat4 placement = rpy(12.0f, -30.0f, 48.0f);
+        if (c.root_element >= 0) placement[static_cast<size_t>(c.root_element)] = c.root_value;
+        objtest::put(inst + 0x88, placement);
+        kit::wf32(game::mem::kind0_w, c.fourth);
+        kit::wf32(game::mem::trig_nan_result, c.nan_result);
+        kit::wf32(game::mem::sin_large_result, c.nan_result);
+        const std::vector<uint8_t> in_one_go = pass();
+        kit::Doubles patch;
+        patch.replace(game::MtxConcatScaled, concat_as_built);
+        EXPECT_EQ(in_one_go, pass());
+    }
+}
+
+// While any function that the leading nodes in one go stand in for is patched, each node's
+// calls are made one by one: the patched function is called for every node (three times for
+// sinf and cosf).
+int g_callee_calls = 0;
+void count_callee_call(uint8_t*, recomp_context*) { g_callee_calls++; }
+
+TEST_F(NodePassTest, LeadingKindZeroNodesCallAPatchedCalleeForEveryNode) {
+    objtest::Inputs in(14);
+    std::vector<NodeDesc> nodes;
+    for (int i = 0; i < 5; i++) nodes.push_back(random_node(in, 0));
+    model(nodes, false, 6);
+    const uint32_t inst = instance();
+    kit::w32(inst + 0x1F4, 0x4);
+    doubles_.restore();
+    const struct {
+        GameFunction callee;
+        int calls;
+    } cases[] = {{game::sinf, 15},           {game::cosf, 15},           {game::func_800951CC, 5},
+                 {game::BuildNodeMatrixKind0, 5}, {game::MtxConcatScaled, 5}, {game::ApplyRowScales, 5}};
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(i);
+        g_callee_calls = 0;
+        kit::Doubles patch;
+        patch.replace(cases[i].callee, count_callee_call);
+        kit::call(game::func_800953EC, inst);
+        patch.restore();
+        EXPECT_EQ(g_callee_calls, cases[i].calls);
     }
 }
 

@@ -77,17 +77,28 @@ void mtx_f2l(uint8_t* rdram, uint32_t mf, uint32_t m) {
         // Apart: two rows at a time, the same products and truncations as below. The integer
         // and fraction words of rows r and r + 1 are four consecutive words each.
         typedef uint32_t Words __attribute__((vector_size(16)));
+        typedef int32_t Lanes __attribute__((vector_size(16)));
+        typedef float Floats __attribute__((vector_size(16)));
+        // Each row's four products truncated in the vector unit (the same indefinite value for
+        // NaN and out-of-range products), held in registers rather than passed through memory.
+        auto truncated_row = [&](int r) {
+            Floats v;
+            std::memcpy(&v, &mem_u32(rdram, mf_element(mf, r, 0)), 16);
+            v = v * 65536.0f;
+#if defined(__SSE2__)
+            return (Words)__builtin_ia32_cvttps2dq(v);
+#else
+            float in[4];
+            int32_t e[4];
+            std::memcpy(in, &v, 16);
+            recomp::trunc_w_s4(in, e);
+            Words out;
+            std::memcpy(&out, e, 16);
+            return out;
+#endif
+        };
         for (int r = 0; r < 4; r += 2) {
-            float row[8];
-            std::memcpy(row, &mem_u32(rdram, mf_element(mf, r, 0)), 32);
-            for (float& f : row) f = f * 65536.0f;
-            int32_t e[8];
-            recomp::trunc_w_s4(row, e);
-            recomp::trunc_w_s4(row + 4, e + 4);
-            Words low, high;  // e[0..3], e[4..7]
-            std::memcpy(&low, e, 16);
-            std::memcpy(&high, e + 4, 16);
-            typedef int32_t Lanes __attribute__((vector_size(16)));
+            const Words low = truncated_row(r), high = truncated_row(r + 1);
             const Words first = __builtin_shuffle(low, high, Lanes{0, 2, 4, 6});
             const Words second = __builtin_shuffle(low, high, Lanes{1, 3, 5, 7});
             const Words whole = (first & 0xFFFF0000u) | (second >> 16);
