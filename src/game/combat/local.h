@@ -95,13 +95,23 @@ inline uint32_t call5(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint3
 // AttachEffectVisual on the argument registers as its caller set them: the function's body, and
 // what a caller runs in place of the call while the function is unpatched. Only an entry of the
 // same kind still without a visual takes the handle; a character made without effect entries
-// takes none.
-[[gnu::always_inline]] inline void attach_effect_visual(uint8_t* rdram, recomp_context* ctx) {
+// takes none. `start` is the function at func_8008AA28, looked up here when still nullptr: a
+// caller attaching many visuals in one go looks it up once.
+[[gnu::always_inline]] inline void attach_effect_visual(uint8_t* rdram, recomp_context* ctx, GameFunction& start) {
     const uint32_t slot = abi::a0(ctx) & 0xFFu, kind = abi::a1(ctx) & 0xFFu, ch = abi::a2(ctx);
     const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * slot);
     if (actor == 0) return;
     mem_u16(rdram, actor + mem::actor::anim) = request_use;
-    const uint32_t handle = abi::call_at_inline(rdram, ctx, fn::func_8008AA28, {actor, kind});
+    if (start == nullptr) start = recomp::get_function(fn::func_8008AA28);
+    uint32_t handle;
+    {
+        // call_at's frame and registers for two words.
+        StackFrame frame(ctx, 32);
+        recomp::set_gpr32(ctx, reg::a0, actor);
+        recomp::set_gpr32(ctx, reg::a1, kind);
+        start(rdram, ctx);
+        handle = abi::v0(ctx);
+    }
     const uint32_t entries = mem_u32(rdram, ch + mem::character::potions);
     for (uint32_t i = 0; i < effect_entry_count && entries != 0; i++) {
         const uint32_t e = mem_u32(rdram, entries + 4 * i);
