@@ -4,9 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "memory/prelude.h"
 #include "gfx/gfx.h"
@@ -18,6 +15,7 @@
 #include "recomp/memory.h"
 #include "video/video.h"
 #include "widgets/hooks.h"
+#include "widgets/image_tint.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "world/world.h"
@@ -177,27 +175,6 @@ struct Aligned {
     uint32_t bytes(uint32_t o) const { return word(o); }
 };
 
-// A picture's four tint words (red, green, blue, alpha: the colour word's bytes from the highest)
-// as ImageWidgetRender works them out: each byte times the fade, converted to unsigned against
-// its bound at mem::image_thresholds (to_unsigned), its low byte kept. The vector unit
-// works the four at once, each lane with the single-precision operations of one.
-void tint_words(uint8_t* rdram, uint32_t colour, float fade, uint32_t out[4]) {
-#if defined(__SSE2__)
-    const __m128 v = _mm_mul_ps(_mm_cvtepi32_ps(_mm_set_epi32(static_cast<int>(colour & 0xFFu), static_cast<int>(colour >> 8 & 0xFFu),
-                                                              static_cast<int>(colour >> 16 & 0xFFu), static_cast<int>(colour >> 24))),
-                                _mm_set1_ps(fade));
-    const __m128 bounds = _mm_loadu_ps(reinterpret_cast<const float*>(&mem_u32(rdram, mem::image_thresholds)));
-    const __m128 at_or_past = _mm_cmpge_ps(v, bounds);
-    // Bit 31, which the conversion gives back past the bound, lies outside the low byte kept.
-    const __m128i t = _mm_cvttps_epi32(_mm_sub_ps(v, _mm_and_ps(at_or_past, bounds)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(t, _mm_set1_epi32(0xFF)));
-#else
-    for (uint32_t i = 0; i < 4; i++)
-        out[i] = to_unsigned(static_cast<float>(colour >> (24 - 8 * i) & 0xFFu) * fade,
-                             load_f32(rdram, mem::image_thresholds + 4 * i)) & 0xFF;
-#endif
-}
-
 // The scale of a picture's side, its widget's size over the picture's: markers share their
 // sizes, so the last quotient of each side is kept with the pair it came from.
 class Scale {
@@ -247,7 +224,7 @@ uint32_t draw_picture(uint8_t* rdram, recomp_context* ctx, Record rec, uint32_t 
             const float a = static_cast<float>(colour & 0xFFu) * fade;
             if (c0 < c1 && r0 < r1 && a > 0.0f) {
                 uint32_t tints[4];
-                tint_words(rdram, colour, fade, tints);
+                widgets::tint_words(rdram, colour, fade, tints);
                 auto half = [](int16_t v) { return static_cast<uint32_t>(static_cast<uint16_t>(v)); };
                 StackFrame frame(ctx, 4 * 14);
                 uint32_t* words = &mem_u32(rdram, frame.base() + 16);

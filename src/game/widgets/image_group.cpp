@@ -4,6 +4,7 @@
 
 #include "gfx/gfx.h"
 #include "widgets/hooks.h"
+#include "widgets/image_tint.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
@@ -23,18 +24,36 @@ GAME_FUNC(WidgetThunkA) { abi::call(WidgetUpdateChildren, rdram, ctx, abi::a0(ct
 
 // The update of the group, image and label classes is WidgetThunkA, which only updates the
 // children: while it and WidgetUpdateChildren run as built that walk is made here, with the
-// registers their calls leave (a0 the object, v0 0 once the children are done).
-void widgets::update_widget(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
-    const Bound b = virtual_slot(rdram, w, slot_update);
-    if (b.fn != WidgetThunkA || !abi::unpatched(WidgetThunkA) || !abi::unpatched(WidgetUpdateChildren)) {
-        abi::call(b.fn, rdram, ctx, b.self);
-        return;
+// registers their calls leave (a0 the object, v0 0 once the children are done). Whether they
+// do is asked once a walk, and the update functions of a walk's classes are looked up through
+// one cache.
+namespace {
+class UpdateWalk {
+public:
+    UpdateWalk() : direct_(abi::unpatched(WidgetThunkA) && abi::unpatched(WidgetUpdateChildren)) {}
+    void update(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
+        const Bound b = virtual_slot(rdram, w, slot_update, functions_);
+        if (b.fn != WidgetThunkA || !direct_) {
+            abi::call(b.fn, rdram, ctx, b.self);
+            return;
+        }
+        abi::set_args(ctx, b.self);
+        children(rdram, ctx, b.self);
+        abi::ret(ctx, 0);
     }
-    abi::set_args(ctx, b.self);
-    for (uint32_t c = mem_u32(rdram, b.self + mem::widget::first_child); c != 0; c = mem_u32(rdram, c + mem::widget::next))
-        update_widget(rdram, ctx, c);
-    abi::ret(ctx, 0);
-}
+    void children(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
+        for (uint32_t c = mem_u32(rdram, w + mem::widget::first_child); c != 0; c = mem_u32(rdram, c + mem::widget::next))
+            update(rdram, ctx, c);
+    }
+
+private:
+    bool direct_;
+    FunctionCache functions_;
+};
+}  // namespace
+
+void widgets::update_widget(uint8_t* rdram, recomp_context* ctx, uint32_t w) { UpdateWalk().update(rdram, ctx, w); }
+void widgets::update_children(uint8_t* rdram, recomp_context* ctx, uint32_t w) { UpdateWalk().children(rdram, ctx, w); }
 GAME_FUNC(WidgetThunkB) { WidgetRenderChildren(rdram, ctx); }
 
 namespace {
@@ -110,12 +129,17 @@ GAME_FUNC(ImageWidgetRender) {
             const float fade_factor = load_f32(rdram, mem::fade);
             const float a = static_cast<float>(mem_u8(rdram, self + mem::widget::alpha)) * fade_factor;
             if (c0 < c1 && r0 < r1 && a > 0.0f) {
-                // Red, green, blue and alpha faded, each written out rather than looped.
-                auto tint = [&](uint32_t i) {
-                    const float v = static_cast<float>(mem_u8(rdram, self + mem::widget::red + i)) * fade_factor;
-                    return to_unsigned(v, load_f32(rdram, mem::image_thresholds + 4 * i)) & 0xFF;
-                };
-                const uint32_t red = tint(0), green = tint(1), blue = tint(2), alpha = tint(3);
+                // Red, green, blue and alpha faded together; on a word boundary the four bytes
+                // are one word, the red the highest.
+                static_assert(mem::widget::red % 4 == 0 && mem::widget::alpha == mem::widget::red + 3);
+                const uint32_t colour =
+                    (self & 3u) == 0 ? mem_u32(rdram, self + mem::widget::red)
+                                     : static_cast<uint32_t>(mem_u8(rdram, self + mem::widget::red)) << 24 |
+                                           static_cast<uint32_t>(mem_u8(rdram, self + mem::widget::green)) << 16 |
+                                           static_cast<uint32_t>(mem_u8(rdram, self + mem::widget::blue)) << 8 |
+                                           mem_u8(rdram, self + mem::widget::alpha);
+                uint32_t tints[4];
+                tint_words(rdram, colour, fade_factor, tints);
                 auto half = [](int16_t v) { return static_cast<uint32_t>(static_cast<uint16_t>(v)); };
                 // DrawImageRegion's ten stack words written in place (every marker of a map comes
                 // here), in the frame call_game would carve for its fourteen words.
@@ -127,10 +151,10 @@ GAME_FUNC(ImageWidgetRender) {
                 words[3] = half(r1);
                 words[4] = abi::float_bits(sx);
                 words[5] = abi::float_bits(sy);
-                words[6] = red;
-                words[7] = green;
-                words[8] = blue;
-                words[9] = alpha;
+                words[6] = tints[0];
+                words[7] = tints[1];
+                words[8] = tints[2];
+                words[9] = tints[3];
                 gfx = abi::call(DrawImageRegion, rdram, ctx, gfx, image, abi::float_bits(static_cast<float>(dx)),
                                 abi::float_bits(static_cast<float>(dy)));
             }
