@@ -18,13 +18,25 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
+// recomp::load_f64 in one load: a doubleword's high word comes first in console memory and each
+// word is in host order, so the eight host bytes read as one little-endian number are its two
+// words swapped.
+inline double load_double(uint8_t* rdram, uint32_t a) {
+    uint64_t v;
+    __builtin_memcpy(&v, rdram + recomp::rdram_offset(a), 8);
+    v = v << 32 | v >> 32;
+    double d;
+    __builtin_memcpy(&d, &v, 8);
+    return d;
+}
+
 // Rounding half away from zero with two doubles of the game data: v > 0 gives
 // trunc(v + above), anything else -trunc(below - v) (negated on unsigned bits, so the
 // conversions' 0x80000000 stays itself).
 inline int32_t round_half_away_word(uint8_t* rdram, float v, uint32_t above, uint32_t below) {
     const double d = v;
-    if (d > 0.0) return recomp::trunc_w_d(d + recomp::load_f64(rdram, above));
-    return static_cast<int32_t>(0u - static_cast<uint32_t>(recomp::trunc_w_d(recomp::load_f64(rdram, below) - d)));
+    if (d > 0.0) return recomp::trunc_w_d(d + load_double(rdram, above));
+    return static_cast<int32_t>(0u - static_cast<uint32_t>(recomp::trunc_w_d(load_double(rdram, below) - d)));
 }
 // The same, its low byte: the cell.
 inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t above, uint32_t below) {
