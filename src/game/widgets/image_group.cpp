@@ -4,7 +4,7 @@
 
 #include "gfx/gfx.h"
 #include "widgets/hooks.h"
-#include "widgets/image_tint.h"
+#include "widgets/image_draw.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
@@ -106,69 +106,16 @@ GAME_FUNC(ImageWidgetDestroy) {
 // clip rectangle and the rectangle given; its children get the rectangle given.
 GAME_FUNC(ImageWidgetRender) {
     if (hooks::widgets::morva_image_widget_draw(rdram, ctx) != 0) return;
-    const uint32_t self = abi::a0(ctx);
-    uint32_t gfx = abi::a1(ctx);
+    const uint32_t self = abi::a0(ctx), gfx = abi::a1(ctx);
     const Rect r = render_rect(rdram, ctx);
-    RenderCalls calls(rdram, ctx, r);
-    const uint32_t image = mem_u32(rdram, self + mem::widget::image);
-    if (image != 0) {
-        const int16_t x = mem_s16(rdram, self + mem::widget::x), y = mem_s16(rdram, self + mem::widget::y);
-        const uint16_t w = mem_u16(rdram, self + mem::widget::width), h = mem_u16(rdram, self + mem::widget::height);
-        const int16_t iw = mem_s16(rdram, image + mem::image_item::width), ih = mem_s16(rdram, image + mem::image_item::height);
-        const int16_t right = static_cast<int16_t>(x + w), bottom = static_cast<int16_t>(y + h);
-        const float sx = static_cast<float>(w) / static_cast<float>(iw);
-        const float sy = static_cast<float>(h) / static_cast<float>(ih);
-        const int16_t L = std::max(mem_s16(rdram, self + mem::widget::clip_left), r.left);
-        const int16_t T = std::max(mem_s16(rdram, self + mem::widget::clip_top), r.top);
-        const int16_t RB = std::min(mem_s16(rdram, self + mem::widget::clip_right), r.right);
-        const int16_t BB = std::min(mem_s16(rdram, self + mem::widget::clip_bottom), r.bottom);
-        const ImageCut cut = cut_image(x, y, right, bottom, L, T, RB, BB, iw, ih, sx, sy);
-        if (cut.visible) {
-            const int16_t c0 = cut.c0, r0 = cut.r0, c1 = cut.c1, r1 = cut.r1;
-            const int32_t dx = cut.dx, dy = cut.dy;
-            const float fade_factor = load_f32(rdram, mem::fade);
-            const float a = static_cast<float>(mem_u8(rdram, self + mem::widget::alpha)) * fade_factor;
-            if (c0 < c1 && r0 < r1 && a > 0.0f) {
-                // Red, green, blue and alpha faded together; on a word boundary the four bytes
-                // are one word, the red the highest.
-                static_assert(mem::widget::red % 4 == 0 && mem::widget::alpha == mem::widget::red + 3);
-                const uint32_t colour =
-                    (self & 3u) == 0 ? mem_u32(rdram, self + mem::widget::red)
-                                     : static_cast<uint32_t>(mem_u8(rdram, self + mem::widget::red)) << 24 |
-                                           static_cast<uint32_t>(mem_u8(rdram, self + mem::widget::green)) << 16 |
-                                           static_cast<uint32_t>(mem_u8(rdram, self + mem::widget::blue)) << 8 |
-                                           mem_u8(rdram, self + mem::widget::alpha);
-                uint32_t tints[4];
-                tint_words(rdram, colour, fade_factor, tints);
-                auto half = [](int16_t v) { return static_cast<uint32_t>(static_cast<uint16_t>(v)); };
-                // DrawImageRegion's ten stack words written in place (every marker of a map comes
-                // here), in the frame call_game would carve for its fourteen words.
-                StackFrame frame(ctx, 4 * 14);
-                uint32_t* words = &mem_u32(rdram, frame.base() + 16);
-                words[0] = half(c0);
-                words[1] = half(r0);
-                words[2] = half(c1);
-                words[3] = half(r1);
-                words[4] = abi::float_bits(sx);
-                words[5] = abi::float_bits(sy);
-                words[6] = tints[0];
-                words[7] = tints[1];
-                words[8] = tints[2];
-                words[9] = tints[3];
-                gfx = abi::call(DrawImageRegion, rdram, ctx, gfx, image, abi::float_bits(static_cast<float>(dx)),
-                                abi::float_bits(static_cast<float>(dy)));
-            }
-        }
-    }
+    Scale across, down;
     // A picture without children (a map marker, a portrait) leaves WidgetRenderChildren nothing
-    // to draw: while it is unpatched its argument words are placed as the call places them and
-    // its answer, the list end given, is put in v0 without the call.
-    if (mem_u32(rdram, self + mem::widget::first_child) == 0 && abi::unpatched(WidgetRenderChildren)) {
-        calls.place(self, gfx);
-        abi::ret(ctx, gfx);
-        return;
-    }
-    calls.call(WidgetRenderChildren, self, gfx);
+    // to draw: while it is unpatched its answer is worked out in place.
+    const bool children_direct = abi::unpatched(WidgetRenderChildren);
+    if ((self & 3u) == 0)
+        draw_picture(rdram, ctx, Aligned{rdram + recomp::rdram_offset(self)}, self, gfx, r, children_direct, across, down);
+    else
+        draw_picture(rdram, ctx, Anywhere{rdram, self}, self, gfx, r, children_direct, across, down);
 }
 
 GAME_FUNC(ImageWidgetGetKind) { abi::ret(ctx, 4); }
