@@ -94,8 +94,9 @@ using recomp::store_f32;
 // What the quick menus are built from: the framed list screens, rows, texts and pictures of
 // the menu screens, and the fight's potion and help routines.
 
-inline uint32_t at(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> args) {
-    return abi::call_at(rdram, ctx, address, args);
+[[gnu::always_inline]] inline uint32_t at(uint8_t* rdram, recomp_context* ctx, uint32_t address,
+                                          std::initializer_list<uint32_t> args) {
+    return abi::call_at_inline(rdram, ctx, address, args);
 }
 // The function the function table maps at an address, for a loop that calls it again and
 // again: looked up at the first call and kept for the later ones. Each call is at()'s, with its
