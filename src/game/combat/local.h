@@ -18,13 +18,25 @@ using recomp::mem_u16;
 using recomp::mem_u32;
 using recomp::mem_u8;
 
+// recomp::load_f64 in one load: a doubleword's high word comes first in console memory and each
+// word is in host order, so the eight host bytes read as one little-endian number are its two
+// words swapped.
+inline double load_double(uint8_t* rdram, uint32_t a) {
+    uint64_t v;
+    __builtin_memcpy(&v, rdram + recomp::rdram_offset(a), 8);
+    v = v << 32 | v >> 32;
+    double d;
+    __builtin_memcpy(&d, &v, 8);
+    return d;
+}
+
 // Rounding half away from zero with two doubles of the game data: v > 0 gives
 // trunc(v + above), anything else -trunc(below - v) (negated on unsigned bits, so the
 // conversions' 0x80000000 stays itself).
 inline int32_t round_half_away_word(uint8_t* rdram, float v, uint32_t above, uint32_t below) {
     const double d = v;
-    if (d > 0.0) return recomp::trunc_w_d(d + recomp::load_f64(rdram, above));
-    return static_cast<int32_t>(0u - static_cast<uint32_t>(recomp::trunc_w_d(recomp::load_f64(rdram, below) - d)));
+    if (d > 0.0) return recomp::trunc_w_d(d + load_double(rdram, above));
+    return static_cast<int32_t>(0u - static_cast<uint32_t>(recomp::trunc_w_d(load_double(rdram, below) - d)));
 }
 // The same, its low byte: the cell.
 inline uint8_t round_half_away(uint8_t* rdram, float v, uint32_t above, uint32_t below) {
@@ -95,13 +107,23 @@ inline uint32_t call5(uint8_t* rdram, recomp_context* ctx, GameFunction f, uint3
 // AttachEffectVisual on the argument registers as its caller set them: the function's body, and
 // what a caller runs in place of the call while the function is unpatched. Only an entry of the
 // same kind still without a visual takes the handle; a character made without effect entries
-// takes none.
-[[gnu::always_inline]] inline void attach_effect_visual(uint8_t* rdram, recomp_context* ctx) {
+// takes none. `start` is the function at func_8008AA28, looked up here when still nullptr: a
+// caller attaching many visuals in one go looks it up once.
+[[gnu::always_inline]] inline void attach_effect_visual(uint8_t* rdram, recomp_context* ctx, GameFunction& start) {
     const uint32_t slot = abi::a0(ctx) & 0xFFu, kind = abi::a1(ctx) & 0xFFu, ch = abi::a2(ctx);
     const uint32_t actor = mem_u32(rdram, mem::combat_actor_table + 4 * slot);
     if (actor == 0) return;
     mem_u16(rdram, actor + mem::actor::anim) = request_use;
-    const uint32_t handle = abi::call_at_inline(rdram, ctx, fn::func_8008AA28, {actor, kind});
+    if (start == nullptr) start = recomp::get_function(fn::func_8008AA28);
+    uint32_t handle;
+    {
+        // call_at's frame and registers for two words.
+        StackFrame frame(ctx, 32);
+        recomp::set_gpr32(ctx, reg::a0, actor);
+        recomp::set_gpr32(ctx, reg::a1, kind);
+        start(rdram, ctx);
+        handle = abi::v0(ctx);
+    }
     const uint32_t entries = mem_u32(rdram, ch + mem::character::potions);
     for (uint32_t i = 0; i < effect_entry_count && entries != 0; i++) {
         const uint32_t e = mem_u32(rdram, entries + 4 * i);

@@ -82,6 +82,9 @@ GAME_FUNC(DrinkHealingPotion) {
     abi::call(ShowPendingCombatMessage, rdram, ctx, record_of(rdram));
 }
 
-GAME_FUNC(AttachEffectVisual) { attach_effect_visual(rdram, ctx); }
+GAME_FUNC(AttachEffectVisual) {
+    GameFunction start = nullptr;
+    attach_effect_visual(rdram, ctx, start);
+}
 
 }  // namespace game

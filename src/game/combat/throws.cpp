@@ -151,13 +151,16 @@ GAME_FUNC(ApplyThrownItemBlast) {
     const bool cells_direct = unpatched({Vec2RoundCell, Vec2RoundX, Vec2RoundY, GridSquaredDistance});
     // The figure's visual attached in place of the call while AttachEffectVisual is unpatched.
     const bool visual_direct = unpatched(AttachEffectVisual);
+    // The functions the figures' visuals and numbers reach through the function table, each
+    // looked up where it is first called and kept for the blast's later figures.
+    GameFunction start_visual = nullptr, show_numbers = nullptr;
     auto attach_visual = [&](uint32_t slot, uint32_t ch) __attribute__((always_inline)) {
         if (!visual_direct) {
             abi::call(AttachEffectVisual, rdram, ctx, slot, kind, ch);
             return;
         }
         abi::set_args(ctx, slot, kind, ch);
-        attach_effect_visual(rdram, ctx);
+        attach_effect_visual(rdram, ctx, start_visual);
     };
     for (uint32_t i = 0; i < end; i++) {
         const uint32_t c = mem_u32(rdram, record + mem::combat_state::combatants + 4 * i);
@@ -207,7 +210,12 @@ GAME_FUNC(ApplyThrownItemBlast) {
         if (actor != 0) {
             mem_u16(rdram, actor + mem::actor::anim) = request_hit;
             if (!aimed) {
-                abi::call_at_inline(rdram, ctx, fn::ShowDamageNumbers, {actor, mem_u8(rdram, c + mem::combatant::last_damage), 0, 0, ch});
+                if (show_numbers == nullptr) show_numbers = recomp::get_function(fn::ShowDamageNumbers);
+                // call_at's frame, registers and stack word for five words.
+                StackFrame frame(ctx, 16 + 4 * 5);
+                abi::set_args(ctx, actor, mem_u8(rdram, c + mem::combatant::last_damage), 0, 0);
+                mem_u32(rdram, frame.base() + 16) = ch;
+                show_numbers(rdram, ctx);
                 mem_u8(rdram, c + mem::combatant::last_damage) = 0;
             }
         }

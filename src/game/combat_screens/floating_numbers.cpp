@@ -154,6 +154,7 @@ GAME_FUNC(DrawFloatingNumbers) {
     const uint32_t p = frame.base(), d = p + 16, size = p + 32;
     const uint32_t camera = mem::camera_rig;
     const bool normalize_in_place = abi::unpatched(guNormalize);
+    Mapped set_up(fn::func_8004C438), draw_quad(fn::DrawMarkerQuad);
     for (uint32_t slot = 0; slot < mem::floating_number::count; slot++) {
         const uint32_t e = number_entry(rdram, slot);
         if (mem_u8(rdram, e + mem::floating_number::live) == 0) continue;
@@ -187,8 +188,8 @@ GAME_FUNC(DrawFloatingNumbers) {
         store_f32(rdram, d + 4, dy);
         store_f32(rdram, d + 8, dz);
         normalize_view(rdram, ctx, normalize_in_place, d, dx, dy, dz);
-        dl = at(rdram, ctx, fn::func_8004C438, {dl, e});
-        dl = at(rdram, ctx, fn::DrawMarkerQuad, {dl, e, p, d, size});
+        dl = set_up(rdram, ctx, {dl, e});
+        dl = draw_quad(rdram, ctx, {dl, e, p, d, size});
         mem_s32(rdram, e + mem::floating_number::age) = static_cast<int32_t>(static_cast<uint32_t>(age) + static_cast<uint32_t>(ticks));
     }
     abi::ret(ctx, dl);

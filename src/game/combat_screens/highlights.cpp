@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint8_t marker_alpha = 64;
 constexpr float marker_top = 50.0f, marker_bottom = -10.0f;
-constexpr uint8_t health_alpha = 200;
 
 uint32_t highlight_table(uint8_t* rdram) { return mem_u32(rdram, mem::highlights + mem::highlight_list::table); }
 uint32_t highlight_count(uint8_t* rdram) { return mem_u32(rdram, mem::highlights + mem::highlight_list::count); }
@@ -127,21 +126,6 @@ GAME_FUNC(FreeCursorMarker) {
     if (mem_u32(rdram, mem::marker_model) != 0) queue_free(rdram, ctx, mem::marker_model, 1);
 }
 
-GAME_FUNC(GetHealthColour) {
-    const uint32_t out = abi::a0(ctx), character = abi::a1(ctx);
-    const int32_t most = static_cast<int32_t>(abi::call(GetMaxHP, rdram, ctx, character));
-    const int32_t hp = static_cast<int32_t>(abi::call(GetHP, rdram, ctx, character));
-    // No hit points to have at all reads as none left: red, where the game's divide traps.
-    int32_t d = 0;
-    if (most != 0) {
-        d = static_cast<int32_t>(static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(hp) * 255u)) / most);
-        if (d >= 256) d = 255;
-    }
-    mem_u8(rdram, out) = static_cast<uint8_t>(255 - d);
-    mem_u8(rdram, out + 1) = static_cast<uint8_t>(d);
-    mem_u8(rdram, out + 2) = 0;
-    mem_u8(rdram, out + 3) = health_alpha;
-    abi::ret(ctx, out);
-}
+GAME_FUNC(GetHealthColour) { health_colour(rdram, ctx); }
 
 }  // namespace game

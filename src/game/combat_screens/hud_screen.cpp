@@ -158,13 +158,14 @@ GAME_FUNC(CombatHudTintFrames) {
     const uint32_t state = record(rdram);
     if (state == 0) return;
     const uint8_t m = mode(rdram);
+    Mapped ready(fn::HasBit4AndReady);
     for (uint32_t n = 0; n < count(rdram); n++) {
         const uint32_t e = entry_at(rdram, n);
         const uint8_t s = mem_u8(rdram, e + mem::combat_hud_entry::slot);
         if (!on_field(mem_u8(rdram, e + mem::combat_hud_entry::state)) || s == no_slot || s >= count(rdram)) continue;
         const uint32_t i = mem_u8(rdram, e + mem::combat_hud_entry::index), c = combatant_at(rdram, state, i);
         if (c != 0 && mem_u32(rdram, c + mem::combatant::ai) != 0 &&
-            at(rdram, ctx, fn::HasBit4AndReady, {mem_u32(rdram, c + mem::combatant::ai)}) != 0)
+            ready(rdram, ctx, {mem_u32(rdram, c + mem::combatant::ai)}) != 0)
             set_frame_colour(rdram, ctx, s, 200, 164, 0, 255);
         const bool reach_a = list_word(rdram, state, mem::combat_state::weapon_reach, i) != 0;
         const bool reach_b = list_word(rdram, state, mem::combat_state::spell_reach, i) != 0;
@@ -185,6 +186,8 @@ GAME_FUNC(CombatHudDrawHpBars) {
     const uint16_t offsets[2] = {mem_u16(rdram, mem::hud_bar_offsets), mem_u16(rdram, mem::hud_bar_offsets + 2)};
     StackFrame frame(ctx, 8);
     const uint32_t colour = frame.base(), scaled = colour + 4;
+    const bool health_direct = abi::unpatched(GetHealthColour);
+    Mapped scale_rgba(fn::ScaleRgba);
     for (uint32_t n = 0; n < count(rdram); n++) {
         const uint32_t e = entry_at(rdram, n);
         const uint8_t st_now = mem_u8(rdram, e + mem::combat_hud_entry::state), s = mem_u8(rdram, e + mem::combat_hud_entry::slot);
@@ -192,8 +195,13 @@ GAME_FUNC(CombatHudDrawHpBars) {
         const uint32_t c = combatant_at(rdram, state, mem_u8(rdram, e + mem::combat_hud_entry::index));
         const uint32_t character = c != 0 ? mem_u32(rdram, c + mem::combatant::character) : 0;
         if (character == 0) continue;
-        abi::call(GetHealthColour, rdram, ctx, colour, character);
-        at(rdram, ctx, fn::ScaleRgba, {colour, scaled, bits(ld(rdram, mem::fade_level))});
+        if (health_direct) {
+            abi::set_args(ctx, colour, character);
+            health_colour(rdram, ctx);
+        } else {
+            abi::call(GetHealthColour, rdram, ctx, colour, character);
+        }
+        scale_rgba(rdram, ctx, {colour, scaled, bits(ld(rdram, mem::fade_level))});
         const uint32_t slot = slot_at(rdram, s);
         const int16_t x = static_cast<int16_t>(mem_s16(rdram, slot + mem::combat_hud_slot::x) + offsets[st_now == st_party ? 0 : 1]);
         const int16_t y = mem_s16(rdram, slot + mem::combat_hud_slot::y), h = mem_s16(rdram, slot + mem::combat_hud_slot::height);

@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "memory/prelude.h"
+#include "characters/characters.h"
 #include "combat/combat.h"
 #include "combat_screens/combat_screens.h"
 #include "libs/math/math.h"
@@ -93,8 +94,53 @@ using recomp::store_f32;
 // What the quick menus are built from: the framed list screens, rows, texts and pictures of
 // the menu screens, and the fight's potion and help routines.
 
-inline uint32_t at(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> args) {
-    return abi::call_at(rdram, ctx, address, args);
+[[gnu::always_inline]] inline uint32_t at(uint8_t* rdram, recomp_context* ctx, uint32_t address,
+                                          std::initializer_list<uint32_t> args) {
+    return abi::call_at_inline(rdram, ctx, address, args);
+}
+// The function the function table maps at an address, for a loop that calls it again and
+// again: looked up at the first call and kept for the later ones. Each call is at()'s, with its
+// frame, registers and stack words.
+class Mapped {
+public:
+    explicit Mapped(uint32_t address) : address_(address) {}
+    [[gnu::always_inline]] uint32_t operator()(uint8_t* rdram, recomp_context* ctx, std::initializer_list<uint32_t> args) {
+        const uint32_t n = static_cast<uint32_t>(args.size());
+        const uint32_t* w = args.begin();
+        StackFrame frame(ctx, 16 + 4 * (n > 4 ? n : 4));
+#pragma GCC unroll 4
+        for (uint32_t i = 0; i < n && i < 4; i++) recomp::set_gpr32(ctx, reg::a0 + static_cast<int>(i), w[i]);
+#pragma GCC unroll 8
+        for (uint32_t i = 4; i < n; i++) mem_u32(rdram, frame.base() + 4 * i) = w[i];
+        if (fn_ == nullptr) fn_ = recomp::get_function(address_);
+        fn_(rdram, ctx);
+        return abi::v0(ctx);
+    }
+
+private:
+    uint32_t address_;
+    GameFunction fn_ = nullptr;
+};
+
+// GetHealthColour on the argument registers as its caller set them (out, character): the
+// function's body, and what a caller runs in place of the call while it is unpatched. Red
+// to green by the share of hit points left; no hit points to have at all reads as none left
+// (red), where the game's divide traps.
+[[gnu::always_inline]] inline void health_colour(uint8_t* rdram, recomp_context* ctx) {
+    constexpr uint8_t health_alpha = 200;
+    const uint32_t out = abi::a0(ctx), character = abi::a1(ctx);
+    const int32_t most = static_cast<int32_t>(abi::call(GetMaxHP, rdram, ctx, character));
+    const int32_t hp = static_cast<int32_t>(abi::call(GetHP, rdram, ctx, character));
+    int32_t d = 0;
+    if (most != 0) {
+        d = static_cast<int32_t>(static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(hp) * 255u)) / most);
+        if (d >= 256) d = 255;
+    }
+    mem_u8(rdram, out) = static_cast<uint8_t>(255 - d);
+    mem_u8(rdram, out + 1) = static_cast<uint8_t>(d);
+    mem_u8(rdram, out + 2) = 0;
+    mem_u8(rdram, out + 3) = health_alpha;
+    abi::ret(ctx, out);
 }
 inline float f(uint8_t* rdram, uint32_t a) { return load_f32(rdram, a); }
 inline uint32_t bits(float v) { return abi::float_bits(v); }

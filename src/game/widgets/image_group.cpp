@@ -4,6 +4,7 @@
 
 #include "gfx/gfx.h"
 #include "widgets/hooks.h"
+#include "widgets/image_draw.h"
 #include "widgets/widget_call.h"
 #include "widgets/widgets.h"
 #include "memory/memory.h"
@@ -23,18 +24,36 @@ GAME_FUNC(WidgetThunkA) { abi::call(WidgetUpdateChildren, rdram, ctx, abi::a0(ct
 
 // The update of the group, image and label classes is WidgetThunkA, which only updates the
 // children: while it and WidgetUpdateChildren run as built that walk is made here, with the
-// registers their calls leave (a0 the object, v0 0 once the children are done).
-void widgets::update_widget(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
-    const Bound b = virtual_slot(rdram, w, slot_update);
-    if (b.fn != WidgetThunkA || !abi::unpatched(WidgetThunkA) || !abi::unpatched(WidgetUpdateChildren)) {
-        abi::call(b.fn, rdram, ctx, b.self);
-        return;
+// registers their calls leave (a0 the object, v0 0 once the children are done). Whether they
+// do is asked once a walk, and the update functions of a walk's classes are looked up through
+// one cache.
+namespace {
+class UpdateWalk {
+public:
+    UpdateWalk() : direct_(abi::unpatched(WidgetThunkA) && abi::unpatched(WidgetUpdateChildren)) {}
+    void update(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
+        const Bound b = virtual_slot(rdram, w, slot_update, functions_);
+        if (b.fn != WidgetThunkA || !direct_) {
+            abi::call(b.fn, rdram, ctx, b.self);
+            return;
+        }
+        abi::set_args(ctx, b.self);
+        children(rdram, ctx, b.self);
+        abi::ret(ctx, 0);
     }
-    abi::set_args(ctx, b.self);
-    for (uint32_t c = mem_u32(rdram, b.self + mem::widget::first_child); c != 0; c = mem_u32(rdram, c + mem::widget::next))
-        update_widget(rdram, ctx, c);
-    abi::ret(ctx, 0);
-}
+    void children(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
+        for (uint32_t c = mem_u32(rdram, w + mem::widget::first_child); c != 0; c = mem_u32(rdram, c + mem::widget::next))
+            update(rdram, ctx, c);
+    }
+
+private:
+    bool direct_;
+    FunctionCache functions_;
+};
+}  // namespace
+
+void widgets::update_widget(uint8_t* rdram, recomp_context* ctx, uint32_t w) { UpdateWalk().update(rdram, ctx, w); }
+void widgets::update_children(uint8_t* rdram, recomp_context* ctx, uint32_t w) { UpdateWalk().children(rdram, ctx, w); }
 GAME_FUNC(WidgetThunkB) { WidgetRenderChildren(rdram, ctx); }
 
 namespace {
@@ -87,64 +106,16 @@ GAME_FUNC(ImageWidgetDestroy) {
 // clip rectangle and the rectangle given; its children get the rectangle given.
 GAME_FUNC(ImageWidgetRender) {
     if (hooks::widgets::morva_image_widget_draw(rdram, ctx) != 0) return;
-    const uint32_t self = abi::a0(ctx);
-    uint32_t gfx = abi::a1(ctx);
+    const uint32_t self = abi::a0(ctx), gfx = abi::a1(ctx);
     const Rect r = render_rect(rdram, ctx);
-    RenderCalls calls(rdram, ctx, r);
-    const uint32_t image = mem_u32(rdram, self + mem::widget::image);
-    if (image != 0) {
-        const int16_t x = mem_s16(rdram, self + mem::widget::x), y = mem_s16(rdram, self + mem::widget::y);
-        const uint16_t w = mem_u16(rdram, self + mem::widget::width), h = mem_u16(rdram, self + mem::widget::height);
-        const int16_t iw = mem_s16(rdram, image + mem::image_item::width), ih = mem_s16(rdram, image + mem::image_item::height);
-        const int16_t right = static_cast<int16_t>(x + w), bottom = static_cast<int16_t>(y + h);
-        const float sx = static_cast<float>(w) / static_cast<float>(iw);
-        const float sy = static_cast<float>(h) / static_cast<float>(ih);
-        const int16_t L = std::max(mem_s16(rdram, self + mem::widget::clip_left), r.left);
-        const int16_t T = std::max(mem_s16(rdram, self + mem::widget::clip_top), r.top);
-        const int16_t RB = std::min(mem_s16(rdram, self + mem::widget::clip_right), r.right);
-        const int16_t BB = std::min(mem_s16(rdram, self + mem::widget::clip_bottom), r.bottom);
-        const ImageCut cut = cut_image(x, y, right, bottom, L, T, RB, BB, iw, ih, sx, sy);
-        if (cut.visible) {
-            const int16_t c0 = cut.c0, r0 = cut.r0, c1 = cut.c1, r1 = cut.r1;
-            const int32_t dx = cut.dx, dy = cut.dy;
-            const float fade_factor = load_f32(rdram, mem::fade);
-            const float a = static_cast<float>(mem_u8(rdram, self + mem::widget::alpha)) * fade_factor;
-            if (c0 < c1 && r0 < r1 && a > 0.0f) {
-                // Red, green, blue and alpha faded, each written out rather than looped.
-                auto tint = [&](uint32_t i) {
-                    const float v = static_cast<float>(mem_u8(rdram, self + mem::widget::red + i)) * fade_factor;
-                    return to_unsigned(v, load_f32(rdram, mem::image_thresholds + 4 * i)) & 0xFF;
-                };
-                const uint32_t red = tint(0), green = tint(1), blue = tint(2), alpha = tint(3);
-                auto half = [](int16_t v) { return static_cast<uint32_t>(static_cast<uint16_t>(v)); };
-                // DrawImageRegion's ten stack words written in place (every marker of a map comes
-                // here), in the frame call_game would carve for its fourteen words.
-                StackFrame frame(ctx, 4 * 14);
-                uint32_t* words = &mem_u32(rdram, frame.base() + 16);
-                words[0] = half(c0);
-                words[1] = half(r0);
-                words[2] = half(c1);
-                words[3] = half(r1);
-                words[4] = abi::float_bits(sx);
-                words[5] = abi::float_bits(sy);
-                words[6] = red;
-                words[7] = green;
-                words[8] = blue;
-                words[9] = alpha;
-                gfx = abi::call(DrawImageRegion, rdram, ctx, gfx, image, abi::float_bits(static_cast<float>(dx)),
-                                abi::float_bits(static_cast<float>(dy)));
-            }
-        }
-    }
+    Scale across, down;
     // A picture without children (a map marker, a portrait) leaves WidgetRenderChildren nothing
-    // to draw: while it is unpatched its argument words are placed as the call places them and
-    // its answer, the list end given, is put in v0 without the call.
-    if (mem_u32(rdram, self + mem::widget::first_child) == 0 && abi::unpatched(WidgetRenderChildren)) {
-        calls.place(self, gfx);
-        abi::ret(ctx, gfx);
-        return;
-    }
-    calls.call(WidgetRenderChildren, self, gfx);
+    // to draw: while it is unpatched its answer is worked out in place.
+    const bool children_direct = abi::unpatched(WidgetRenderChildren);
+    if ((self & 3u) == 0)
+        draw_picture(rdram, ctx, Aligned{rdram + recomp::rdram_offset(self)}, self, gfx, r, children_direct, across, down);
+    else
+        draw_picture(rdram, ctx, Anywhere{rdram, self}, self, gfx, r, children_direct, across, down);
 }
 
 GAME_FUNC(ImageWidgetGetKind) { abi::ret(ctx, 4); }

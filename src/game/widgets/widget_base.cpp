@@ -161,9 +161,7 @@ GAME_FUNC(WidgetDestroyChildren) {
 }
 
 GAME_FUNC(WidgetUpdateChildren) {
-    const uint32_t w = abi::a0(ctx);
-    for (uint32_t c = mem_u32(rdram, w + mem::widget::first_child); c != 0; c = mem_u32(rdram, c + mem::widget::next))
-        update_widget(rdram, ctx, c);
+    update_children(rdram, ctx, abi::a0(ctx));
     abi::ret(ctx, 0);
 }
 

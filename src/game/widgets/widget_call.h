@@ -55,6 +55,34 @@ inline Bound virtual_slot(uint8_t* rdram, uint32_t object, uint32_t slot) {
     return {recomp::get_function(recomp::mem_u32(rdram, entry + mem::virtual_entry::function)), object + delta};
 }
 
+// The native functions of console addresses, the last one looked up kept: a walk over a
+// widget's children asks for the same class's function again and again. The map is not changed
+// while game code runs.
+class FunctionCache {
+public:
+    GameFunction at(uint32_t address) {
+        if (fn_ == nullptr || address != address_) {
+            fn_ = recomp::get_function(address);
+            address_ = address;
+        }
+        return fn_;
+    }
+
+private:
+    uint32_t address_ = 0;
+    GameFunction fn_ = nullptr;
+};
+// virtual_slot with the function looked up through `cache`.
+inline Bound virtual_slot(uint8_t* rdram, uint32_t object, uint32_t slot, FunctionCache& cache) {
+    const uint32_t entry = recomp::mem_u32(rdram, object + mem::widget::vtable) + mem::virtual_entry::size * slot;
+    const uint32_t delta = static_cast<uint32_t>(static_cast<int32_t>(recomp::mem_s16(rdram, entry + mem::virtual_entry::delta)));
+    return {cache.at(recomp::mem_u32(rdram, entry + mem::virtual_entry::function)), object + delta};
+}
+
+// update_widget (widgets.h) of each child of `w` in turn, as WidgetUpdateChildren's walk makes
+// them, in one walk.
+void update_children(uint8_t* rdram, recomp_context* ctx, uint32_t w);
+
 // A virtual call with up to three more register arguments; gives back v0.
 inline uint32_t call_virtual(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t slot, uint32_t x1 = 0,
                              uint32_t x2 = 0, uint32_t x3 = 0) {
@@ -112,7 +140,7 @@ public:
     RenderCalls(uint8_t* rdram, recomp_context* ctx, Rect r) : rdram_(rdram), ctx_(ctx), frame_(ctx, 24), r_(r) {}
     // Renders `object` (virtually) or calls `fn` directly with it; gives the new display-list end.
     uint32_t render(uint32_t object, uint32_t gfx) {
-        const Bound b = virtual_slot(rdram_, object, slot_render);
+        const Bound b = virtual_slot(rdram_, object, slot_render, functions_);
         return call(b.fn, b.self, gfx);
     }
     uint32_t call(GameFunction fn, uint32_t self, uint32_t gfx) {
@@ -133,6 +161,7 @@ private:
     recomp_context* ctx_;
     StackFrame frame_;
     Rect r_;
+    FunctionCache functions_;
 };
 
 // Calls the game function at a console address held in a record (a callback).

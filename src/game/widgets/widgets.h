@@ -32,7 +32,7 @@
 //                     widths measured from the sheet's pixels
 //   text_measure.cpp  glyph widths and advances, text width, wrapped text height
 //   text_draw.cpp     plain, wrapped and clipped text drawing, the clipped single glyph
-//   widget_call.h     the Widget record's offsets, virtual calls and render calls
+//   widget_call.h     the Widget record's offsets, virtual calls and render calls; image_draw.h, a picture's drawing
 //   text_data.h       TextData, the text classes' game data, the shared text steps
 //   list_data.h       ListData, the list's game data and layout flags
 //   font_data.h       the Font and FontSheet records, glyph advances, the wrapping walk,

@@ -255,6 +255,11 @@ TEST_F(BlastTest, VisualsAttachedInPlaceMatchTheCalledFunction) {
         }
         const recomp_context& c = kit::last_context();
         for (int r : {reg::a0, reg::a1, reg::a2, reg::a3, reg::v0, reg::sp}) s.state.push_back(static_cast<uint32_t>(c.gpr[r]));
+        // A number's call has call_at's frame for five words below the blast's 32 bytes of locals.
+        for (const auto& call : s.calls)
+            if (call[0] == act::kDamageNumbers) {
+                EXPECT_EQ(call[5], static_cast<uint32_t>(c.gpr[reg::sp]) - 32 - 40);
+            }
         kit::w32(slot2, actor2);
         seen = nullptr;
         return s;

@@ -2,7 +2,11 @@
 // bars and the order of its drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "hud_fixture.h"
 #include "combat_screens/hooks.h"
@@ -226,6 +230,56 @@ TEST_F(HudScreenTest, BarsFillTheirBoxByHitPoints) {
                   (TR{uint32_t(x), uint32_t(top), uint32_t(x + 3), uint32_t(bottom), sc(255 - d), sc(d), 0, 255}));
         hp_[character_of(combatants_[c.combatant])] = {30, 30};
     }
+}
+
+// The bars' colours are worked out in place while GetHealthColour is unpatched. A double in its
+// place doing what it does is called for every bar, and the calls made (their words), the bars,
+// the registers and the words below the stack pointer come out the same.
+TEST_F(HudScreenTest, BarColoursWorkedInPlaceAsTheCallWorksThemOut) {
+    fight();
+    frame(1);
+    hp_[character_of(combatants_[1])] = {15, 30};
+    hp_[character_of(combatants_[14])] = {0, 0};
+    const auto run = [&] {
+        rec().clear();
+        const uint32_t sp = static_cast<uint32_t>(kit::last_context().gpr[reg::sp]);
+        kit::write_bytes(sp - 0x100, std::vector<uint8_t>(0x100).data(), 0x100);
+        frame(0);
+        std::vector<uint64_t> words;
+        for (const kit::Call& call : rec().calls()) {
+            words.push_back(std::hash<std::string>{}(call.name));
+            words.insert(words.end(), call.args.begin(), call.args.end());
+        }
+        for (const TR& r : bars()) words.insert(words.end(), {r.x0, r.y0, r.x1, r.y1, r.r, r.g, r.b, r.a});
+        const recomp_context& last = kit::last_context();
+        for (int r : {reg::a0, reg::a1, reg::a2, reg::a3, reg::v0, reg::sp}) words.push_back(last.gpr[r]);
+        for (uint32_t k = 4; k <= 0x100; k += 4) words.push_back(kit::r32(sp - k));
+        return words;
+    };
+    const auto in_place = run();
+    static uint32_t calls;
+    calls = 0;
+    std::vector<uint64_t> called;
+    {
+        kit::Doubles doubles;
+        doubles.replace(game::GetHealthColour, [](uint8_t* rdram, recomp_context* ctx) {
+            calls++;
+            const uint32_t out = kit::arg_u32(ctx, 0), ch = kit::arg_u32(ctx, 1);
+            const auto ask = [&](uint32_t address) {
+                for (int r = reg::a0; r <= reg::a3; r++) recomp::set_gpr32(ctx, r, r == reg::a0 ? ch : 0);
+                recomp::get_function(address)(rdram, ctx);
+                return static_cast<int32_t>(ctx->gpr[reg::v0]);
+            };
+            const int32_t most = ask(kGetMaxHP), hp = ask(kGetHP);
+            const int32_t d = most == 0 ? 0 : std::min(static_cast<int32_t>(static_cast<uint32_t>(hp) * 255u) / most, 255);
+            const uint8_t colour[4] = {static_cast<uint8_t>(255 - d), static_cast<uint8_t>(d), 0, 200};
+            for (uint32_t i = 0; i < 4; i++) kit::w8(out + i, colour[i]);
+            recomp::set_gpr32(ctx, reg::v0, out);
+        });
+        called = run();
+    }
+    EXPECT_EQ(calls, 16u);
+    EXPECT_EQ(in_place, called);
 }
 
 TEST_F(HudScreenTest, OnlyCombatantsOnTheFieldGetBars) {

@@ -1,5 +1,7 @@
 // ImageWidget and WidgetGroup: construction, the clipped and stretched drawing of the
 // image with its tint, the edition's hook in front of it, and the children.
+#include <limits>
+
 #include "game/widgets/widget_fixture.h"
 #include "widgets/hooks.h"
 #include "memory/memory.h"
@@ -110,6 +112,40 @@ TEST_F(ImageWidgetTest, TheTintIsTheColourTimesTheFadeFactor) {
     EXPECT_EQ(d.g, 50u);
     EXPECT_EQ(d.b, 25u);
     EXPECT_EQ(d.a, 127u);
+}
+
+// The four channels are faded together: each against its own bound as the one-channel
+// conversion takes it (products at and past 2^31 and past 2^32, bounds below zero and NaN).
+TEST_F(ImageWidgetTest, EachTintChannelIsConvertedAgainstItsOwnBound) {
+    struct Case {
+        const char* what;
+        float fade;
+        float bounds[4];
+    };
+    const float big = 2147483648.0f, nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"the game's bounds", 0.75f, {big, big, big, big}},
+        {"low bounds", 0.75f, {64.0f, big, 10.0f, big}},
+        {"past 2^31", 1.2e7f, {big, big, big, big}},
+        {"past 2^32", 3e7f, {big, big, big, big}},
+        {"a bound below zero and a NaN bound", 1.5f, {-5.0f, nan, big, 0.0f}},
+    };
+    const uint8_t colour[4] = {200, 97, 51, 255};
+    for (const Case& c : cases) {
+        const uint32_t a = kit::alloc(game::mem::widget::size, 8);
+        kit::call(game::ImageWidgetInit, a, image_item(1, 8, 8));
+        kit::call(game::WidgetSetColour, a, colour[0], colour[1], colour[2], colour[3]);
+        kit::wf32(game::mem::fade, c.fade);
+        for (uint32_t i = 0; i < 4; i++) kit::wf32(game::mem::image_thresholds + 4 * i, c.bounds[i]);
+        rec().clear();
+        render(a, 0, 0, 320, 240);
+        ASSERT_EQ(draws().size(), 1u) << c.what;
+        const Draw d = draws()[0];
+        const uint32_t got[4] = {d.r, d.g, d.b, d.a};
+        for (uint32_t i = 0; i < 4; i++)
+            EXPECT_EQ(got[i], game::to_unsigned(static_cast<float>(colour[i]) * c.fade, c.bounds[i]) & 0xFFu)
+                << c.what << ", channel " << i;
+    }
 }
 
 TEST_F(ImageWidgetTest, WithoutImageOrAtZeroAlphaOnlyTheChildrenAreDrawnWithTheRectangleGiven) {

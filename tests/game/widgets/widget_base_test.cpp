@@ -123,6 +123,33 @@ TEST_F(WidgetBaseTest, UpdateChildrenRunsEveryChildFirstToLast) {
     EXPECT_EQ(calls[1].args[0], b);
 }
 
+// The render and update walks look their children's functions up once for a run of one class:
+// children of two classes, alternating and inside a group, each reach their own class's.
+TEST_F(WidgetBaseTest, ChildrenOfTwoClassesEachReachTheirOwnClasssFunctions) {
+    const auto body = [](uint32_t step) {
+        return [step](uint8_t*, recomp_context* ctx) {
+            kit::w8(kit::arg_u32(ctx, 0) + game::mem::widget::alpha, static_cast<uint8_t>(step));
+            return kit::arg_u32(ctx, 1) + step;
+        };
+    };
+    const uint32_t one = recording_class({5, 8}, body(0x10)), two = recording_class({5, 8}, body(0x40));
+    const uint32_t p = widget_of(game::mem::base_vtable), group = new_group();
+    const uint32_t a = widget_of(one), b = widget_of(two), c = widget_of(one), d = widget_of(two), e = widget_of(one);
+    for (uint32_t w : {a, b, c}) add(p, w);
+    add(p, group);
+    for (uint32_t w : {d, e}) add(group, w);
+    EXPECT_EQ(kit::call(game::WidgetRenderChildren, group, 0x80400000u, 0, 0, 320, 240).u32(), 0x80400050u);
+    EXPECT_EQ(kit::call(game::WidgetRenderChildren, p, 0x80400000u, 0, 0, 320, 240).u32(), 0x804000B0u);
+    for (uint32_t w : {a, b, c, d, e}) kit::w8(w + game::mem::widget::alpha, 0);
+    kit::call(game::WidgetUpdateChildren, p);
+    std::vector<uint32_t> steps;
+    for (uint32_t w : {a, b, c, d, e}) steps.push_back(kit::r8(w + game::mem::widget::alpha));
+    EXPECT_EQ(steps, (std::vector<uint32_t>{0x10, 0x40, 0x10, 0x40, 0x10}));
+    std::vector<uint32_t> order;
+    for (const kit::Call& call : rec().calls_of("slot 5")) order.push_back(call.args[0]);
+    EXPECT_EQ(order, (std::vector<uint32_t>{a, b, c, d, e}));
+}
+
 // A tree of groups and image widgets on the game heap: destroying with flags 2 frees every
 // descendant and its image but not the root; flags 3 frees the root too.
 TEST_F(WidgetBaseTest, DestroyingATreeFreesEveryDescendant) {
