@@ -266,34 +266,35 @@ void Workload::uploadDrawData(RenderWorker* worker, BufferUploader& uploader) {
         uint32_t range;
         uint64_t stride;
         uint32_t flags;
-        std::vector<uint32_t> formats;
+        uint32_t formats[2];  // the first formatCount are the target's views
+        uint32_t formatCount;
         uint32_t slot;
     };
     const Entry entries[] = {
-        {positions.data(), RangePositions, 4, formatted, {f32}, 0},
-        {positionDeltas.data(), RangePositionDeltas, 4, formatted, {f32}, 1},
-        {texcoords.data(), RangeTexcoords, 4, formatted, {f32}, 2},
-        {texcoordDeltas.data(), RangeTexcoordDeltas, 4, formatted, {f32}, 3},
-        {normColors.data(), RangeNormColors, 1, formattedStorage, {u8, s8}, 4},
-        {viewProjIndices.data(), RangeViewProjIndices, 2, formattedStorage, {u16}, 5},
-        {worldIndices.data(), RangeWorldIndices, 2, formattedStorage, {u16}, 6},
-        {fogIndices.data(), RangeFogIndices, 2, formattedStorage, {u16}, 7},
-        {lightIndices.data(), RangeLightIndices, 2, formattedStorage, {u16}, 8},
-        {lightCounts.data(), RangeLightCounts, 1, formattedStorage, {u8}, 9},
-        {lookAtIndices.data(), RangeLookAtIndices, 2, formattedStorage, {u16}, 10},
+        {positions.data(), RangePositions, 4, formatted, {f32, 0}, 1, 0},
+        {positionDeltas.data(), RangePositionDeltas, 4, formatted, {f32, 0}, 1, 1},
+        {texcoords.data(), RangeTexcoords, 4, formatted, {f32, 0}, 1, 2},
+        {texcoordDeltas.data(), RangeTexcoordDeltas, 4, formatted, {f32, 0}, 1, 3},
+        {normColors.data(), RangeNormColors, 1, formattedStorage, {u8, s8}, 2, 4},
+        {viewProjIndices.data(), RangeViewProjIndices, 2, formattedStorage, {u16, 0}, 1, 5},
+        {worldIndices.data(), RangeWorldIndices, 2, formattedStorage, {u16, 0}, 1, 6},
+        {fogIndices.data(), RangeFogIndices, 2, formattedStorage, {u16, 0}, 1, 7},
+        {lightIndices.data(), RangeLightIndices, 2, formattedStorage, {u16, 0}, 1, 8},
+        {lightCounts.data(), RangeLightCounts, 1, formattedStorage, {u8, 0}, 1, 9},
+        {lookAtIndices.data(), RangeLookAtIndices, 2, formattedStorage, {u16, 0}, 1, 10},
         // The render interface has no acceleration-structure input usage to add here.
-        {faceIndices.data(), RangeFaceIndices, 4, RenderBufferFlag::INDEX | storage, {}, 11},
-        {modifyPositions.data(), RangeModifyPositions, 4, formatted, {u32}, 12},
-        {rdpParams.data(), RangeRDPParams, sizeof(RDPParams), storage, {}, 13},
-        {shaderDescriptions.data(), RangeShaderDescriptions, sizeof(ShaderDescription), storage, {}, 16},
-        {rdpTiles.data(), RangeRDPTiles, sizeof(RDPTile), storage, {}, 17},
-        {viewports.data(), RangeViewports, sizeof(RSPViewport), storage, {}, 19},
-        {fogs.data(), RangeFogs, sizeof(RSPFog), storage, {}, 20},
-        {lights.data(), RangeLights, sizeof(RSPLight), storage, {}, 21},
-        {lookAts.data(), RangeLookAts, sizeof(RSPLookAt), storage, {}, 22},
-        {rdpPositions.data(), RangeRDPPositions, 4, RenderBufferFlag::VERTEX, {}, 27},
-        {rdpTexcoords.data(), RangeRDPTexcoords, 4, RenderBufferFlag::VERTEX, {}, 28},
-        {rdpColors.data(), RangeRDPColors, 4, RenderBufferFlag::VERTEX, {}, 29},
+        {faceIndices.data(), RangeFaceIndices, 4, RenderBufferFlag::INDEX | storage, {0, 0}, 0, 11},
+        {modifyPositions.data(), RangeModifyPositions, 4, formatted, {u32, 0}, 1, 12},
+        {rdpParams.data(), RangeRDPParams, sizeof(RDPParams), storage, {0, 0}, 0, 13},
+        {shaderDescriptions.data(), RangeShaderDescriptions, sizeof(ShaderDescription), storage, {0, 0}, 0, 16},
+        {rdpTiles.data(), RangeRDPTiles, sizeof(RDPTile), storage, {0, 0}, 0, 17},
+        {viewports.data(), RangeViewports, sizeof(RSPViewport), storage, {0, 0}, 0, 19},
+        {fogs.data(), RangeFogs, sizeof(RSPFog), storage, {0, 0}, 0, 20},
+        {lights.data(), RangeLights, sizeof(RSPLight), storage, {0, 0}, 0, 21},
+        {lookAts.data(), RangeLookAts, sizeof(RSPLookAt), storage, {0, 0}, 0, 22},
+        {rdpPositions.data(), RangeRDPPositions, 4, RenderBufferFlag::VERTEX, {0, 0}, 0, 27},
+        {rdpTexcoords.data(), RangeRDPTexcoords, 4, RenderBufferFlag::VERTEX, {0, 0}, 0, 28},
+        {rdpColors.data(), RangeRDPColors, 4, RenderBufferFlag::VERTEX, {0, 0}, 0, 29},
     };
     uploads_.resize(std::size(entries));
     for (size_t i = 0; i < std::size(entries); i++) {
@@ -304,7 +305,7 @@ void Workload::uploadDrawData(RenderWorker* worker, BufferUploader& uploader) {
         u.end = drawRanges[e.range].end;
         u.stride = e.stride;
         u.bufferFlags = e.flags;
-        u.formats = e.formats;
+        u.formats.assign(e.formats, e.formats + e.formatCount);
         u.target = &drawBuffers[e.slot];
         // A workload's buffers are read only by GPU work that is waited for before the slot
         // is written again.

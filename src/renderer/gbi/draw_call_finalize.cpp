@@ -82,11 +82,19 @@ uint32_t blenderClassification(uint64_t otherMode, bool& nonStandard) {
     return 0x40;
 }
 
-DrawFlagResult computeDrawFlags(const DrawCall& call, const DrawCallTile* tiles, const interop::RDPTile* gpuTiles,
-                                uint32_t tileCount, const DrawFlagInputs& in) {
-    DrawFlagResult result;
+namespace {
+
+// The flags a draw's own state and the pass's inputs give, before its tiles are looked at.
+struct StateFlags {
     uint32_t flags = 0;
-    const uint32_t blender = blenderClassification(call.otherMode, result.blenderMessage);
+    bool blenderMessage = false;
+    bool lod = false;
+};
+
+StateFlags stateFlags(const DrawCall& call, const DrawFlagInputs& in) {
+    StateFlags state;
+    uint32_t flags = 0;
+    const uint32_t blender = blenderClassification(call.otherMode, state.blenderMessage);
 
     const uint32_t filterMode = (call.extendedFlags >> 1) & 3u;
     const uint32_t otherModeH = static_cast<uint32_t>(call.otherMode >> 32);
@@ -110,8 +118,8 @@ DrawFlagResult computeDrawFlags(const DrawCall& call, const DrawCallTile* tiles,
     if (in.usesHDR) flags |= DrawFlagUsesHDR;
     flags |= static_cast<uint32_t>(in.multisampleShift & 3) << 30;
 
-    const bool lod = textureLODOf(call.otherMode);
-    if (in.textureLODScale ? lod : (lod && (call.extendedFlags & 8u) != 0)) flags |= DrawFlagTextureLOD;
+    state.lod = textureLODOf(call.otherMode);
+    if (in.textureLODScale ? state.lod : (state.lod && (call.extendedFlags & 8u) != 0)) flags |= DrawFlagTextureLOD;
 
     bool upscale = true;
     if (rectangle && in.upscale2D != UserConfiguration::Upscale2D::All) {
@@ -130,7 +138,45 @@ DrawFlagResult computeDrawFlags(const DrawCall& call, const DrawCallTile* tiles,
     } else {
         flags |= DrawFlagNoNearClipping | DrawFlagSmoothShading;
     }
+    state.flags = flags;
+    return state;
+}
 
+// Everything of a draw that stateFlags reads and that can differ between the draws of one
+// pass (the other inputs are the pass's own): two draws with equal keys get equal state flags.
+struct StateKey {
+    uint64_t otherMode = 0;
+    uint64_t combine = 0;
+    uint32_t extendedFlags = 0;
+    uint32_t projectionType = 0;
+    uint16_t rectStepS = 0;
+    uint16_t rectStepT = 0;
+    uint8_t noNearClipping = 0;
+    bool culls = false;
+    bool smoothShading = false;
+    bool operator==(const StateKey&) const = default;
+};
+
+StateKey stateKeyOf(const DrawCall& call, uint32_t projectionType) {
+    StateKey key;
+    key.otherMode = call.otherMode;
+    key.combine = call.combine;
+    key.extendedFlags = call.extendedFlags;
+    key.projectionType = projectionType;
+    key.rectStepS = call.rectStepS;
+    key.rectStepT = call.rectStepT;
+    key.noNearClipping = call.noNearClipping;
+    key.culls = (call.geometryMode & call.cullMask) != 0;
+    key.smoothShading = (call.geometryMode & call.smoothShadingMask) != 0;
+    return key;
+}
+
+// The state flags completed by the draw's tiles.
+DrawFlagResult withTiles(const StateFlags& state, const DrawCallTile* tiles, const interop::RDPTile* gpuTiles,
+                         uint32_t tileCount) {
+    DrawFlagResult result;
+    result.blenderMessage = state.blenderMessage;
+    uint32_t flags = state.flags;
     for (uint32_t i = 0; i < tileCount; i++) {
         if (tiles[i].exceedsTMEM) flags |= DrawFlagExceedsTMEM;
         if (tiles[i].framebufferNeedsFlush && !tiles[i].fromFramebuffer) result.framebufferNeedsFlush = true;
@@ -139,7 +185,7 @@ DrawFlagResult computeDrawFlags(const DrawCall& call, const DrawCallTile* tiles,
     flags &= ~(tileBitsMask | DrawFlagDynamicTiles);
     if (tileCount > 0) {
         bool same = true;
-        if (lod && tileCount >= 2) {
+        if (state.lod && tileCount >= 2) {
             // The palette is not compared: levels may use different palettes of one format.
             for (uint32_t i = 1; i < tileCount && same; i++) {
                 same = gpuTiles[i].cms == gpuTiles[0].cms && gpuTiles[i].cmt == gpuTiles[0].cmt &&
@@ -150,11 +196,18 @@ DrawFlagResult computeDrawFlags(const DrawCall& call, const DrawCallTile* tiles,
             flags |= DrawFlagDynamicTiles;
         } else {
             fillTileSlot(flags, 0, gpuTiles[0]);
-            fillTileSlot(flags, 1, gpuTiles[(lod || tileCount < 2) ? 0 : 1]);
+            fillTileSlot(flags, 1, gpuTiles[(state.lod || tileCount < 2) ? 0 : 1]);
         }
     }
     result.flags = flags;
     return result;
+}
+
+}  // namespace
+
+DrawFlagResult computeDrawFlags(const DrawCall& call, const DrawCallTile* tiles, const interop::RDPTile* gpuTiles,
+                                uint32_t tileCount, const DrawFlagInputs& in) {
+    return withTiles(stateFlags(call, in), tiles, gpuTiles, tileCount);
 }
 
 MaterialProperties baseMaterial(const DrawCall& call, bool materialBaseEnabled, float materialBaseValue) {
@@ -267,6 +320,9 @@ void RendererState::finalizeDrawCalls() {
     // at the arrays' lengths would place every draw past the data).
     uint32_t index3D = 0;
     uint32_t indexOther = 0;
+    StateKey lastKey;
+    StateFlags lastState;
+    bool haveState = false;
     for (uint32_t p = 0; p < w.fbPairCount; p++) {
         FramebufferPair& pair = w.fbPairs[p];
         for (uint32_t j = 0; j < pair.projectionCount; j++) {
@@ -287,9 +343,15 @@ void RendererState::finalizeDrawCalls() {
                 const uint64_t tileEnd = uint64_t{call.tileIndex} + call.tileCount;
                 const uint32_t tileCount =
                     tileEnd <= w.drawCallTiles.size() && tileEnd <= w.rdpTiles.size() ? call.tileCount : 0;
-                const DrawFlagResult flags = computeDrawFlags(
-                    call, tileCount ? &w.drawCallTiles[call.tileIndex] : nullptr,
-                    tileCount ? &w.rdpTiles[call.tileIndex] : nullptr, tileCount, in);
+                // Runs of draws share their render state: its flags are worked out once a run.
+                const StateKey key = stateKeyOf(call, in.projectionType);
+                if (!haveState || !(key == lastKey)) {
+                    lastState = stateFlags(call, in);
+                    lastKey = key;
+                    haveState = true;
+                }
+                const DrawFlagResult flags = withTiles(lastState, tileCount ? &w.drawCallTiles[call.tileIndex] : nullptr,
+                                                       tileCount ? &w.rdpTiles[call.tileIndex] : nullptr, tileCount);
                 if (flags.blenderMessage && developer) {
                     w.messages.push_back({blenderMessageText, 2, call.callIndex});
                 }

@@ -59,12 +59,14 @@ void RendererState::prepareWorkloadData(Workload& w) {
     // depth: it always exists, for one triangle at least.
     w.testZIndexCount = std::max<uint32_t>(w.testZIndexCount, 3);
     w.ensureOutputBuffers(*ext.device);
-    // World and view-projection transforms, 64 bytes each, their pending ranges only.
-    std::vector<BufferUpload> uploads;
+    // World and view-projection transforms, 64 bytes each, their pending ranges only. The list
+    // is the thread's, kept between frames: the uploader takes a copy.
+    thread_local std::vector<BufferUpload> uploads(2);
+    size_t entry = 0;
     for (auto [data, range, slot] : {std::tuple{w.worldTransforms.data(), Workload::RangeWorldTransforms, Workload::SlotWorldTransforms},
                                      std::tuple{w.viewProjTransforms.data(), Workload::RangeViewProjTransforms,
                                                 Workload::SlotViewProjTransforms}}) {
-        BufferUpload upload;
+        BufferUpload& upload = uploads[entry++];
         upload.data = data;
         upload.begin = w.drawRanges[range].start;
         upload.end = w.drawRanges[range].end;
@@ -72,7 +74,6 @@ void RendererState::prepareWorkloadData(Workload& w) {
         upload.bufferFlags = rhi::RenderBufferFlag::STORAGE;
         upload.target = &w.drawBuffers[slot];
         upload.inPlace = true;
-        uploads.push_back(std::move(upload));
     }
     transforms->submit(worker, uploads);
     w.beginNextRanges();

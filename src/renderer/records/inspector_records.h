@@ -172,9 +172,16 @@ private:
     };
     ResolvedKey* findSlot(uint64_t hash);
     void grow();
+    void remember(const DrawCallKey& key, const ResolvedKey& slot);
     std::vector<ResolvedKey> resolvedSlots;
     size_t resolvedCount = 0;
     std::vector<uint32_t> keyMaterials;
+    // The last key asked about and its answer's run: draws in a row mostly share their key,
+    // and a key's answer never changes once found.
+    DrawCallKey lastKey;
+    uint32_t lastFirst = 0;
+    uint32_t lastCount = 0;
+    bool lastKnown = false;
 };
 
 // The draw-call preset being edited.

@@ -224,6 +224,24 @@ bool PresetDrawCall::matches(const DrawCallKey& other) const {
     return true;
 }
 
+namespace {
+
+// Every field of two keys equal (the padding after them is not compared).
+bool sameKey(const DrawCallKey& a, const DrawCallKey& b) {
+    return std::memcmp(a.tmemHashes, b.tmemHashes, sizeof(a.tmemHashes)) == 0 && a.combineL == b.combineL &&
+           a.combineH == b.combineH && a.otherModeL == b.otherModeL && a.otherModeH == b.otherModeH &&
+           a.geometryMode == b.geometryMode;
+}
+
+}  // namespace
+
+void PresetLibrary::remember(const DrawCallKey& key, const ResolvedKey& slot) {
+    lastKey = key;
+    lastFirst = slot.first;
+    lastCount = slot.count;
+    lastKnown = true;
+}
+
 PresetLibrary::ResolvedKey* PresetLibrary::findSlot(uint64_t hash) {
     const size_t mask = resolvedSlots.size() - 1;
     for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
@@ -241,10 +259,14 @@ void PresetLibrary::grow() {
 }
 
 std::span<const uint32_t> PresetLibrary::findMaterials(const DrawCallKey& key, const std::map<std::string, PresetMaterial>& library) {
+    if (lastKnown && sameKey(key, lastKey)) return std::span<const uint32_t>(keyMaterials.data() + lastFirst, lastCount);
     const uint64_t h = key.hash();
     if (!resolvedSlots.empty()) {
         const ResolvedKey* seen = findSlot(h);
-        if (seen->used) return std::span<const uint32_t>(keyMaterials.data() + seen->first, seen->count);
+        if (seen->used) {
+            remember(key, *seen);
+            return std::span<const uint32_t>(keyMaterials.data() + seen->first, seen->count);
+        }
     }
     // At most half full, so a probe ends soon.
     if ((resolvedCount + 1) * 2 > resolvedSlots.size()) grow();
@@ -262,6 +284,7 @@ std::span<const uint32_t> PresetLibrary::findMaterials(const DrawCallKey& key, c
         keyMaterials.push_back(known->second);
     }
     slot->count = uint32_t(keyMaterials.size()) - slot->first;
+    remember(key, *slot);
     return std::span<const uint32_t>(keyMaterials.data() + slot->first, slot->count);
 }
 

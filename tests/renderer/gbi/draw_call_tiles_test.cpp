@@ -359,6 +359,86 @@ TEST_F(FinalizeTest, EveryDrawButFillsReachesTheShaderCache) {
     EXPECT_EQ(workload.shaderDescriptions[0].hash(), submitted[0].hash());
 }
 
+// The pass works a run of draws' state flags out once; every draw must still get what
+// computeDrawFlags gives it alone. Each row changes one input from the row before and with it
+// the flags, so a draw that kept its predecessor's flags shows.
+TEST_F(FinalizeTest, EachDrawGetsTheFlagsOfItsOwnStateAndTiles) {
+    Prism::DrawCallTile plain;
+    Prism::DrawCallTile large;
+    large.exceedsTMEM = 1;
+    Prism::RDPTile wrapped{};
+    Prism::RDPTile clamped{};
+    clamped.cms = 2;
+    clamped.nativeSampler = 3;
+    workload.drawCallTiles = {plain, large};
+    workload.rdpTiles = {wrapped, clamped};
+    const uint64_t blended = twoCycle | forceBlend | standardBlend;
+    const struct Row {
+        const char* change;
+        uint32_t type;
+        uint64_t otherMode, combine;
+        uint32_t extendedFlags;
+        uint16_t stepS, stepT;
+        uint8_t noNearClipping;
+        uint32_t geometryMode, cullMask, smoothMask;
+        uint32_t tile;  // 2: none
+    } rows[] = {
+        {"first", 1, blended, combineTexel0, 0, 1024, 1024, 0, 4, 0, 0, 0},
+        {"tile", 1, blended, combineTexel0, 0, 1024, 1024, 0, 4, 0, 0, 1},
+        {"other mode", 1, oneCycle | forceBlend | standardBlend, combineTexel0, 0, 1024, 1024, 0, 4, 0, 0, 1},
+        {"combine", 1, oneCycle | forceBlend | standardBlend, 0, 0, 1024, 1024, 0, 4, 0, 0, 1},
+        {"filter mode", 1, oneCycle | forceBlend | standardBlend, 0, 2u << 1, 1024, 1024, 0, 4, 0, 0, 1},
+        {"near clipping", 1, oneCycle | forceBlend | standardBlend, 0, 2u << 1, 1024, 1024, 1, 4, 0, 0, 1},
+        {"cull mask", 1, oneCycle | forceBlend | standardBlend, 0, 2u << 1, 1024, 1024, 1, 4, 4, 0, 1},
+        {"geometry mode", 1, oneCycle | forceBlend | standardBlend, 0, 2u << 1, 1024, 1024, 1, 0, 4, 0, 1},
+        {"smooth mask", 1, oneCycle | forceBlend | standardBlend, 0, 2u << 1, 1024, 1024, 1, 4, 0, 4, 1},
+        {"rectangles", 3, oneCycle | forceBlend | standardBlend, 0, 2u << 1, 1024, 1024, 1, 4, 0, 4, 2},
+        {"step S", 3, oneCycle | forceBlend | standardBlend, 0, 2u << 1, 512, 1024, 1, 4, 0, 4, 2},
+        {"step S back", 3, oneCycle | forceBlend | standardBlend, 0, 2u << 1, 1024, 1024, 1, 4, 0, 4, 2},
+        {"step T", 3, oneCycle | forceBlend | standardBlend, 0, 2u << 1, 1024, 512, 1, 4, 0, 4, 2},
+        {"step T back", 3, oneCycle | forceBlend | standardBlend, 0, 2u << 1, 1024, 1024, 1, 4, 0, 4, 2},
+        {"upscale asked", 3, oneCycle | forceBlend | standardBlend, 0, (2u << 1) | 1, 1024, 1024, 1, 4, 0, 4, 2},
+        {"raw triangles", 4, oneCycle | forceBlend | standardBlend, 0, 2u << 1, 1024, 1024, 1, 4, 0, 4, 2},
+    };
+    for (const Row& r : rows) {
+        DrawCall& call = addDraw(r.type, r.otherMode);
+        call.combine = r.combine;
+        call.extendedFlags = r.extendedFlags;
+        call.rectStepS = r.stepS;
+        call.rectStepT = r.stepT;
+        call.noNearClipping = r.noNearClipping;
+        call.geometryMode = r.geometryMode;
+        call.cullMask = r.cullMask;
+        call.smoothShadingMask = r.smoothMask;
+        call.tileIndex = r.tile == 2 ? 0 : r.tile;
+        call.tileCount = r.tile == 2 ? 0 : 1;
+    }
+    state->finalizeDrawCalls();
+    const Prism::FramebufferPair& pair = workload.fbPairs[workload.currentIndex()];
+    size_t row = 0;
+    uint32_t previous = 0;
+    for (uint32_t j = 0; j < pair.projectionCount; j++) {
+        Prism::DrawFlagInputs in;
+        in.projectionType = pair.projections[j].type;
+        for (uint32_t c = 0; c < pair.projections[j].drawCallCount; c++, row++) {
+            ASSERT_LT(row, std::size(rows));
+            SCOPED_TRACE(rows[row].change);
+            const DrawCall& call = pair.projections[j].drawCalls[c];
+            const uint32_t tiles = call.tileCount;
+            const uint32_t expected = Prism::computeDrawFlags(call, tiles ? &workload.drawCallTiles[call.tileIndex] : nullptr,
+                                                              tiles ? &workload.rdpTiles[call.tileIndex] : nullptr, tiles, in)
+                                          .flags;
+            EXPECT_EQ(call.shaderDescription.flags, expected);
+            EXPECT_EQ(workload.shaderDescriptions[row].flags, expected);
+            if (row > 0) {
+                EXPECT_NE(expected, previous) << "the row leaves the flags as they were";
+            }
+            previous = expected;
+        }
+    }
+    EXPECT_EQ(row, std::size(rows));
+}
+
 TEST_F(FinalizeTest, DecalDrawsGetBothDepthBiases) {
     addDraw(1, uint64_t{3} << 10 | 0x30);
     addDraw(1, 0);  // no depth compare or update: lit by itself, in no light group

@@ -261,6 +261,43 @@ TEST(PresetLibraryTest, ThousandsOfKeysKeepTheirAnswersAsTheTableGrows) {
     EXPECT_EQ(library.materials.size(), 1u);
 }
 
+// A key asked right after another that differs in one field is a key of its own: resolved
+// after the presets went away it finds nothing, while the first key keeps its answer.
+TEST(PresetLibraryTest, AKeyDifferingFromTheLastInOneFieldIsResolvedOnItsOwn) {
+    const DrawCallKey base = [] {
+        DrawCallKey key = keyWith({1, 2, 3, 4, 5, 6, 7, 8}, 10, 11);
+        key.otherModeL = 12;
+        key.otherModeH = 13;
+        key.geometryMode = 14;
+        return key;
+    }();
+    std::vector<std::pair<std::string, DrawCallKey>> changes;
+    for (int i = 0; i < 8; i++) {
+        DrawCallKey key = base;
+        key.tmemHashes[i] = 99;
+        changes.emplace_back("texture hash " + std::to_string(i), key);
+    }
+    for (auto [name, word] : {std::pair{"combine L", &DrawCallKey::combineL}, {"combine H", &DrawCallKey::combineH},
+                              {"other mode L", &DrawCallKey::otherModeL}, {"other mode H", &DrawCallKey::otherModeH},
+                              {"geometry mode", &DrawCallKey::geometryMode}}) {
+        DrawCallKey key = base;
+        key.*word = 99;
+        changes.emplace_back(name, key);
+    }
+    const std::map<std::string, PresetMaterial> materials{{"stone", material(0.5f)}};
+    for (const auto& [name, changed] : changes) {
+        SCOPED_TRACE(name);
+        PresetLibrary library;
+        library.drawCalls["any"] = presetWith({}, 0);  // no test: every key matches
+        library.drawCalls["any"].materialPresetName = "stone";
+        EXPECT_EQ(library.findMaterials(base, materials).size(), 1u);
+        library.drawCalls.clear();
+        EXPECT_TRUE(library.findMaterials(changed, materials).empty());
+        EXPECT_EQ(library.findMaterials(base, materials).size(), 1u);
+        EXPECT_EQ(library.findMaterials(base, materials).size(), 1u);
+    }
+}
+
 TEST(DrawCallKeyTest, ImageIsTheHashesTheWordsLittleEndianAndFourZeros) {
     DrawCallKey key = keyWith({0x0102030405060708ull}, 0xA1A2A3A4u, 0xB1B2B3B4u);
     key.otherModeL = 0xC1C2C3C4u;
