@@ -105,16 +105,8 @@ class Mapped {
 public:
     explicit Mapped(uint32_t address) : address_(address) {}
     [[gnu::always_inline]] uint32_t operator()(uint8_t* rdram, recomp_context* ctx, std::initializer_list<uint32_t> args) {
-        const uint32_t n = static_cast<uint32_t>(args.size());
-        const uint32_t* w = args.begin();
-        StackFrame frame(ctx, 16 + 4 * (n > 4 ? n : 4));
-#pragma GCC unroll 4
-        for (uint32_t i = 0; i < n && i < 4; i++) recomp::set_gpr32(ctx, reg::a0 + static_cast<int>(i), w[i]);
-#pragma GCC unroll 8
-        for (uint32_t i = 4; i < n; i++) mem_u32(rdram, frame.base() + 4 * i) = w[i];
         if (fn_ == nullptr) fn_ = recomp::get_function(address_);
-        fn_(rdram, ctx);
-        return abi::v0(ctx);
+        return abi::call_in_frame(rdram, ctx, fn_, args);
     }
 
 private:

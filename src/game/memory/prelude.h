@@ -206,10 +206,11 @@ inline uint32_t call_at(uint8_t* rdram, recomp_context* ctx, uint32_t address, s
     recomp::get_function(address)(rdram, ctx);
     return v0(ctx);
 }
-// call_at built in at a hot call site, where the number of words is known: the same frame,
-// registers and stack words, without a loop that asks at every word where it goes.
-[[gnu::always_inline]] inline uint32_t call_at_inline(uint8_t* rdram, recomp_context* ctx, uint32_t address,
-                                                      std::initializer_list<uint32_t> args) {
+// call_at's call built in at a hot call site, where the number of words is known, of a
+// function already looked up: the same frame, registers and stack words, without a loop that
+// asks at every word where it goes.
+[[gnu::always_inline]] inline uint32_t call_in_frame(uint8_t* rdram, recomp_context* ctx, GameFunction f,
+                                                     std::initializer_list<uint32_t> args) {
     const uint32_t n = static_cast<uint32_t>(args.size());
     const uint32_t* w = args.begin();
     StackFrame frame(ctx, 16 + 4 * (n > 4 ? n : 4));
@@ -217,8 +218,13 @@ inline uint32_t call_at(uint8_t* rdram, recomp_context* ctx, uint32_t address, s
     for (uint32_t i = 0; i < n && i < 4; i++) recomp::set_gpr32(ctx, reg::a0 + static_cast<int>(i), w[i]);
 #pragma GCC unroll 8
     for (uint32_t i = 4; i < n; i++) recomp::mem_u32(rdram, frame.base() + 4 * i) = w[i];
-    recomp::get_function(address)(rdram, ctx);
+    f(rdram, ctx);
     return v0(ctx);
+}
+// call_at built in at a hot call site.
+[[gnu::always_inline]] inline uint32_t call_at_inline(uint8_t* rdram, recomp_context* ctx, uint32_t address,
+                                                      std::initializer_list<uint32_t> args) {
+    return call_in_frame(rdram, ctx, recomp::get_function(address), args);
 }
 // The same with the 64-bit result of v0 (high) and v1 (low).
 inline uint64_t call_at64(uint8_t* rdram, recomp_context* ctx, uint32_t address, std::initializer_list<uint32_t> args) {

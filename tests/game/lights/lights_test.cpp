@@ -31,6 +31,9 @@ struct Lit {
     uint32_t r, g, b, a, extra;
 };
 
+// An empty light table with its slots' handles (defined with the wall tests below).
+uint32_t new_light_table();
+
 class LightsTest : public objtest::CollisionTest {
 protected:
     void SetUp() override {
@@ -112,6 +115,24 @@ protected:
         std::vector<std::vector<uint32_t>> out;
         for (const kit::Call& c : rec().calls_of("ModelAddLight")) out.push_back(c.args);
         return out;
+    }
+
+    // The wall tests' two lights over a model at (4, 1, 8): the first, at (1, 1, 8), tests its line
+    // of sight only from the third pass on and only when `second_sight`; the second, at
+    // (12, 1, 8), always. Two passes run (the second remembers); the pass is given back.
+    std::function<std::vector<std::vector<uint32_t>>()> wall_lights(uint32_t grid, bool second_sight) {
+        const uint32_t table = new_light_table();
+        const uint32_t second = kit::call(game::LightAdd, table, 0, objtest::floats({1, 1, 8}), 10.0f, 0, 0, rgba(200, 0, 0, 255), 0).u32();
+        const uint32_t light = kit::call(game::LightAdd, table, 0, objtest::floats({12, 1, 8}), 10.0f, 0, 0, rgba(0, 200, 0, 255), 0).u32();
+        kit::call(game::LightSetFlags, light, game::mem::light_slot::sight);
+        const uint32_t model = kit::alloc(16), point = objtest::floats({4, 1, 8});
+        auto pass = [this, model, grid, point, table] {
+            return lights_added([&] { kit::call(game::ApplyLights, model, grid, point, table, 2, 1); });
+        };
+        pass();
+        pass();  // asked again: remembered from here on
+        if (second_sight) kit::call(game::LightSetFlags, second, game::mem::light_slot::sight);
+        return pass;
     }
 
     std::unique_ptr<kit::Recorder> rec_;
@@ -537,15 +558,7 @@ TEST_F(LightsTest, RememberedSightAnswersFollowAVertexWrittenBetweenTwoPasses) {
         const uint32_t grid = g.build();
         const uint32_t d = kit::r32(kit::r32(grid + game::mem::collision_grid::triangles) + 32 + 8);  // a, c, d's third
         kit::wf32(d + 8, c.d_from);
-        const uint32_t table = new_light_table();
-        const uint32_t second = kit::call(game::LightAdd, table, 0, objtest::floats({1, 1, 8}), 10.0f, 0, 0, rgba(200, 0, 0, 255), 0).u32();
-        const uint32_t light = kit::call(game::LightAdd, table, 0, objtest::floats({12, 1, 8}), 10.0f, 0, 0, rgba(0, 200, 0, 255), 0).u32();
-        kit::call(game::LightSetFlags, light, game::mem::light_slot::sight);
-        const uint32_t model = kit::alloc(16), point = objtest::floats({4, 1, 8});
-        auto pass = [&] { return lights_added([&] { kit::call(game::ApplyLights, model, grid, point, table, 2, 1); }); };
-        pass();
-        pass();  // asked again: remembered from here on
-        if (c.second_sight) kit::call(game::LightSetFlags, second, game::mem::light_slot::sight);
+        const auto pass = wall_lights(grid, c.second_sight);
         const Lighting before = pass();
         expect_pass_follows(pass, before, [&] { kit::wf32(d + 8, c.d_to); });
     }
@@ -577,15 +590,7 @@ TEST_F(LightsTest, RememberedSightAnswersFollowTheLastByteOfACornerAtAPageEnd) {
         for (uint32_t i = 0; i < 12; i += 4) kit::w32(d + i, kit::r32(kit::r32(third) + i));
         kit::w32(third, d);
         kit::wf32(d + 8, c.d_from);
-        const uint32_t table = new_light_table();
-        const uint32_t second = kit::call(game::LightAdd, table, 0, objtest::floats({1, 1, 8}), 10.0f, 0, 0, rgba(200, 0, 0, 255), 0).u32();
-        const uint32_t light = kit::call(game::LightAdd, table, 0, objtest::floats({12, 1, 8}), 10.0f, 0, 0, rgba(0, 200, 0, 255), 0).u32();
-        kit::call(game::LightSetFlags, light, game::mem::light_slot::sight);
-        const uint32_t model = kit::alloc(16), point = objtest::floats({4, 1, 8});
-        auto pass = [&] { return lights_added([&] { kit::call(game::ApplyLights, model, grid, point, table, 2, 1); }); };
-        pass();
-        pass();  // asked again: remembered from here on
-        if (c.second_sight) kit::call(game::LightSetFlags, second, game::mem::light_slot::sight);
+        const auto pass = wall_lights(grid, c.second_sight);
         const Lighting before = pass();
         // 16.0f is 0x41800000, 1.0f 0x3F800000.
         expect_pass_follows(pass, before, [&] { kit::w8(d + 8, c.d_from == 16 ? 0x3F : 0x41); });

@@ -14,8 +14,69 @@ namespace {
 
 using namespace Prism;
 
-using SceneTest = RspTest;
-using ListSceneTest = CommandTest;
+// What a run of triangles left: the faces it added, the draw call's count and world-matrix
+// range, the used slots, the rectangles and the reach of the draw calls' tiles.
+struct Drawn {
+    std::vector<uint32_t> faces;
+    uint32_t triangles = 0, drawCalls = 0;
+    uint16_t leastWorld = 0, mostWorld = 0;
+    std::array<uint8_t, RSP::vertexSlots> used{};
+    FixedRect color, depth;
+    std::vector<std::array<int32_t, 4>> tileReach;
+};
+
+// The scene with the same four corners at two places: slots 0-3 under the scene's modelview,
+// 4-7 under one moved three units left.
+template <class Base>
+class TwoPlacesTest : public Base {
+protected:
+    // The corners' vertices, with texture coordinates that differ from vertex to vertex when
+    // asked, and the moved modelview.
+    void plantTwoPlaces(bool textured) {
+        const int16_t corners[4][2] = {{0, 0}, {5, 0}, {0, 5}, {5, 5}};
+        for (int i = 0; i < 8; i++) {
+            if (textured) {
+                this->vertex(this->verticesAt + 16 * i, corners[i % 4][0], corners[i % 4][1], 0, int16_t(40 * i - 100), int16_t(300 - 70 * i));
+            } else {
+                this->vertex(this->verticesAt + 16 * i, corners[i % 4][0], corners[i % 4][1], 0);
+            }
+        }
+        const Matrix moved = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-3, 0, -10, 1}};
+        this->fixedMatrix(this->modelviewAt + 0x40, moved);
+    }
+    void loadTwoPlaces() {
+        this->rsp().loadMatrix(this->modelviewAt, mtxLoad);
+        this->rsp().loadVertices(this->verticesAt, 4, 0);
+        this->rsp().loadMatrix(this->modelviewAt + 0x40, mtxLoad);
+        this->rsp().loadVertices(this->verticesAt + 64, 4, 4);
+    }
+    // The face indices given room for `room` more, and no more: where they stand now.
+    size_t leaveRoom(size_t room) {
+        std::vector<uint32_t>& faces = this->workload.faceIndices;
+        std::vector<uint32_t> roomy;
+        roomy.reserve(faces.size() + room);
+        roomy.assign(faces.begin(), faces.end());
+        faces.swap(roomy);
+        return faces.size();
+    }
+    Drawn drawnSince(size_t start) {
+        Drawn d;
+        const std::vector<uint32_t>& faces = this->workload.faceIndices;
+        d.faces.assign(faces.begin() + std::ptrdiff_t(start), faces.end());
+        d.triangles = this->state->drawCall.triangleCount;
+        d.drawCalls = this->pair().drawCallCount;
+        d.leastWorld = this->state->drawCall.minWorldMatrix;
+        d.mostWorld = this->state->drawCall.maxWorldMatrix;
+        std::copy(std::begin(this->rsp().vertexUsed.flags), std::end(this->rsp().vertexUsed.flags), d.used.begin());
+        d.color = this->pair().colorRect;
+        d.depth = this->pair().depthRect;
+        for (const auto& tile : this->workload.drawCallTiles) d.tileReach.push_back({tile.minS, tile.minT, tile.maxS, tile.maxT});
+        return d;
+    }
+};
+
+using SceneTest = TwoPlacesTest<RspTest>;
+using ListSceneTest = TwoPlacesTest<CommandTest>;
 
 TEST_F(SceneTest, ThreeVerticesAndOneTriangleLandOnScreenAndInTheRecords) {
     buildScene();
@@ -148,13 +209,6 @@ TEST_F(SceneTest, TrianglePairsOfACoveredRunDrawWhatSingleTrianglesDraw) {
         {"no culling", 0, 64},       {"cull back", cullBack, 64}, {"cull front", cullFront, 64},
         {"no room", cullFront, 0},   {"room for five", 0, 5},     {"room for six", cullFront, 6},
     };
-    struct Drawn {
-        std::vector<uint32_t> faces;
-        uint32_t triangles = 0, drawCalls = 0;
-        uint16_t leastWorld = 0, mostWorld = 0;
-        std::array<uint8_t, RSP::vertexSlots> used{};
-        FixedRect color, depth;
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Slot 7 only in the last corner, so that its used flag comes from that pair alone.
@@ -165,30 +219,15 @@ TEST_F(SceneTest, TrianglePairsOfACoveredRunDrawWhatSingleTrianglesDraw) {
         auto draw = [&](How how) {
             SetUp();
             buildScene();
-            // Slots 0-3 under the scene's modelview, 4-7 under one moved three units left.
-            const int16_t corners[4][2] = {{0, 0}, {5, 0}, {0, 5}, {5, 5}};
-            for (int i = 0; i < 8; i++) vertex(verticesAt + 16 * i, corners[i % 4][0], corners[i % 4][1], 0);
-            const Matrix moved = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-3, 0, -10, 1}};
-            fixedMatrix(modelviewAt + 0x40, moved);
-            auto load = [&] {
-                rsp().loadMatrix(modelviewAt, mtxLoad);
-                rsp().loadVertices(verticesAt, 4, 0);
-                rsp().loadMatrix(modelviewAt + 0x40, mtxLoad);
-                rsp().loadVertices(verticesAt + 64, 4, 4);
-            };
+            plantTwoPlaces(false);
             // The rectangles grow over every vertex first; the same places loaded again, with no
             // slot used, and the culling for the pairs.
-            load();
+            loadTwoPlaces();
             for (const uint32_t* t : {pairs[0], pairs[0] + 3, pairs[1], pairs[1] + 3}) rsp().drawTriangle(t[0], t[1], t[2]);
             rsp().drawTriangle(7, 5, 6);
-            load();
+            loadTwoPlaces();
             rsp().setGeometryMode(c.cull);
-            std::vector<uint32_t>& faces = workload.faceIndices;
-            std::vector<uint32_t> roomy;
-            roomy.reserve(faces.size() + 6 + c.room);
-            roomy.assign(faces.begin(), faces.end());
-            faces.swap(roomy);
-            const size_t start = faces.size();
+            const size_t start = leaveRoom(6 + c.room);
             if (how != Singly) {
                 state->walking = true;
                 state->commandSerial += 10;
@@ -209,16 +248,7 @@ TEST_F(SceneTest, TrianglePairsOfACoveredRunDrawWhatSingleTrianglesDraw) {
                     rsp().drawTriangle(p[3], p[4], p[5]);
                 }
             }
-            Drawn d;
-            d.faces.assign(faces.begin() + std::ptrdiff_t(start), faces.end());
-            d.triangles = state->drawCall.triangleCount;
-            d.drawCalls = pair().drawCallCount;
-            d.leastWorld = state->drawCall.minWorldMatrix;
-            d.mostWorld = state->drawCall.maxWorldMatrix;
-            std::copy(std::begin(rsp().vertexUsed.flags), std::end(rsp().vertexUsed.flags), d.used.begin());
-            d.color = pair().colorRect;
-            d.depth = pair().depthRect;
-            return d;
+            return drawnSince(start);
         };
         const Drawn plain = draw(Singly);
         EXPECT_EQ(plain.triangles, 6u);
@@ -282,14 +312,6 @@ TEST_F(ListSceneTest, RunsOfTrianglePairCommandsDrawWhatSingleTrianglesDraw) {
         {"textured, growing the rectangles", false, 0, 256, 0, {a, b, c, d, a}, true},
         {"textured, odd coordinates", true, 0, 256, 0, {a, b, c, d, a}, true, true},
     };
-    struct Drawn {
-        std::vector<uint32_t> faces;
-        uint32_t triangles = 0, drawCalls = 0;
-        uint16_t leastWorld = 0, mostWorld = 0;
-        std::array<uint8_t, RSP::vertexSlots> used{};
-        FixedRect color, depth;
-        std::vector<std::array<int32_t, 4>> tileReach;
-    };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         auto draw = [&](bool walked) {
@@ -297,18 +319,9 @@ TEST_F(ListSceneTest, RunsOfTrianglePairCommandsDrawWhatSingleTrianglesDraw) {
             buildScene();
             use(GBIKindF3DEX2);
             if (k.textured) rsp().setTexture(0, 0, 1, 0x8000, 0x8000);
-            // Slots 0-3 under the scene's modelview, 4-7 under one moved three units left.
-            const int16_t corners[4][2] = {{0, 0}, {5, 0}, {0, 5}, {5, 5}};
-            for (int i = 0; i < 8; i++) {
-                vertex(verticesAt + 16 * i, corners[i % 4][0], corners[i % 4][1], 0, int16_t(40 * i - 100), int16_t(300 - 70 * i));
-            }
-            const Matrix moved = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-3, 0, -10, 1}};
-            fixedMatrix(modelviewAt + 0x40, moved);
+            plantTwoPlaces(true);
             auto load = [&] {
-                rsp().loadMatrix(modelviewAt, mtxLoad);
-                rsp().loadVertices(verticesAt, 4, 0);
-                rsp().loadMatrix(modelviewAt + 0x40, mtxLoad);
-                rsp().loadVertices(verticesAt + 64, 4, 4);
+                loadTwoPlaces();
                 rsp().vertexIndices[stale] = 1000;  // left from an emptied workload
             };
             load();
@@ -333,12 +346,7 @@ TEST_F(ListSceneTest, RunsOfTrianglePairCommandsDrawWhatSingleTrianglesDraw) {
                 st[2 * rsp().vertexIndices[6] + 1] = -3e9f;
                 st.resize(2 * rsp().vertexIndices[7]);  // the last vertex has none
             }
-            std::vector<uint32_t>& faces = workload.faceIndices;
-            std::vector<uint32_t> roomy;
-            roomy.reserve(faces.size() + k.room);
-            roomy.assign(faces.begin(), faces.end());
-            faces.swap(roomy);
-            const size_t start = faces.size();
+            const size_t start = leaveRoom(k.room);
             const size_t count = k.budget != 0 ? k.budget : k.steps.size() + 1;
             if (walked) {
                 std::vector<uint32_t> list;
@@ -370,17 +378,7 @@ TEST_F(ListSceneTest, RunsOfTrianglePairCommandsDrawWhatSingleTrianglesDraw) {
                     if (k.steps[i].op != one) rsp().drawTriangle(t[3], t[4], t[5]);
                 }
             }
-            Drawn drawn;
-            drawn.faces.assign(faces.begin() + std::ptrdiff_t(start), faces.end());
-            drawn.triangles = state->drawCall.triangleCount;
-            drawn.drawCalls = pair().drawCallCount;
-            drawn.leastWorld = state->drawCall.minWorldMatrix;
-            drawn.mostWorld = state->drawCall.maxWorldMatrix;
-            std::copy(std::begin(rsp().vertexUsed.flags), std::end(rsp().vertexUsed.flags), drawn.used.begin());
-            drawn.color = pair().colorRect;
-            drawn.depth = pair().depthRect;
-            for (const auto& tile : workload.drawCallTiles) drawn.tileReach.push_back({tile.minS, tile.minT, tile.maxS, tile.maxT});
-            return drawn;
+            return drawnSince(start);
         };
         const Drawn plain = draw(false);
         const Drawn walked = draw(true);
