@@ -397,8 +397,10 @@ public:
         least_ = _mm_min_epi16(least_, v);
         most_ = _mm_max_epi16(most_, v);
     }
-    uint32_t least() const { return across(least_, _mm_min_epi16); }
-    uint32_t most() const { return across(most_, _mm_max_epi16); }
+    // The intrinsics are wrapped: they have no out-of-line definition to take the address of,
+    // which an unoptimised build would call.
+    uint32_t least() const { return across(least_, [](__m128i a, __m128i b) { return _mm_min_epi16(a, b); }); }
+    uint32_t most() const { return across(most_, [](__m128i a, __m128i b) { return _mm_max_epi16(a, b); }); }
 
 private:
     template <typename Pick>
