@@ -60,22 +60,27 @@ TEST_F(TrackTest, KeysLoadTheirMaskedFloatsAndDifferencesIntegrate) {
 
 // One step under each key mask: the value takes in the first difference where bit 2 is set,
 // the first the second where 4 is set too, the second the third where 8 is set too; every
-// other float stays as the key left it.
+// other float stays as the key left it. The second set of floats gives sums whose lowest bit
+// is set where the float it replaces has it clear.
 TEST_F(TrackTest, AStepAddsTheDifferencesItsMaskNames) {
     const int16_t masks[] = {0x2, 0x3, 0x6, 0x7, 0xA, 0xB, 0xE, 0xF};
+    const float ulp = 0x1p-23f;
+    const std::vector<float> value_sets[] = {{2.0f, 3.0f, 5.0f, 7.0f}, {1.0f, ulp, 1.0f, ulp}};
     std::vector<int32_t> ids;
-    for (int16_t mask : masks) ids.push_back(add_animation({0, 8, {{0, 3, 0, 0x1, {Track{8, 0, {{1, mask, {2.0f, 3.0f, 5.0f, 7.0f}}, {8, 0, {}}}}}}}}));
+    for (const std::vector<float>& values : value_sets)
+        for (int16_t mask : masks) ids.push_back(add_animation({0, 8, {{0, 3, 0, 0x1, {Track{8, 0, {{1, mask, values}, {8, 0, {}}}}}}}}));
     open();
     for (size_t i = 0; i < ids.size(); i++) {
-        SCOPED_TRACE(masks[i]);
+        SCOPED_TRACE(testing::Message() << "mask " << masks[i % std::size(masks)] << ", floats " << i / std::size(masks));
         const uint32_t rec = load_private(ids[i]);
         const std::array<float, 4> v = track_values(rec);
         std::array<float, 4> want = v;
-        if (masks[i] & 2) {
+        const int16_t mask = masks[i % std::size(masks)];
+        if (mask & 2) {
             want[0] = v[0] + v[1];
-            if (masks[i] & 4) {
+            if (mask & 4) {
                 want[1] = v[1] + v[2];
-                if (masks[i] & 8) want[2] = v[2] + v[3];
+                if (mask & 8) want[2] = v[2] + v[3];
             }
         }
         kit::call(game::StepAnimationRecord, rec, 1);
