@@ -241,8 +241,11 @@ GAME_FUNC(StepCombatantMove) {
     abi::call(Vec2Set2, rdram, ctx, c, kept_x, kept_z);
 }
 
-GAME_FUNC(FadeInRingMarker) {
-    const uint32_t e = abi::a0(ctx), ticks = abi::a1(ctx) & 0xFFFFu;
+namespace {
+
+// FadeInRingMarker's body for entry `e`: the marker brought to the shown alpha, counting the
+// ticks it has been shown (at most 60).
+[[gnu::always_inline]] inline void fade_in_marker(uint8_t* rdram, uint32_t e, uint32_t ticks) {
     const float shown = f(rdram, mem::shown_alpha);
     if (!(f(rdram, e + mem::ring_entry::alpha) < shown)) return;
     store_f32(rdram, e + mem::ring_entry::alpha, shown);
@@ -250,21 +253,44 @@ GAME_FUNC(FadeInRingMarker) {
     mem_s32(rdram, e + mem::ring_entry::shown) = t < most_shown_ticks ? t : most_shown_ticks;
 }
 
-GAME_FUNC(DrawRingMarker) {
-    const uint32_t dl = abi::a0(ctx), e = abi::a1(ctx), model = mem_u32(rdram, e + mem::ring_entry::model);
+// DrawRingMarker's body for entry `e` onto `dl`, with v0 set to the display list's end as the
+// function leaves it. `fog` is SetupModelFog as the function table maps it.
+[[gnu::always_inline]] inline uint32_t draw_marker(uint8_t* rdram, recomp_context* ctx, uint32_t dl, uint32_t e, Mapped& fog) {
+    const uint32_t model = mem_u32(rdram, e + mem::ring_entry::model);
     abi::call(ModelSetPosition, rdram, ctx, model, mem_u32(rdram, e + mem::ring_entry::position), mem_u32(rdram, e + mem::ring_entry::position + 4),
               mem_u32(rdram, e + mem::ring_entry::position + 8));
     const uint32_t alpha = to_unsigned(f(rdram, e + mem::ring_entry::alpha) * f(rdram, mem::alpha_scale)) & 0xFFu;
-    at(rdram, ctx, fn::SetupModelFog, {model, alpha, 1, 0});
-    abi::ret(ctx, abi::call(DrawModelInstance, rdram, ctx, dl, model));
+    fog(rdram, ctx, {model, alpha, 1, 0});
+    const uint32_t end = abi::call(DrawModelInstance, rdram, ctx, dl, model);
+    abi::ret(ctx, end);
+    return end;
+}
+
+}  // namespace
+
+GAME_FUNC(FadeInRingMarker) { fade_in_marker(rdram, abi::a0(ctx), abi::a1(ctx) & 0xFFFFu); }
+
+GAME_FUNC(DrawRingMarker) {
+    Mapped fog(fn::SetupModelFog);
+    draw_marker(rdram, ctx, abi::a0(ctx), abi::a1(ctx), fog);
 }
 
 GAME_FUNC(DrawMoveRing) {
     uint32_t dl = abi::a0(ctx);
     const uint32_t ticks = abi::a1(ctx);
+    // Every shown marker of every frame is faded and drawn: while both routines run as built
+    // their bodies run here. The argument registers their calls would set are all set anew by
+    // ModelSetPosition's call before anything reads them.
+    const bool in_place = abi::unpatched({FadeInRingMarker, DrawRingMarker});
+    Mapped fog(fn::SetupModelFog);
     for (uint32_t i = 0; i < mem::ring_entry::count; i++) {
         const uint32_t e = ring_entry(rdram, i);
         if (mem_u8(rdram, e + mem::ring_entry::state) == state_hidden) continue;
+        if (in_place) {
+            fade_in_marker(rdram, e, ticks & 0xFFFFu);
+            dl = draw_marker(rdram, ctx, dl, e, fog);
+            continue;
+        }
         abi::call(FadeInRingMarker, rdram, ctx, e, ticks);
         dl = abi::call(DrawRingMarker, rdram, ctx, dl, e);
     }
