@@ -218,13 +218,17 @@ GAME_FUNC(PlaceMoveRing) {
         store_f32(rdram, mem::ring_direction + 4, sn * dx + cs * dz);
     }
     const float share = f(rdram, mem::fill_share);
+    // The table's address is read again only after a write: the markers that found ground are
+    // passed over without one.
+    uint32_t table = mem_u32(rdram, mem::ring_table);
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t e = ring_entry(rdram, i);
+        const uint32_t e = table + mem::ring_entry::size * i;
         if (mem_u8(rdram, e + mem::ring_entry::state) != state_no_ground) continue;
         const uint32_t prev = ring_entry(rdram, (i + count - 1) % count), next = ring_entry(rdram, (i + 1) % count);
         const float py = f(rdram, prev + mem::ring_entry::position + 4), ny = f(rdram, next + mem::ring_entry::position + 4);
         store_f32(rdram, e + mem::ring_entry::position + 4, py + (ny - py) * share);
         mem_u8(rdram, e + mem::ring_entry::state) = state_placed;
+        table = mem_u32(rdram, mem::ring_table);
     }
 }
 
