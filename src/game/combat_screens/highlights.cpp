@@ -36,6 +36,7 @@ GAME_FUNC(UpdateTargetHighlights) {
     const uint32_t which = abi::a0(ctx) & 0xFFu, ticks = abi::a1(ctx), state = record(rdram);
     const uint32_t marks = (which == 0 ? reach_a(state) : reach_b(state)) + mem::reach_map::selected;
     const uint32_t table = highlight_table(rdram), count = highlight_count(rdram);
+    Mapped start_tint(fn::ActorStartTint);
     for (uint32_t i = 0; i < count; i++) {
         const uint32_t e = table + mem::target_highlight::size * i, actor = actor_at(rdram, i);
         if (mem_u32(rdram, marks + 4 * i) != 0) {
@@ -47,7 +48,7 @@ GAME_FUNC(UpdateTargetHighlights) {
             const float v = std::fabs(sin_of(rdram, ctx, static_cast<float>(timer) * f(rdram, mem::pulse_rate)));
             if (actor != 0) {
                 mem_u32(rdram, e + mem::target_highlight::actor) = actor;
-                at(rdram, ctx, fn::ActorStartTint, {actor, bits(1.0f), bits(v), bits(v), bits(v)});
+                start_tint(rdram, ctx, {actor, bits(1.0f), bits(v), bits(v), bits(v)});
             } else {
                 mem_u32(rdram, e + mem::target_highlight::actor) = 0;
             }

@@ -1,6 +1,8 @@
 // The movement ring: up to 20 marker models on the ground around the walking combatant,
 // showing how far it may still go; placed with vertical probes of the ground (moved at random
 // when they miss) and heights borrowed from the neighbours where no ground was found.
+#include <cstring>
+
 #include "combat/combat.h"
 #include "combat_screens/local.h"
 #include "heap/heap.h"
@@ -165,6 +167,56 @@ GAME_FUNC(ProbeGroundPoint) {
                                abi::unpatched(Vec3Set)));
 }
 
+namespace {
+
+// PlaceMoveRing's markers around (cx, cz) at radius r, the direction turned by (cs, sn) after
+// each; markers from `count` on hidden. The probed point is at console address p, reached
+// through one host pointer (three aligned words of the caller's frame). `InPlace`: both
+// ProbeGroundPoint and Vec3Set run as built (asked once for the ring), so the probe is worked
+// out here with no test of either left in the loop; else `probe_in_place` and `set_in_place`
+// say which.
+template <bool InPlace>
+[[gnu::always_inline]] inline void place_markers(uint8_t* rdram, recomp_context* ctx, uint32_t actor, uint32_t count, float r,
+                                                 float cs, float sn, float cx, float cz, uint32_t p, uint32_t owner,
+                                                 bool probe_in_place, bool set_in_place) {
+    uint32_t* const point = &mem_u32(rdram, p);
+    const auto put = [point](int k, float v) { std::memcpy(&point[k], &v, 4); };
+    for (uint32_t i = 0; i < mem::ring_entry::count; i++) {
+        const uint32_t e = ring_entry(rdram, i);
+        if (i >= count) {
+            mem_u8(rdram, e + mem::ring_entry::state) = state_hidden;
+            continue;
+        }
+        const float dx = f(rdram, mem::ring_direction), dz = f(rdram, mem::ring_direction + 4);
+        put(0, cx + r * dx);
+        put(1, 0.0f);
+        put(2, cz + r * dz);
+        uint8_t placed = state_placed;
+        uint32_t found;
+        if (InPlace || probe_in_place) {
+            found = probe_ground(rdram, ctx, owner, p, bits(0.5f), 0, InPlace || set_in_place);
+            abi::ret(ctx, found);
+        } else {
+            found = abi::call(ProbeGroundPoint, rdram, ctx, owner, p, bits(0.5f), 0);
+        }
+        mem_u32(rdram, e + mem::ring_entry::position) = point[0];
+        if (found != 0) {
+            mem_u32(rdram, e + mem::ring_entry::position + 4) = point[1];
+        } else {
+            mem_u32(rdram, e + mem::ring_entry::position + 4) = mem_u32(rdram, actor + mem::actor::position + 4);
+            placed = state_no_ground;
+        }
+        mem_u32(rdram, e + mem::ring_entry::position + 8) = point[2];
+        store_f32(rdram, e + mem::ring_entry::alpha, 0.0f);
+        mem_u32(rdram, e + mem::ring_entry::shown) = 0;
+        mem_u8(rdram, e + mem::ring_entry::state) = placed;
+        store_f32(rdram, mem::ring_direction, cs * dx - sn * dz);
+        store_f32(rdram, mem::ring_direction + 4, sn * dx + cs * dz);
+    }
+}
+
+}  // namespace
+
 GAME_FUNC(PlaceMoveRing) {
     const uint32_t c = abi::a0(ctx), actor = actor_of(rdram, c);
     at(rdram, ctx, fn::CombatantTurnStep, {c});
@@ -183,48 +235,22 @@ GAME_FUNC(PlaceMoveRing) {
     // Each marker's probe is worked out here while ProbeGroundPoint runs as built: the argument
     // registers the call would set are set anew by the probe's own callees before any reads them.
     const bool probe_in_place = abi::unpatched(ProbeGroundPoint), set_in_place = abi::unpatched(Vec3Set);
-    for (uint32_t i = 0; i < mem::ring_entry::count; i++) {
-        const uint32_t e = ring_entry(rdram, i);
-        if (i >= count) {
-            mem_u8(rdram, e + mem::ring_entry::state) = state_hidden;
-            continue;
-        }
-        const float dx = f(rdram, mem::ring_direction), dz = f(rdram, mem::ring_direction + 4);
-        store_f32(rdram, p, centre_x + r * dx);
-        store_f32(rdram, p + 4, 0.0f);
-        store_f32(rdram, p + 8, centre_z + r * dz);
-        uint8_t placed = state_placed;
-        uint32_t found;
-        if (probe_in_place) {
-            found = probe_ground(rdram, ctx, owner, p, bits(0.5f), 0, set_in_place);
-            abi::ret(ctx, found);
-        } else {
-            found = abi::call(ProbeGroundPoint, rdram, ctx, owner, p, bits(0.5f), 0);
-        }
-        if (found != 0) {
-            mem_u32(rdram, e + mem::ring_entry::position) = mem_u32(rdram, p);
-            mem_u32(rdram, e + mem::ring_entry::position + 4) = mem_u32(rdram, p + 4);
-            mem_u32(rdram, e + mem::ring_entry::position + 8) = mem_u32(rdram, p + 8);
-        } else {
-            mem_u32(rdram, e + mem::ring_entry::position) = mem_u32(rdram, p);
-            mem_u32(rdram, e + mem::ring_entry::position + 4) = mem_u32(rdram, actor + mem::actor::position + 4);
-            mem_u32(rdram, e + mem::ring_entry::position + 8) = mem_u32(rdram, p + 8);
-            placed = state_no_ground;
-        }
-        store_f32(rdram, e + mem::ring_entry::alpha, 0.0f);
-        mem_u32(rdram, e + mem::ring_entry::shown) = 0;
-        mem_u8(rdram, e + mem::ring_entry::state) = placed;
-        store_f32(rdram, mem::ring_direction, cs * dx - sn * dz);
-        store_f32(rdram, mem::ring_direction + 4, sn * dx + cs * dz);
-    }
+    if (probe_in_place && set_in_place)
+        place_markers<true>(rdram, ctx, actor, count, r, cs, sn, centre_x, centre_z, p, owner, true, true);
+    else
+        place_markers<false>(rdram, ctx, actor, count, r, cs, sn, centre_x, centre_z, p, owner, probe_in_place, set_in_place);
     const float share = f(rdram, mem::fill_share);
+    // The table's address is read again only after a write: the markers that found ground are
+    // passed over without one.
+    uint32_t table = mem_u32(rdram, mem::ring_table);
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t e = ring_entry(rdram, i);
+        const uint32_t e = table + mem::ring_entry::size * i;
         if (mem_u8(rdram, e + mem::ring_entry::state) != state_no_ground) continue;
         const uint32_t prev = ring_entry(rdram, (i + count - 1) % count), next = ring_entry(rdram, (i + 1) % count);
         const float py = f(rdram, prev + mem::ring_entry::position + 4), ny = f(rdram, next + mem::ring_entry::position + 4);
         store_f32(rdram, e + mem::ring_entry::position + 4, py + (ny - py) * share);
         mem_u8(rdram, e + mem::ring_entry::state) = state_placed;
+        table = mem_u32(rdram, mem::ring_table);
     }
 }
 
@@ -241,8 +267,11 @@ GAME_FUNC(StepCombatantMove) {
     abi::call(Vec2Set2, rdram, ctx, c, kept_x, kept_z);
 }
 
-GAME_FUNC(FadeInRingMarker) {
-    const uint32_t e = abi::a0(ctx), ticks = abi::a1(ctx) & 0xFFFFu;
+namespace {
+
+// FadeInRingMarker's body for entry `e`: the marker brought to the shown alpha, counting the
+// ticks it has been shown (at most 60).
+[[gnu::always_inline]] inline void fade_in_marker(uint8_t* rdram, uint32_t e, uint32_t ticks) {
     const float shown = f(rdram, mem::shown_alpha);
     if (!(f(rdram, e + mem::ring_entry::alpha) < shown)) return;
     store_f32(rdram, e + mem::ring_entry::alpha, shown);
@@ -250,21 +279,44 @@ GAME_FUNC(FadeInRingMarker) {
     mem_s32(rdram, e + mem::ring_entry::shown) = t < most_shown_ticks ? t : most_shown_ticks;
 }
 
-GAME_FUNC(DrawRingMarker) {
-    const uint32_t dl = abi::a0(ctx), e = abi::a1(ctx), model = mem_u32(rdram, e + mem::ring_entry::model);
+// DrawRingMarker's body for entry `e` onto `dl`, with v0 set to the display list's end as the
+// function leaves it. `fog` is SetupModelFog as the function table maps it.
+[[gnu::always_inline]] inline uint32_t draw_marker(uint8_t* rdram, recomp_context* ctx, uint32_t dl, uint32_t e, Mapped& fog) {
+    const uint32_t model = mem_u32(rdram, e + mem::ring_entry::model);
     abi::call(ModelSetPosition, rdram, ctx, model, mem_u32(rdram, e + mem::ring_entry::position), mem_u32(rdram, e + mem::ring_entry::position + 4),
               mem_u32(rdram, e + mem::ring_entry::position + 8));
     const uint32_t alpha = to_unsigned(f(rdram, e + mem::ring_entry::alpha) * f(rdram, mem::alpha_scale)) & 0xFFu;
-    at(rdram, ctx, fn::SetupModelFog, {model, alpha, 1, 0});
-    abi::ret(ctx, abi::call(DrawModelInstance, rdram, ctx, dl, model));
+    fog(rdram, ctx, {model, alpha, 1, 0});
+    const uint32_t end = abi::call(DrawModelInstance, rdram, ctx, dl, model);
+    abi::ret(ctx, end);
+    return end;
+}
+
+}  // namespace
+
+GAME_FUNC(FadeInRingMarker) { fade_in_marker(rdram, abi::a0(ctx), abi::a1(ctx) & 0xFFFFu); }
+
+GAME_FUNC(DrawRingMarker) {
+    Mapped fog(fn::SetupModelFog);
+    draw_marker(rdram, ctx, abi::a0(ctx), abi::a1(ctx), fog);
 }
 
 GAME_FUNC(DrawMoveRing) {
     uint32_t dl = abi::a0(ctx);
     const uint32_t ticks = abi::a1(ctx);
+    // Every shown marker of every frame is faded and drawn: while both routines run as built
+    // their bodies run here. The argument registers their calls would set are all set anew by
+    // ModelSetPosition's call before anything reads them.
+    const bool in_place = abi::unpatched({FadeInRingMarker, DrawRingMarker});
+    Mapped fog(fn::SetupModelFog);
     for (uint32_t i = 0; i < mem::ring_entry::count; i++) {
         const uint32_t e = ring_entry(rdram, i);
         if (mem_u8(rdram, e + mem::ring_entry::state) == state_hidden) continue;
+        if (in_place) {
+            fade_in_marker(rdram, e, ticks & 0xFFFFu);
+            dl = draw_marker(rdram, ctx, dl, e, fog);
+            continue;
+        }
         abi::call(FadeInRingMarker, rdram, ctx, e, ticks);
         dl = abi::call(DrawRingMarker, rdram, ctx, dl, e);
     }

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "recomp/mod_patches.h"
@@ -286,6 +288,77 @@ TEST_F(MoveRingTest, MarkersProbedInPlaceAsTheCallProbesThem) {
             called = run();
         }
         EXPECT_EQ(g_probes_called, 16u);
+        EXPECT_EQ(in_place.first, called.first);
+        EXPECT_EQ(in_place.second, called.second);
+    }
+}
+
+// FadeInRingMarker and DrawRingMarker standing patched by doubles that run the game's own
+// routines: their first bytes put back for the call and the jump written again after it.
+struct PassedThrough {
+    GameFunction fn, self;
+    std::array<uint8_t, 16> bytes;
+    uint32_t called;
+    void run(uint8_t* rdram, recomp_context* ctx) {
+        called++;
+        auto* const at = reinterpret_cast<void*>(fn);
+        recomp::mods::restore_function_bytes(at, bytes);
+        fn(rdram, ctx);
+        recomp::mods::write_jump_patch(at, reinterpret_cast<void*>(self));
+    }
+};
+PassedThrough g_fade, g_draw;
+void fade_passed_through(uint8_t* rdram, recomp_context* ctx) { g_fade.run(rdram, ctx); }
+void draw_passed_through(uint8_t* rdram, recomp_context* ctx) { g_draw.run(rdram, ctx); }
+
+// While both run as built the ring fades and draws each shown marker in place: the table, the
+// models' words, the calls made with their arguments, the display list's end, the registers
+// and the words below the stack pointer come out as with both called; with either patched,
+// both are called. Markers still fading in, shown already and near the 60-tick cap; ticks
+// with high bits the fade does not count.
+TEST_F(MoveRingTest, MarkersDrawnInPlaceAsTheCallsDrawThem) {
+    struct Case {
+        const char* what;
+        bool fade_patched, draw_patched;
+    } cases[] = {{"both patched", true, true}, {"fade patched", true, false}, {"draw patched", false, true}};
+    g_fade = {game::FadeInRingMarker, fade_passed_through, recomp::mods::read_function_bytes(reinterpret_cast<void*>(game::FadeInRingMarker)), 0};
+    g_draw = {game::DrawRingMarker, draw_passed_through, recomp::mods::read_function_bytes(reinterpret_cast<void*>(game::DrawRingMarker)), 0};
+    const uint32_t dl = kit::alloc(0x400);
+    const auto run = [&] {
+        misses_ = {};
+        place(5, 1.0f, false);  // sixteen markers, four hidden
+        kit::w32(entry(1) + 0x14, 58);
+        kit::wf32(entry(2) + 0x10, 1.0f);
+        kit::w32(entry(2) + 0x14, 7);
+        kit::wf32(entry(3) + 0x10, 0.25f);
+        rec().clear();
+        std::vector<uint32_t> words{kit::call(game::DrawMoveRing, dl, 0x50003u).u32()};
+        const recomp_context& last = kit::last_context();
+        for (int r : {reg::v0, reg::a0, reg::a1, reg::a2, reg::a3, reg::sp}) words.push_back(static_cast<uint32_t>(last.gpr[r]));
+        const uint32_t sp = static_cast<uint32_t>(last.gpr[reg::sp]);
+        for (uint32_t k = 4; k <= 64; k += 4) words.push_back(kit::r32(sp - k));
+        for (uint32_t k = 0; k < 20 * 28; k += 4) words.push_back(kit::r32(table_ + k));
+        for (uint32_t i = 0; i < 20; i++)
+            for (uint32_t k = 0; k < 0x300; k += 4) words.push_back(kit::r32(kit::r32(entry(i)) + k));
+        std::vector<std::pair<std::string, std::vector<uint32_t>>> calls;
+        for (const kit::Call& c : rec().calls()) calls.emplace_back(c.name, c.args);
+        return std::make_pair(words, calls);
+    };
+    const auto in_place = run();
+    ASSERT_EQ(count("DrawModelInstance"), 16u);
+    EXPECT_EQ(kit::rs32(entry(0) + 0x14), 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_fade.called = g_draw.called = 0;
+        decltype(run()) called;
+        {
+            kit::Doubles fade, draw;
+            if (c.fade_patched) fade.replace(game::FadeInRingMarker, fade_passed_through);
+            if (c.draw_patched) draw.replace(game::DrawRingMarker, draw_passed_through);
+            called = run();
+        }
+        EXPECT_EQ(g_fade.called, c.fade_patched ? 16u : 0u);
+        EXPECT_EQ(g_draw.called, c.draw_patched ? 16u : 0u);
         EXPECT_EQ(in_place.first, called.first);
         EXPECT_EQ(in_place.second, called.second);
     }
