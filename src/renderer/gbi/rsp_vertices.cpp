@@ -326,32 +326,46 @@ void RSP::recordLights(uint32_t g) {
     const simd::V4 scales = {static_cast<float>(textureScaleS), static_cast<float>(textureScaleT), 0.0f, 0.0f};
     uint32_t* indices = vertexIndices + first;
     uint8_t* used = vertexUsed.flags + first;
-    for (uint32_t i = 0; i < count; i++) {
-        const uint8_t* v = vertices[first + i];
-        const SlotHalves h = slotHalves(slotWords(v));
-        const simd::V4 p = __builtin_convertvector(h.first, simd::V4);
-        std::memcpy(positions + 3 * i, &p, 8);
-        positions[3 * i + 2] = p[2];
-        // The four colour bytes in console order: the host-order word byte-swapped.
-        uint32_t rgba;
-        std::memcpy(&rgba, v + 12, 4);
-        rgba = __builtin_bswap32(rgba);
-        std::memcpy(colors + 4 * i, &rgba, 4);
-        indices[i] = static_cast<uint32_t>(n0 + i);
-        used[i] = 0;
-        if (!positionArray) transform(i, p[0], p[1], p[2]);
-        if (textureGen) {
-            // The shader generates the coordinates from the look-at vectors and these scales.
-            texcoords[2 * i] = textureScaleS;
-            texcoords[2 * i + 1] = textureScaleT;
-        } else {
-            // s10.5 times a 0.16 scale, by 2^-21. Both factors are exact floats, so their float
-            // product is the whole-number product rounded once; a zero product made +0 by the
-            // added zero, as a whole number has no sign of zero; then scaled by a power of two,
-            // which commutes with the rounding.
-            const simd::V4 st = (__builtin_convertvector(h.second, simd::V4) * scales + 0.0f) * 0x1p-21f;
-            std::memcpy(texcoords + 2 * i, &st, 8);
+    // One loop for each pair of choices that hold for the whole load: a vertex then costs only
+    // its own work, and the registers the choices would keep go to the vertex.
+    auto fill = [&](auto transformNow, auto generated) {
+        const uint8_t* v = vertices[first];
+        float* position = positions;
+        uint8_t* color = colors;
+        float* texcoord = texcoords;
+        for (uint32_t i = 0; i < count; i++, v += 16, position += 3, color += 4, texcoord += 2) {
+            const SlotHalves h = slotHalves(slotWords(v));
+            const simd::V4 p = __builtin_convertvector(h.first, simd::V4);
+            std::memcpy(position, &p, 8);
+            position[2] = p[2];
+            // The four colour bytes in console order: the host-order word byte-swapped.
+            uint32_t rgba;
+            std::memcpy(&rgba, v + 12, 4);
+            rgba = __builtin_bswap32(rgba);
+            std::memcpy(color, &rgba, 4);
+            indices[i] = static_cast<uint32_t>(n0 + i);
+            used[i] = 0;
+            if constexpr (decltype(transformNow)::value) transform(i, p[0], p[1], p[2]);
+            if constexpr (decltype(generated)::value) {
+                // The shader generates the coordinates from the look-at vectors and these scales.
+                texcoord[0] = textureScaleS;
+                texcoord[1] = textureScaleT;
+            } else {
+                // s10.5 times a 0.16 scale, by 2^-21. Both factors are exact floats, so their
+                // float product is the whole-number product rounded once; a zero product made +0
+                // by the added zero, as a whole number has no sign of zero; then scaled by a
+                // power of two, which commutes with the rounding.
+                const simd::V4 st = (__builtin_convertvector(h.second, simd::V4) * scales + 0.0f) * 0x1p-21f;
+                std::memcpy(texcoord, &st, 8);
+            }
         }
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    if (!positionArray) {
+        textureGen ? fill(Yes{}, Yes{}) : fill(Yes{}, No{});
+    } else {
+        textureGen ? fill(No{}, Yes{}) : fill(No{}, No{});
     }
 
     // Extended per-vertex arrays replace positions or deltas with floats from memory.

@@ -367,14 +367,50 @@ TEST_F(VertexTest, PlainFormatsRecordNoSecondPositionInUsedStorage) {
     }
 }
 
+// A position array replaces the positions before the transform reads them; everything else a
+// load records is what the same load without the array records, with the texture coordinates
+// given or generated.
 TEST_F(VertexTest, ExtendedArraysReplacePositionsFromFloats) {
     // Floats for the vertices at 0x1310 onward, referenced from 0x1300: index 1 of the array.
     constexpr uint32_t floats = 0x4000;
     for (uint32_t i = 0; i < 9; i++) floatWord(floats + 4 * i, 0.5f * i);
-    rsp().setVertexArray(1, 0, floats, verticesAt);
-    rsp().loadVertices(verticesAt + 16, 2, 0);
-    EXPECT_EQ(workload.positions, (VertexArray<float>{1.5f, 2.0f, 2.5f, 3.0f, 3.5f, 4.0f}));
-    EXPECT_EQ(workload.transformedPositions[0].x, 4.5f);
+    vertex(verticesAt + 16, 5, 6, 7, 64, -96, 0x0A0B0C0Du);
+    vertex(verticesAt + 32, -5, 9, 1, -32, 128, 0x01020304u);
+    const struct {
+        uint32_t geometry;
+    } cases[] = {{0}, {RSP::geometryLighting | RSP::geometryTextureGen}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "geometry mode 0x" << std::hex << c.geometry);
+        workload.reset();
+        rsp().setGeometryMode(c.geometry);
+        rsp().setTexture(0, 0, 1, 0x8000, 0x4000);
+        rsp().setVertexArray(0, 0, floats, verticesAt);
+        rsp().loadVertices(verticesAt + 16, 2, 0);
+        rsp().setVertexArray(1, 0, floats, verticesAt);
+        rsp().loadVertices(verticesAt + 16, 2, 2);
+        ASSERT_EQ(workload.worldIndices.size(), 4u);
+        EXPECT_EQ(std::vector<float>(workload.positions.begin() + 6, workload.positions.end()),
+                  (std::vector<float>{1.5f, 2.0f, 2.5f, 3.0f, 3.5f, 4.0f}));
+        EXPECT_EQ(workload.transformedPositions[2].x, 4.5f);
+        EXPECT_EQ(workload.transformedPositions[3].w, 1.0f);
+        // Vertices 2 and 3 are 0 and 1 again, bit for bit, in every other array.
+        auto same = [](const auto& v, size_t per) {
+            EXPECT_EQ(std::memcmp(v.data(), v.data() + 2 * per, 2 * per * sizeof(v[0])), 0);
+        };
+        same(workload.texcoords, 2);
+        same(workload.normColors, 4);
+        same(workload.positionDeltas, 3);
+        same(workload.texcoordDeltas, 2);
+        same(workload.viewProjIndices, 1);
+        same(workload.worldIndices, 1);
+        same(workload.fogIndices, 1);
+        same(workload.lightIndices, 1);
+        same(workload.lightCounts, 1);
+        same(workload.lookAtIndices, 1);
+        EXPECT_EQ(workload.normColors[4], 0x01);
+        EXPECT_EQ(workload.texcoords[1], c.geometry != 0 ? 16384.0f : -0.75f);  // the scale, or -96 x 0x4000 by 2^-21
+        EXPECT_EQ(rsp().vertexIndices[3], 3u);
+    }
 }
 
 }  // namespace
