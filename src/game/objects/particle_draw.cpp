@@ -2,6 +2,8 @@
 // by one alignment matrix per frame step. The render state and depth mode go out once per
 // step; each visible particle then takes three matrix commands, the shared four-vertex quad,
 // eight vertex modifications (colour and texture coordinates) and two triangles.
+#include <cstring>
+
 #include "crash/crash.h"
 #include "libs/math/math.h"
 #include "objects/local.h"
@@ -49,6 +51,23 @@ void build_quad(uint8_t* rdram, recomp_context* ctx) {
     for (uint32_t i = 0; i < 4; i++)
         call_game(rdram, ctx, VertexSet,
                   {mem::quad_vertices + 16 * i, corners[i].x, corners[i].y, 0, 0, corners[i].s, corners[i].t, 255, 255, 255, 255});
+}
+
+// guScale and guTranslate as ParticleDraw calls them, built in place while none of them nor
+// what they call is patched: the same float temporary left on the console stack (below the
+// call's 16-byte frame, 32 bytes into the builder's 96), the same conversion, the same
+// argument registers left behind.
+bool matrices_in_place() { return abi::unpatched({guScale, guScaleF, guTranslate, guTranslateF, guMtxF2L}); }
+
+void fixed_in_place(uint8_t* rdram, recomp_context* ctx, uint32_t m, uint32_t x, uint32_t y, uint32_t z, bool translate) {
+    const uint32_t tmp = static_cast<uint32_t>(ctx->gpr[reg::sp]) - 16u - 96u + 32u;
+    constexpr uint32_t kOne = 0x3F800000u;  // 1.0f
+    uint32_t mf[16] = {kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne, 0, 0, 0, 0, kOne};
+    if (translate) mf[12] = x, mf[13] = y, mf[14] = z;
+    else mf[0] = x, mf[5] = y, mf[10] = z;
+    std::memcpy(&mem_u32(rdram, tmp), mf, sizeof mf);
+    mtx_f2l(rdram, tmp, m);
+    abi::set_args(ctx, tmp, m, y, z);
 }
 
 }  // namespace
@@ -106,12 +125,16 @@ GAME_FUNC(ParticleDraw) {
 
     const uint32_t scale_mtx = p + mem::particle::scale_mtx + 64 * frame_index, translate_mtx = p + mem::particle::translate_mtx + 64 * frame_index;
     const double size_k = ld64(rdram, mem::size_scale);
-    call_game(rdram, ctx, guScale,
-              {scale_mtx, float_word(static_cast<float>(static_cast<double>(ld(rdram, p + mem::particle::quad_size)) * size_k)),
-               float_word(static_cast<float>(static_cast<double>(ld(rdram, p + mem::particle::quad_size + 4)) * size_k)), 0});
+    const uint32_t sx = float_word(static_cast<float>(static_cast<double>(ld(rdram, p + mem::particle::quad_size)) * size_k));
+    const uint32_t sy = float_word(static_cast<float>(static_cast<double>(ld(rdram, p + mem::particle::quad_size + 4)) * size_k));
+    const bool in_place = matrices_in_place();
+    if (in_place) fixed_in_place(rdram, ctx, scale_mtx, sx, sy, 0, false);
+    else call_game(rdram, ctx, guScale, {scale_mtx, sx, sy, 0});
     const float k = ld(rdram, mem::position_scale);
     const V3 pos = load3(rdram, p + mem::particle::position);
-    call_game(rdram, ctx, guTranslate, {translate_mtx, float_word(pos.x * k), float_word(pos.y * k), float_word(pos.z * k)});
+    const uint32_t tx = float_word(pos.x * k), ty = float_word(pos.y * k), tz = float_word(pos.z * k);
+    if (in_place) fixed_in_place(rdram, ctx, translate_mtx, tx, ty, tz, true);
+    else call_game(rdram, ctx, guTranslate, {translate_mtx, tx, ty, tz});
 
     if (item == 0) crash_from(rdram, ctx, fn::ParticleDraw);
     const uint32_t header = mem_u32(rdram, item + mem::texture_item::data);

@@ -2,7 +2,10 @@
 // the particle walk (first frame skipped, running out, callbacks), deltas and their targets,
 // the floor bounce, the fatal states; then the display list word for word, colour bytes,
 // brightness, orientation, texture coordinates, the shared quad and the vertex writer.
+#include <limits>
+
 #include "game/objects/particles_fixture.h"
+#include "libs/math/math.h"
 
 namespace {
 
@@ -355,6 +358,98 @@ TEST_F(ParticleStepTest, TheSharedQuadIsBuiltOnceAndVerticesTruncateTowardZero) 
     EXPECT_EQ(kit::rs16(v + 8), -1);
     EXPECT_EQ(kit::rs16(v + 10), -2);
     EXPECT_EQ(kit::r32(v + 12), 0xABCDEF01u);
+}
+
+// Stand-ins for the matrix builders ParticleDraw calls. The faithful ones do what the library
+// does (the identity with the arguments put in, the conversion); the marked ones leave a
+// difference, so that a drawing that builds in place while one of them is patched is seen.
+template <bool kTranslate, bool kMarked>
+void builder_double(uint8_t*, recomp_context* ctx) {
+    const uint32_t mf = kit::arg_u32(ctx, 0);
+    for (uint32_t i = 0; i < 16; i++) kit::wf32(mf + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+    for (uint32_t c = 0; c < 3; c++) kit::w32(kTranslate ? mf + 48 + 4 * c : mf + 20 * c, kit::arg_u32(ctx, 1 + static_cast<int>(c)));
+    if (kMarked) kit::wf32(mf + 60, 2.0f);
+}
+template <bool kMarked>
+void f2l_double(uint8_t* rdram, recomp_context* ctx) {
+    game::mtx_f2l(rdram, kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1));
+    if (kMarked) kit::w32(kit::arg_u32(ctx, 1) + 60, kit::r32(kit::arg_u32(ctx, 1) + 60) ^ 1u);
+}
+void fixed_marked(uint8_t*, recomp_context* ctx) {
+    for (uint32_t i = 0; i < 64; i += 4) kit::w32(kit::arg_u32(ctx, 0) + i, 0xA5A5A5A5u);
+}
+
+// The scale and translation matrices built in place while nothing is patched give what the
+// library's calls give, word for word: the display list, both matrices, the float temporary
+// the builders leave on the console stack and the registers left behind, over sizes and
+// positions that convert cleanly, overflow, are NaN, infinite or negative zero. With any of
+// the builders or their callees patched, the drawing goes through the calls.
+TEST_F(ParticleStepTest, MatricesBuiltInPlaceMatchTheLibrarysCalls) {
+    create(16);
+    const uint32_t item = kit::r32(kit::r32(system_ + game::mem::particle_system::texture_table));
+    const uint32_t p = spawn(new_emitter(), 5);
+    const uint32_t dlp = kit::alloc_words({dl_buffer_});
+    kit::call(game::ParticleDraw, dlp, system_, p, item, 0);  // the shared quad, built once
+    const uint32_t sp = static_cast<uint32_t>(kit::last_context().gpr[29]);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Input {
+        float w, h, x, y, z;
+        uint16_t frame_index;
+    };
+    const Input inputs[] = {{2.0f, 4.0f, 1.0f, 2.0f, 3.0f, 0},      {0.5f, -3.0f, -0.0f, -1.25f, 1e-7f, 1},
+                            {1e9f, 7.0f, 40000.0f, -40000.0f, 0.1f, 0}, {nan, 1.0f, inf, -inf, nan, 1},
+                            {-0.0f, 0.0f, 32767.99f, -32768.0f, 1e30f, 0}};
+    struct Patched {
+        const char* what;
+        std::vector<std::pair<GameFunction, GameFunction>> doubles;
+    };
+    const Patched cases[] = {
+        {"nothing", {}},
+        {"guScaleF", {{game::guScaleF, builder_double<false, true>}}},
+        {"guTranslateF", {{game::guTranslateF, builder_double<true, true>}}},
+        {"guMtxF2L", {{game::guMtxF2L, f2l_double<true>}}},
+        {"guScale", {{game::guScale, fixed_marked}}},
+        {"guTranslate", {{game::guTranslate, fixed_marked}}},
+    };
+    struct Outcome {
+        std::vector<uint8_t> list, scale, translate, stack;
+        std::vector<uint64_t> gpr;
+    };
+    auto draw = [&](const Input& in, const std::vector<std::pair<GameFunction, GameFunction>>& doubles) {
+        kit::Doubles d;
+        for (const auto& [original, replacement] : doubles) d.replace(original, replacement);
+        kit::wf32(p + game::mem::particle::quad_size, in.w);
+        kit::wf32(p + game::mem::particle::quad_size + 4, in.h);
+        kit::call(game::ParticleSetPosition, p, in.x, in.y, in.z);
+        for (uint32_t i = 0; i < 512; i += 4) kit::w32(sp - 512 + i, 0x5A5A0000u | i);
+        kit::w32(dlp, dl_buffer_);
+        kit::call(game::ParticleDraw, dlp, system_, p, item, in.frame_index);
+        const recomp_context& ctx = kit::last_context();
+        return Outcome{kit::read_bytes(dl_buffer_, 0x68), kit::read_bytes(p + 0x60 + 64u * in.frame_index, 64),
+                       kit::read_bytes(p + 0xE0 + 64u * in.frame_index, 64), kit::read_bytes(sp - 512, 512),
+                       std::vector<uint64_t>(ctx.gpr, ctx.gpr + 32)};
+    };
+    for (const Patched& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The reference goes through the calls: every builder's callee stands in, faithful
+        // unless the case marks it.
+        std::vector<std::pair<GameFunction, GameFunction>> through = {
+            {game::guScaleF, builder_double<false, false>}, {game::guTranslateF, builder_double<true, false>}, {game::guMtxF2L, f2l_double<false>}};
+        for (const auto& patched : c.doubles) {
+            bool replaced = false;
+            for (auto& t : through)
+                if (t.first == patched.first) t.second = patched.second, replaced = true;
+            if (!replaced) through.push_back(patched);
+        }
+        for (const Input& in : inputs) {
+            const Outcome want = draw(in, through), got = draw(in, c.doubles);
+            EXPECT_EQ(got.list, want.list) << in.w << " " << in.x;
+            EXPECT_EQ(got.scale, want.scale) << in.w << " " << in.x;
+            EXPECT_EQ(got.translate, want.translate) << in.w << " " << in.x;
+            EXPECT_EQ(got.stack, want.stack) << in.w << " " << in.x;
+            EXPECT_EQ(got.gpr, want.gpr) << in.w << " " << in.x;
+        }
+    }
 }
 
 }  // namespace
