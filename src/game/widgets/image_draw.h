@@ -95,10 +95,12 @@ private:
 // markers run in its place): the registers, stack words and calls (DrawImageRegion, and
 // WidgetRenderChildren unless `children_direct`, its being unpatched, lets a picture without
 // children answer in place) are the function's own, sp standing where the render call puts it.
-// Gives the display list's end, also left in v0.
+// Gives the display list's end, also left in v0. A caller whose next step sets all four
+// argument registers before anything reads them passes `leave_args` false: a picture without
+// children then places only its call's stack words.
 template <typename Record>
 [[gnu::always_inline]] inline uint32_t draw_picture(uint8_t* rdram, recomp_context* ctx, Record rec, uint32_t self, uint32_t gfx, Rect r,
-                      bool children_direct, Scale& across, Scale& down) {
+                      bool children_direct, Scale& across, Scale& down, bool leave_args = true) {
     namespace w = mem::widget;
     RenderCalls calls(rdram, ctx, r);
     const uint32_t image = rec.word(w::image);
@@ -139,7 +141,14 @@ template <typename Record>
         }
     }
     if (rec.word(w::first_child) == 0 && children_direct) {
-        calls.place(self, gfx);
+        if (leave_args) {
+            calls.place(self, gfx);
+        } else {
+            // The render call's frame is the one `calls` carved: sp stands at its base.
+            const uint32_t sp = static_cast<uint32_t>(ctx->gpr[reg::sp]);
+            recomp::mem_u32(rdram, sp + 16) = s16_word(r.right);
+            recomp::mem_u32(rdram, sp + 20) = s16_word(r.bottom);
+        }
         abi::ret(ctx, gfx);
         return gfx;
     }
