@@ -187,9 +187,9 @@ public:
         }
         if ((self & 3u) == 0)
             return widgets::draw_picture(rdram_, ctx_, widgets::Aligned{rdram_ + recomp::rdram_offset(self)}, self, gfx, r, children_direct_,
-                                across_, down_, false);
+                                across_, down_, tint_, false);
         return widgets::draw_picture(rdram_, ctx_, widgets::Anywhere{rdram_, self}, self, gfx, r, children_direct_, across_, down_,
-                                     false);
+                                     tint_, false);
     }
 
 private:
@@ -201,6 +201,7 @@ private:
     uint32_t table_ = 0;
     widgets::Bound render_{nullptr, 0};
     widgets::Scale across_, down_;
+    widgets::Tint tint_;
 };
 
 }  // namespace

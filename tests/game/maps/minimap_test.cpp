@@ -436,6 +436,19 @@ TEST_F(MinimapTest, MarkersDrawnInPlaceLeaveWhatTheirRenderCallsLeave) {
         recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a1]) + 100);
         return 1;
     };
+    // Hooks that give every picture one colour and change the fade or the green bound before
+    // each: a picture's tint is that of its own colour, fade and bounds, never the one before.
+    const Hook halving = [](uint8_t* rdram, recomp_context* ctx) -> uint32_t {
+        recomp::mem_u32(rdram, static_cast<uint32_t>(ctx->gpr[reg::a0]) + 0x58) = 0x80808080u;
+        recomp::store_f32(rdram, game::mem::fade, recomp::load_f32(rdram, game::mem::fade) * 0.5f);
+        return 0;
+    };
+    const Hook bounding = [](uint8_t* rdram, recomp_context* ctx) -> uint32_t {
+        recomp::mem_u32(rdram, static_cast<uint32_t>(ctx->gpr[reg::a0]) + 0x58) = 0x80808080u;
+        const uint32_t green = game::mem::image_thresholds + 4;
+        recomp::store_f32(rdram, green, recomp::load_f32(rdram, green) == 100.0f ? 2147483648.0f : 100.0f);
+        return 0;
+    };
     constexpr float kBound = 2147483648.0f;
     struct Case {
         const char* name;
@@ -463,6 +476,8 @@ TEST_F(MinimapTest, MarkersDrawnInPlaceLeaveWhatTheirRenderCallsLeave) {
         {"a child", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, true, false, nullptr, 4},
         {"off a word boundary", 120, 100, 16, 16, 200, 2, 1.0f, kBound, false, false, false, nullptr, 3},
         {"a hook that greys and cuts", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, greying, 3},
+        {"a hook that halves the fade", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, halving, 3},
+        {"a hook that moves a bound", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, bounding, 3},
         {"a hook that draws", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, drawing, 0},
     };
     // The fields the picture reads, written at the object the call gets.
