@@ -121,8 +121,8 @@ private:
 
 // WidgetSetPosition of a marker: stored in place while it is unpatched, else called. In place,
 // the argument registers are set only for the last marker of the list, as its call leaves them:
-// every earlier marker's are set again by the next marker's colour and place before anything
-// reads them.
+// an earlier marker's would be set again, before anything reads them, by a later marker's colour
+// call or by the last marker's place.
 void set_position(uint8_t* rdram, recomp_context* ctx, bool direct, uint32_t w, uint32_t x, uint32_t y) {
     if (!direct) {
         abi::call(WidgetSetPosition, rdram, ctx, w, x, y);
