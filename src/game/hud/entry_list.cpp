@@ -23,6 +23,52 @@ struct EntryArray {
     uint32_t widget(uint32_t i) const { return mem_u32(rdram, entry(i) + mem::entry_list::widget); }
 };
 
+// The rows' colour (slot 9) and update (slot 5) calls, each through one cache of the native
+// function its slot names: a list's rows share one or two classes. While the base class's
+// colour setter, and the update forwarder WidgetThunkA with WidgetUpdateChildren, are the rows'
+// own and unpatched (asked once an update), their work is done in place, leaving the registers
+// and the stack word their calls leave.
+class RowCalls {
+public:
+    RowCalls()
+        : colour_direct_(abi::unpatched(WidgetSetColour)), update_direct_(abi::unpatched({WidgetThunkA, WidgetUpdateChildren})) {}
+
+    // set_entry_colour of a row with the list's colour bytes at `rgba`.
+    void colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t rgba) {
+        const uint32_t r = mem_u8(rdram, rgba + mem::rgba::red), g = mem_u8(rdram, rgba + mem::rgba::green);
+        const uint32_t b = mem_u8(rdram, rgba + mem::rgba::blue), a = mem_u8(rdram, rgba + mem::rgba::alpha);
+        const Bound slot = virtual_slot(rdram, w, slot_set_colour, colour_fn_);
+        if (slot.fn != WidgetSetColour || !colour_direct_) {
+            call_game(rdram, ctx, slot.fn, {slot.self, r, g, b, a});
+            return;
+        }
+        // call_game's frame is 24 bytes below sp, the fifth word 16 bytes into it.
+        mem_u32(rdram, static_cast<uint32_t>(ctx->gpr[reg::sp]) - 24 + 16) = a;
+        abi::set_args(ctx, slot.self, r, g, b);
+        mem_u8(rdram, slot.self + mem::widget::red) = static_cast<uint8_t>(r);
+        mem_u8(rdram, slot.self + mem::widget::green) = static_cast<uint8_t>(g);
+        mem_u8(rdram, slot.self + mem::widget::blue) = static_cast<uint8_t>(b);
+        mem_u8(rdram, slot.self + mem::widget::alpha) = static_cast<uint8_t>(a);
+    }
+
+    // A row's virtual update: WidgetThunkA's walk over the row's children made here (a0 the
+    // row, v0 0 once they are done, as its call leaves them).
+    void update(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
+        const Bound b = virtual_slot(rdram, w, slot_update, update_fn_);
+        if (b.fn != WidgetThunkA || !update_direct_) {
+            abi::call(b.fn, rdram, ctx, b.self);
+            return;
+        }
+        abi::set_args(ctx, b.self);
+        update_children(rdram, ctx, b.self);
+        abi::ret(ctx, 0);
+    }
+
+private:
+    bool colour_direct_, update_direct_;
+    FunctionCache colour_fn_, update_fn_;
+};
+
 // The list's width or height: the largest offset + size over its entries.
 uint32_t extent(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t slot, uint32_t offset, uint32_t field) {
     const EntryArray entries{rdram, self};
@@ -30,8 +76,9 @@ uint32_t extent(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t slo
     // A list of text rows measures each label's height every frame: measured in place while the
     // label's measuring and the font's are unpatched.
     const bool labels_in_place = slot == slot_get_height && abi::unpatched({TextLabelGetHeight, FontWrappedTextHeight});
+    FunctionCache functions;
     for (uint32_t i = 0; i < entries.count(); i++) {
-        const Bound b = virtual_slot(rdram, entries.widget(i), slot);
+        const Bound b = virtual_slot(rdram, entries.widget(i), slot, functions);
         const uint32_t size = labels_in_place && b.fn == TextLabelGetHeight ? text_label_height_in_place(rdram, ctx, b.self)
                                                                             : abi::call(b.fn, rdram, ctx, b.self);
         const uint16_t m = static_cast<uint16_t>(size + mem_u16(rdram, entries.entry(i) + offset));
@@ -84,6 +131,7 @@ GAME_FUNC(func_8002B2C4) {
     // The clip and place setters run for every row each frame: worked in place while unpatched,
     // each leaving the registers (and the clip setter its stack word) as its call does.
     const bool in_place = abi::unpatched({WidgetSetClip, WidgetSetPosition});
+    RowCalls rows;
     for (uint32_t i = 0; i < entries.count(); i++) {
         const uint32_t w = entries.widget(i), e = entries.entry(i);
         const uint32_t top = mem_u16(rdram, self + mem::widget::clip_top), left = mem_u16(rdram, self + mem::widget::clip_left);
@@ -107,8 +155,8 @@ GAME_FUNC(func_8002B2C4) {
         } else {
             abi::call(WidgetSetPosition, rdram, ctx, w, x, y);
         }
-        if (mem_u32(rdram, e + mem::entry_list::take_colour) != 0) set_entry_colour(rdram, ctx, w, self + mem::widget::red);
-        call_virtual(rdram, ctx, w, slot_update);
+        if (mem_u32(rdram, e + mem::entry_list::take_colour) != 0) rows.colour(rdram, ctx, w, self + mem::widget::red);
+        rows.update(rdram, ctx, w);
     }
     abi::call(WidgetUpdateChildren, rdram, ctx, self);
     abi::ret(ctx, 0);

@@ -119,14 +119,16 @@ private:
     bool direct_ = abi::unpatched(WidgetSetColour);
 };
 
-// WidgetSetPosition of a marker: stored in place while it is unpatched (the argument registers
-// left as the call leaves them), else called.
+// WidgetSetPosition of a marker: stored in place while it is unpatched, else called. In place,
+// the argument registers are set only for the last marker of the list, as its call leaves them:
+// an earlier marker's would be set again, before anything reads them, by a later marker's colour
+// call or by the last marker's place.
 void set_position(uint8_t* rdram, recomp_context* ctx, bool direct, uint32_t w, uint32_t x, uint32_t y) {
     if (!direct) {
         abi::call(WidgetSetPosition, rdram, ctx, w, x, y);
         return;
     }
-    abi::set_args(ctx, w, x, y);
+    if (mem_u32(rdram, w + mem::widget::next) == 0) abi::set_args(ctx, w, x, y);
     mem_s16(rdram, w + mem::widget::x) = static_cast<int16_t>(x);
     mem_s16(rdram, w + mem::widget::y) = static_cast<int16_t>(y);
 }
@@ -146,7 +148,9 @@ void grey_marker(uint8_t* rdram, recomp_context* ctx, ColourSlot& slot, uint32_t
 
 // The markers' render calls. A marker whose class renders with ImageWidgetRender, while that is
 // unpatched, is drawn in place: its call's argument words placed, its hook called when one is
-// set (the game's own does nothing), then the picture.
+// set (the game's own does nothing), then the picture. A picture without children leaves its
+// argument registers unset: the next marker's drawing or render call, or the frame's after the
+// last, sets all four again before anything reads them.
 class MarkerRenders {
 public:
     MarkerRenders(uint8_t* rdram, recomp_context* ctx, widgets::Rect r)
@@ -183,8 +187,9 @@ public:
         }
         if ((self & 3u) == 0)
             return widgets::draw_picture(rdram_, ctx_, widgets::Aligned{rdram_ + recomp::rdram_offset(self)}, self, gfx, r, children_direct_,
-                                across_, down_);
-        return widgets::draw_picture(rdram_, ctx_, widgets::Anywhere{rdram_, self}, self, gfx, r, children_direct_, across_, down_);
+                                across_, down_, tint_, false);
+        return widgets::draw_picture(rdram_, ctx_, widgets::Anywhere{rdram_, self}, self, gfx, r, children_direct_, across_, down_,
+                                     tint_, false);
     }
 
 private:
@@ -196,6 +201,7 @@ private:
     uint32_t table_ = 0;
     widgets::Bound render_{nullptr, 0};
     widgets::Scale across_, down_;
+    widgets::Tint tint_;
 };
 
 }  // namespace

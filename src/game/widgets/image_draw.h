@@ -91,14 +91,41 @@ private:
     float scale_ = 0.0f;
 };
 
+// A picture's tint words, the last ones worked out kept with the colour, fade and bounds they
+// came from: the minimap's markers share their colour. The fade and the bounds are read each
+// time and compared by their bits.
+class Tint {
+public:
+    const uint32_t* of(uint8_t* rdram, uint32_t colour, float fade) {
+        uint32_t bounds[4];
+        std::memcpy(bounds, &recomp::mem_u32(rdram, mem::image_thresholds), sizeof bounds);
+        uint32_t fade_bits;
+        std::memcpy(&fade_bits, &fade, 4);
+        if (!known_ || colour != colour_ || fade_bits != fade_ || std::memcmp(bounds, bounds_, sizeof bounds) != 0) {
+            known_ = true;
+            colour_ = colour;
+            fade_ = fade_bits;
+            std::memcpy(bounds_, bounds, sizeof bounds);
+            tint_words(rdram, colour, fade, words_);
+        }
+        return words_;
+    }
+
+private:
+    bool known_ = false;
+    uint32_t colour_ = 0, fade_ = 0, bounds_[4] = {}, words_[4] = {};
+};
+
 // ImageWidgetRender from the point its hook has let it draw (its body, and what the minimap's
 // markers run in its place): the registers, stack words and calls (DrawImageRegion, and
 // WidgetRenderChildren unless `children_direct`, its being unpatched, lets a picture without
 // children answer in place) are the function's own, sp standing where the render call puts it.
-// Gives the display list's end, also left in v0.
+// Gives the display list's end, also left in v0. A caller whose next step sets all four
+// argument registers before anything reads them passes `leave_args` false: a picture without
+// children then places only its call's stack words.
 template <typename Record>
 [[gnu::always_inline]] inline uint32_t draw_picture(uint8_t* rdram, recomp_context* ctx, Record rec, uint32_t self, uint32_t gfx, Rect r,
-                      bool children_direct, Scale& across, Scale& down) {
+                      bool children_direct, Scale& across, Scale& down, Tint& tint, bool leave_args = true) {
     namespace w = mem::widget;
     RenderCalls calls(rdram, ctx, r);
     const uint32_t image = rec.word(w::image);
@@ -121,8 +148,7 @@ template <typename Record>
             const uint32_t colour = rec.bytes(w::red);  // red, green, blue and alpha
             const float a = static_cast<float>(colour & 0xFFu) * fade;
             if (c0 < c1 && r0 < r1 && a > 0.0f) {
-                uint32_t tints[4];
-                widgets::tint_words(rdram, colour, fade, tints);
+                const uint32_t* tints = tint.of(rdram, colour, fade);
                 auto half = [](int16_t v) { return static_cast<uint32_t>(static_cast<uint16_t>(v)); };
                 StackFrame frame(ctx, 4 * 14);
                 uint32_t* words = &recomp::mem_u32(rdram, frame.base() + 16);
@@ -132,14 +158,21 @@ template <typename Record>
                 words[3] = half(r1);
                 words[4] = abi::float_bits(sx);
                 words[5] = abi::float_bits(sy);
-                std::memcpy(words + 6, tints, sizeof tints);
+                std::memcpy(words + 6, tints, 4 * sizeof(uint32_t));
                 gfx = abi::call(DrawImageRegion, rdram, ctx, gfx, image, abi::float_bits(static_cast<float>(dx)),
                                 abi::float_bits(static_cast<float>(dy)));
             }
         }
     }
     if (rec.word(w::first_child) == 0 && children_direct) {
-        calls.place(self, gfx);
+        if (leave_args) {
+            calls.place(self, gfx);
+        } else {
+            // The render call's frame is the one `calls` carved: sp stands at its base.
+            const uint32_t sp = static_cast<uint32_t>(ctx->gpr[reg::sp]);
+            recomp::mem_u32(rdram, sp + 16) = s16_word(r.right);
+            recomp::mem_u32(rdram, sp + 20) = s16_word(r.bottom);
+        }
         abi::ret(ctx, gfx);
         return gfx;
     }

@@ -109,13 +109,14 @@ GAME_FUNC(ImageWidgetRender) {
     const uint32_t self = abi::a0(ctx), gfx = abi::a1(ctx);
     const Rect r = render_rect(rdram, ctx);
     Scale across, down;
+    Tint tint;
     // A picture without children (a map marker, a portrait) leaves WidgetRenderChildren nothing
     // to draw: while it is unpatched its answer is worked out in place.
     const bool children_direct = abi::unpatched(WidgetRenderChildren);
     if ((self & 3u) == 0)
-        draw_picture(rdram, ctx, Aligned{rdram + recomp::rdram_offset(self)}, self, gfx, r, children_direct, across, down);
+        draw_picture(rdram, ctx, Aligned{rdram + recomp::rdram_offset(self)}, self, gfx, r, children_direct, across, down, tint);
     else
-        draw_picture(rdram, ctx, Anywhere{rdram, self}, self, gfx, r, children_direct, across, down);
+        draw_picture(rdram, ctx, Anywhere{rdram, self}, self, gfx, r, children_direct, across, down, tint);
 }
 
 GAME_FUNC(ImageWidgetGetKind) { abi::ret(ctx, 4); }

@@ -109,10 +109,12 @@ TEST_F(EntryListTest, UpdatePlacesClipsAndColoursTheEntries) {
     destroy(list);
 }
 
-// The update's setters (clip, place, and the colour of rows taking the list's) run in place
-// while they are the widgets' own and unpatched. Each patched with a stand-in doing its work is
-// called instead, and the update leaves the same rows, stack words below sp and registers. A row
-// of a class with its own colour setter has it called either way, with the four channels.
+// The update's setters (clip, place, and the colour of rows taking the list's) and the rows'
+// updates (the forwarder to the children's walk) run in place while they are the widgets' own
+// and unpatched. Each patched with a stand-in doing its work is called instead, and the update
+// leaves the same rows, stack words below sp and registers, and a row's child is updated once
+// either way. A row of a class with its own colour setter has it called either way, with the
+// four channels.
 TEST_F(EntryListTest, TheUpdatesSettersRunInPlaceAsTheirCallsWould) {
     const uint32_t list = entry_list(4);
     kit::call(game::SetBoxCoords, list, 10, 20, 300, 220);
@@ -125,6 +127,9 @@ TEST_F(EntryListTest, TheUpdatesSettersRunInPlaceAsTheirCallsWould) {
     add_entry(list, keeping, 0xFFFE, 8, 0);
     add_entry(list, own_setter, 3, 0x8000, 1);
     add_entry(list, last, 0, 24, 0);  // last, so that the clip setter's stack word is the one left
+    const uint32_t child = rect_row(5);
+    kit::w32(child + game::mem::widget::vtable, recording_class({5}));
+    kit::call(game::WidgetAddChild, taking, child);
     struct Snapshot {
         std::vector<uint8_t> memory;
         std::vector<uint64_t> words;
@@ -153,6 +158,9 @@ TEST_F(EntryListTest, TheUpdatesSettersRunInPlaceAsTheirCallsWould) {
         const auto set = rec().calls_of("slot 9");
         EXPECT_EQ(set.size(), 1u);
         if (!set.empty()) s.words.insert(s.words.end(), set[0].args.begin(), set[0].args.begin() + 5);
+        const auto updated = rec().calls_of("slot 5");
+        EXPECT_EQ(updated.size(), 1u) << "the row's child updated once";
+        if (!updated.empty()) s.words.push_back(updated[0].args[0]);
         return s;
     };
     static uint32_t calls;
@@ -184,6 +192,19 @@ TEST_F(EntryListTest, TheUpdatesSettersRunInPlaceAsTheirCallsWould) {
              kit::w16(kit::arg_u32(ctx, 0) + game::mem::widget::y, static_cast<uint16_t>(kit::arg_u32(ctx, 2)));
          },
          5},  // the list's own place and the four rows
+        {"WidgetThunkA", game::WidgetThunkA,
+         [](uint8_t* rdram, recomp_context* ctx) {
+             calls++;
+             game::abi::call(game::WidgetUpdateChildren, rdram, ctx, kit::arg_u32(ctx, 0));
+         },
+         3},  // the three rect rows
+        {"WidgetUpdateChildren", game::WidgetUpdateChildren,
+         [](uint8_t* rdram, recomp_context* ctx) {
+             calls++;
+             game::widgets::update_children(rdram, ctx, kit::arg_u32(ctx, 0));
+             game::abi::ret(ctx, 0);
+         },
+         5},  // through the three rect rows' forwarder, the own setter's row and the list's own
     };
     for (uint32_t rgba : {0x01020304u, 0xFA0080FFu}) {
         const Snapshot in_place = update(rgba);

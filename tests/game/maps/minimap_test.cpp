@@ -394,7 +394,9 @@ TEST_F(MinimapTest, SettersAndChildDrawingInPlaceLeaveWhatTheCallsLeave) {
 // calls ImageWidgetRender, which the frame must call: both leave the same display list, drawing
 // calls, stack words below sp and registers. Cases cut the picture on each side, leave it out,
 // fade or tint it, give it a child, move the object the call gets off a word boundary (a slot
-// delta of 2), and set the picture hook. With ImageWidgetRender patched, the stand-in is called.
+// delta of 2), and set the picture hook. The window's frame, drawn after the markers, renders
+// through a stand-in that writes nothing, so that the stack words the last marker leaves are
+// compared too. With ImageWidgetRender patched, the stand-in is called.
 TEST_F(MinimapTest, MarkersDrawnInPlaceLeaveWhatTheirRenderCallsLeave) {
     plant({{1, 1, 5, 1, 10, 100, 50}, {1, 3, 5, 1, 12, 110, 70}});
     find(1, 1);
@@ -411,6 +413,11 @@ TEST_F(MinimapTest, MarkersDrawnInPlaceLeaveWhatTheirRenderCallsLeave) {
     constexpr uint32_t kWrapper = 0x80F80000;
     kit::Doubles wrapper;
     wrapper.at(kWrapper, [](uint8_t* rdram, recomp_context* ctx) { game::ImageWidgetRender(rdram, ctx); });
+    constexpr uint32_t kQuiet = 0x80F80100;
+    wrapper.at(kQuiet, [](uint8_t*, recomp_context* ctx) { recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a1])); });
+    const uint32_t window_frame = kit::r32(kMini + mv::map), quiet_class = kit::alloc(8 * 32, 8);
+    for (uint32_t i = 0; i < 8 * 32; i += 4) kit::w32(quiet_class + i, kit::r32(game::mem::image_vtable + i));
+    kit::w32(quiet_class + 8 * 8 + 4, kQuiet);
     // A copy of the picture class with a render slot delta, rendering through the wrapper or not.
     const auto copy_class = [](int16_t delta, bool wrapped) {
         const uint32_t table = kit::alloc(8 * 32, 8);
@@ -429,6 +436,19 @@ TEST_F(MinimapTest, MarkersDrawnInPlaceLeaveWhatTheirRenderCallsLeave) {
         recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a1]) + 100);
         return 1;
     };
+    // Hooks that give every picture one colour and change the fade or the green bound before
+    // each: a picture's tint is that of its own colour, fade and bounds, never the one before.
+    const Hook halving = [](uint8_t* rdram, recomp_context* ctx) -> uint32_t {
+        recomp::mem_u32(rdram, static_cast<uint32_t>(ctx->gpr[reg::a0]) + 0x58) = 0x80808080u;
+        recomp::store_f32(rdram, game::mem::fade, recomp::load_f32(rdram, game::mem::fade) * 0.5f);
+        return 0;
+    };
+    const Hook bounding = [](uint8_t* rdram, recomp_context* ctx) -> uint32_t {
+        recomp::mem_u32(rdram, static_cast<uint32_t>(ctx->gpr[reg::a0]) + 0x58) = 0x80808080u;
+        const uint32_t green = game::mem::image_thresholds + 4;
+        recomp::store_f32(rdram, green, recomp::load_f32(rdram, green) == 100.0f ? 2147483648.0f : 100.0f);
+        return 0;
+    };
     constexpr float kBound = 2147483648.0f;
     struct Case {
         const char* name;
@@ -439,23 +459,25 @@ TEST_F(MinimapTest, MarkersDrawnInPlaceLeaveWhatTheirRenderCallsLeave) {
         float fade, green_bound;
         bool no_picture, with_child, own_clip;
         Hook hook;
-        size_t draws;  // of the frame: the background, the frame, the other marker and this one
+        size_t draws;  // of the frame: the background, the other marker and this one
     } cases[] = {
-        {"inside", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 4},
-        {"cut on the left", 92, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 4},
-        {"cut at the top", 120, 75, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 4},
-        {"cut on the right", 190, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 4},
-        {"cut at the bottom", 120, 171, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 4},
-        {"stretched and cut on every side", 50, 40, 250, 200, 200, 0, 1.0f, kBound, false, false, false, nullptr, 4},
-        {"its own clip, narrower", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, true, nullptr, 4},
-        {"touching the left edge", 84, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 3},
-        {"outside", 300, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 3},
-        {"clear", 120, 100, 16, 16, 0, 0, 1.0f, kBound, false, false, false, nullptr, 3},
-        {"faded, green past its bound", 120, 100, 16, 16, 200, 0, 0.5f, 20.0f, false, false, false, nullptr, 4},
-        {"no picture, a child", 120, 100, 16, 16, 200, 0, 1.0f, kBound, true, true, false, nullptr, 4},
-        {"a child", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, true, false, nullptr, 5},
-        {"off a word boundary", 120, 100, 16, 16, 200, 2, 1.0f, kBound, false, false, false, nullptr, 4},
-        {"a hook that greys and cuts", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, greying, 4},
+        {"inside", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 3},
+        {"cut on the left", 92, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 3},
+        {"cut at the top", 120, 75, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 3},
+        {"cut on the right", 190, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 3},
+        {"cut at the bottom", 120, 171, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 3},
+        {"stretched and cut on every side", 50, 40, 250, 200, 200, 0, 1.0f, kBound, false, false, false, nullptr, 3},
+        {"its own clip, narrower", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, true, nullptr, 3},
+        {"touching the left edge", 84, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 2},
+        {"outside", 300, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, nullptr, 2},
+        {"clear", 120, 100, 16, 16, 0, 0, 1.0f, kBound, false, false, false, nullptr, 2},
+        {"faded, green past its bound", 120, 100, 16, 16, 200, 0, 0.5f, 20.0f, false, false, false, nullptr, 3},
+        {"no picture, a child", 120, 100, 16, 16, 200, 0, 1.0f, kBound, true, true, false, nullptr, 3},
+        {"a child", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, true, false, nullptr, 4},
+        {"off a word boundary", 120, 100, 16, 16, 200, 2, 1.0f, kBound, false, false, false, nullptr, 3},
+        {"a hook that greys and cuts", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, greying, 3},
+        {"a hook that halves the fade", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, halving, 3},
+        {"a hook that moves a bound", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, bounding, 3},
         {"a hook that draws", 120, 100, 16, 16, 200, 0, 1.0f, kBound, false, false, false, drawing, 0},
     };
     // The fields the picture reads, written at the object the call gets.
@@ -476,7 +498,8 @@ TEST_F(MinimapTest, MarkersDrawnInPlaceLeaveWhatTheirRenderCallsLeave) {
         std::vector<uint64_t> words;  // the list end, registers, the drawing calls' arguments
         bool operator==(const Snapshot&) const = default;
     };
-    const auto frame = [&](const Case& c, uint32_t table) {
+    const auto frame = [&](const Case& c, uint32_t table, bool quiet_frame = true) {
+        kit::w32(window_frame + 0x78, quiet_frame ? quiet_class : game::mem::image_vtable);
         kit::wf32(kMini + mv::left, 100.0f);
         kit::wf32(kMini + mv::top, 80.0f);
         kit::wf32(kMini + mv::right, 200.0f);
@@ -516,7 +539,7 @@ TEST_F(MinimapTest, MarkersDrawnInPlaceLeaveWhatTheirRenderCallsLeave) {
         stand_ins++;
         recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(ctx->gpr[reg::a1]));
     });
-    frame(cases[0], game::mem::image_vtable);
+    frame(cases[0], game::mem::image_vtable, false);
     EXPECT_EQ(stand_ins, 2u + 2u) << "the background, the frame and both markers";
 }
 
