@@ -144,7 +144,7 @@ void interpolateWorldTransforms(const InterpolationContext& context) {
         if (!isInterpolated(context, id)) {
             k.interpWorldTransforms.clear();
             k.prevInterpWorldTransforms.clear();
-            for (size_t i = 0; i < n; i++) k.normalTransforms[i] = inverseTranspose(asFloat4x4(k.worldTransforms[i]));
+            inverseTransposeEach(k.worldTransforms.data(), n, k.normalTransforms.data());
             continue;
         }
         k.interpWorldTransforms.resize(n);
@@ -157,13 +157,14 @@ void interpolateWorldTransforms(const InterpolationContext& context) {
                 const Float4x4 prev = asFloat4x4(p.worldTransforms[match->previousIndex]);
                 match->state.interpolateTwice(context.weight, context.previousWeight, prev, cur, true,
                                               k.interpWorldTransforms[i], k.prevInterpWorldTransforms[i]);
-                k.normalTransforms[i] = inverseTranspose(k.interpWorldTransforms[i]);
             } else {
                 k.interpWorldTransforms[i] = cur;
-                k.normalTransforms[i] = inverseTranspose(cur);
                 k.prevInterpWorldTransforms[i] = cur;
             }
         }
+        // Normals follow the drawn frame's transforms (the current one where none is matched),
+        // taken together once all are blended.
+        inverseTransposeEach(k.interpWorldTransforms.data(), n, k.normalTransforms.data());
     }
 }
 

@@ -738,6 +738,22 @@ struct WorldPairing {
     }
 };
 
+// Splits of matched transforms taken together, four at a time, once a run of matches is
+// made: each slot is written before anything reads the state that holds it.
+struct PendingSplits {
+    std::vector<Float4x4> matrices;
+    std::vector<DecomposedTransform*> slots;
+    void add(const Float4x4& m, DecomposedTransform& slot) {
+        matrices.push_back(m);
+        slots.push_back(&slot);
+    }
+    void finish() {
+        decomposeEach(matrices.data(), matrices.size(), slots.data());
+        matrices.clear();
+        slots.clear();
+    }
+};
+
 // Scratch of the matching, one set per thread, cleared (never freed) before each use.
 struct MatchScratch {
     std::array<std::optional<DeltaFlags>, GameFrame::workloadSlotCount> pendingDeltaUploads;
@@ -758,6 +774,7 @@ struct MatchScratch {
     std::vector<std::pair<uint64_t, const DrawCall*>> previousTileCalls;
     std::vector<uint32_t> currentLookAts;
     std::vector<uint32_t> previousLookAts;
+    PendingSplits splits;
 };
 
 MatchScratch& scratch() {
@@ -848,9 +865,10 @@ float wrappedDelta(float delta, float wrap) {
 }
 
 // Pairs world transform c of `current` with p of `previous` and writes the vertex deltas of
-// its range.
+// its range. With `splits`, the split of the current transform is left to it.
 void matchWorldTransform(Workload& current, const Workload& previous, WorkloadInterpolation& w,
-                         const WorkloadInterpolation* pw, uint32_t c, uint32_t p, DeltaFlags& flags) {
+                         const WorkloadInterpolation* pw, uint32_t c, uint32_t p, DeltaFlags& flags,
+                         PendingSplits* splits = nullptr) {
     const MatrixGroup& g = worldGroupOf(current, c);
     TransformMatch& match = w.worldStates[c];
     const TransformMatch* history = pw != nullptr && p < pw->worldStates.size() ? &pw->worldStates[p] : nullptr;
@@ -864,6 +882,8 @@ void matchWorldTransform(Workload& current, const Workload& previous, WorkloadIn
         // The previous frame's own match pushed the split of the previous transform last; a
         // transform that stood still has the same split.
         match.state.pushSplit(match.state.slots[match.state.newest]);
+    } else if (g.mode != 0 && splits != nullptr) {
+        splits->add(cur, match.state.pushUnsplit());
     } else {
         match.state.pushTransform(cur, g.mode != 0);
     }
@@ -1316,8 +1336,9 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
     world.choose(w.worldStates, w.usedPreviousWorld, std::is_sorted(cw.worldVertexStarts.begin(), cw.worldVertexStarts.end()));
     DeltaFlags flags;
     for (const WorldPairing::Choice& choice : world.taken) {
-        matchWorldTransform(cw, pwk, w, pw, static_cast<uint32_t>(choice.order), choice.previous, flags);
+        matchWorldTransform(cw, pwk, w, pw, static_cast<uint32_t>(choice.order), choice.previous, flags, &s.splits);
     }
+    s.splits.finish();
     if (flags.any()) addPending(cr.workloadId, flags);
 
     // Tiles.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace Prism {
 namespace {
@@ -185,6 +186,80 @@ Float4x4 inverseTranspose(const Float4x4& m) {
     out.r[2] = Float4::fromVector(cofactorRow<true>(r3, sp, sq, sr, inv));
     out.r[3] = Float4::fromVector(cofactorRow<false>(r2, sp, sq, sr, inv));
     return out;
+}
+
+namespace {
+
+// Rows of four vectors turned into columns: lane k of out[i] is lane i of in[k].
+[[gnu::always_inline]] inline void transpose4(const V4* in, V4* out) {
+    const V4 t0 = lanes(in[0], in[1], V4i{0, 4, 1, 5}), t1 = lanes(in[0], in[1], V4i{2, 6, 3, 7});
+    const V4 t2 = lanes(in[2], in[3], V4i{0, 4, 1, 5}), t3 = lanes(in[2], in[3], V4i{2, 6, 3, 7});
+    out[0] = lanes(t0, t2, V4i{0, 1, 4, 5});
+    out[1] = lanes(t0, t2, V4i{2, 3, 6, 7});
+    out[2] = lanes(t1, t3, V4i{0, 1, 4, 5});
+    out[3] = lanes(t1, t3, V4i{2, 3, 6, 7});
+}
+
+// One row of the inverse's transpose for four matrices, one in each lane: x0..x3 the row of
+// the matrix it is read from, k0..k5 the sub-determinants of the other pair of rows. The
+// element forms are those cofactorRow picks, operand for operand.
+template <bool leading>
+[[gnu::always_inline]] inline void cofactorRowOfFour(const V4* x, const V4 (&k)[6], V4 inv, V4* out) {
+    if (leading) {
+        out[0] = ((x[1] * k[5] - x[2] * k[4]) + x[3] * k[3]) * inv;
+        out[1] = ((-x[0] * k[5] + x[2] * k[2]) - x[3] * k[1]) * inv;
+        out[2] = ((x[0] * k[4] - x[1] * k[2]) + x[3] * k[0]) * inv;
+        out[3] = ((-x[0] * k[3] + x[1] * k[1]) - x[2] * k[0]) * inv;
+    } else {
+        out[0] = ((-x[1] * k[5] + x[2] * k[4]) - x[3] * k[3]) * inv;
+        out[1] = ((x[0] * k[5] - x[2] * k[2]) + x[3] * k[1]) * inv;
+        out[2] = ((-x[0] * k[4] + x[1] * k[2]) - x[3] * k[0]) * inv;
+        out[3] = ((x[0] * k[3] - x[1] * k[1]) + x[2] * k[0]) * inv;
+    }
+}
+
+}  // namespace
+
+// Four matrices at a time, each in one lane of every vector: element i of the four in a[i],
+// then every step of the written-out cofactor form (see inverseTranspose) on whole vectors,
+// so each lane takes its own matrix's very operations. A last one, two or three go the
+// one-matrix way.
+void inverseTransposeEach(const void* matrices, size_t count, Float4x4* out) {
+    const auto* bytes = static_cast<const unsigned char*>(matrices);
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        V4 a[16];
+#pragma GCC unroll 4
+        for (int row = 0; row < 4; row++) {
+            V4 rows[4];
+#pragma GCC unroll 4
+            for (int m = 0; m < 4; m++) std::memcpy(&rows[m], bytes + (i + m) * sizeof(Float4x4) + row * sizeof(V4), sizeof(V4));
+            transpose4(rows, &a[row * 4]);
+        }
+        const V4 s[6] = {a[0] * a[5] - a[4] * a[1], a[0] * a[6] - a[4] * a[2], a[0] * a[7] - a[4] * a[3],
+                         a[1] * a[6] - a[5] * a[2], a[1] * a[7] - a[5] * a[3], a[2] * a[7] - a[6] * a[3]};
+        const V4 c[6] = {a[8] * a[13] - a[12] * a[9],  a[8] * a[14] - a[12] * a[10], a[8] * a[15] - a[12] * a[11],
+                         a[9] * a[14] - a[13] * a[10], a[9] * a[15] - a[13] * a[11], a[10] * a[15] - a[14] * a[11]};
+        const V4 one{1.0f, 1.0f, 1.0f, 1.0f};
+        const V4 inv = one / (((((s[0] * c[5] - s[1] * c[4]) + s[2] * c[3]) + s[3] * c[2]) - s[4] * c[1]) + s[5] * c[0]);
+        V4 e[16];  // element i of the four results
+        cofactorRowOfFour<true>(&a[4], c, inv, &e[0]);
+        cofactorRowOfFour<false>(&a[0], c, inv, &e[4]);
+        cofactorRowOfFour<true>(&a[12], s, inv, &e[8]);
+        cofactorRowOfFour<false>(&a[8], s, inv, &e[12]);
+#pragma GCC unroll 4
+        for (int row = 0; row < 4; row++) {
+            V4 rows[4];
+            transpose4(&e[row * 4], rows);
+#pragma GCC unroll 4
+            for (int m = 0; m < 4; m++) out[i + m].r[row] = Float4::fromVector(rows[m]);
+        }
+    }
+    for (; i < count; i++) {
+        Float4x4 m;
+        std::memcpy(&m, bytes + i * sizeof(Float4x4), sizeof(Float4x4));
+        out[i] = inverseTranspose(m);
+    }
 }
 
 Float4x4 lerpMatrix(const Float4x4& a, const Float4x4& b, float t) {

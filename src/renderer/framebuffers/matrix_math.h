@@ -11,6 +11,7 @@
 // infinite elements pass through the arithmetic; nothing here converts a float to an integer.
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace Prism {
@@ -147,6 +148,10 @@ bool invertMatrix(const Float4x4& m, Float4x4& out);
 // The transpose of the inverse (the transform of normals), without the singular test: a zero
 // determinant gives infinite or NaN elements.
 Float4x4 inverseTranspose(const Float4x4& m);
+// inverseTranspose of each of `count` matrices stored one after the other, 16 floats each row
+// by row at `matrices` (any alignment), into out[0, count): each result has the bits
+// inverseTranspose gives it (a NaN element may differ in sign or payload, as there).
+void inverseTransposeEach(const void* matrices, size_t count, Float4x4* out);
 
 Float4x4 lerpMatrix(const Float4x4& a, const Float4x4& b, float t);
 // Starts from b; the translation flag blends the xyz of r3, the rows flag the xyz of r0..r2,

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Prism {
 namespace {
 
@@ -181,6 +185,144 @@ bool decomposeTransform(const Float4x4& m, Quaternion& rotationOut, Float4& scal
     perspectiveOut = perspective;
     flippedOut = flipped;
     return true;
+}
+
+#if defined(__SSE2__)
+namespace {
+
+using simd::V4;
+using simd::V4i;
+
+// Lane k of out[i] is lane i of in[k].
+[[gnu::always_inline]] inline void swapLanesOfFour(const V4* in, V4* out) {
+    const V4 t0 = __builtin_shuffle(in[0], in[1], V4i{0, 4, 1, 5}), t1 = __builtin_shuffle(in[0], in[1], V4i{2, 6, 3, 7});
+    const V4 t2 = __builtin_shuffle(in[2], in[3], V4i{0, 4, 1, 5}), t3 = __builtin_shuffle(in[2], in[3], V4i{2, 6, 3, 7});
+    out[0] = __builtin_shuffle(t0, t2, V4i{0, 1, 4, 5});
+    out[1] = __builtin_shuffle(t0, t2, V4i{2, 3, 6, 7});
+    out[2] = __builtin_shuffle(t1, t3, V4i{0, 1, 4, 5});
+    out[3] = __builtin_shuffle(t1, t3, V4i{2, 3, 6, 7});
+}
+[[gnu::always_inline]] inline V4 pickLanes(V4i mask, V4 yes, V4 no) {
+    return std::bit_cast<V4>((std::bit_cast<V4i>(yes) & mask) | (std::bit_cast<V4i>(no) & ~mask));
+}
+[[gnu::always_inline]] inline V4 magnitudes(V4 v) { return std::bit_cast<V4>(std::bit_cast<V4i>(v) & 0x7FFFFFFF); }
+[[gnu::always_inline]] inline V4 negated(V4 v) { return std::bit_cast<V4>(std::bit_cast<V4i>(v) ^ INT32_MIN); }
+[[gnu::always_inline]] inline V4 roots(V4 v) { return std::bit_cast<V4>(_mm_sqrt_ps(std::bit_cast<__m128>(v))); }
+
+// decomposeTransform of four matrices, one in each lane: element i of the four in e[i], then
+// every step of the one-matrix form on whole vectors, each lane taking its own matrix's very
+// operations in their order. Where the one-matrix form branches, both ways are taken and each
+// lane keeps the one its own values pick; a lane whose split fails writes an empty split.
+void decomposeFour(const Float4x4* matrices, DecomposedTransform* const* out) {
+    V4 e[16];
+    for (int row = 0; row < 4; row++) {
+        const V4 rows[4] = {matrices[0].r[row].vec(), matrices[1].r[row].vec(), matrices[2].r[row].vec(),
+                            matrices[3].r[row].vec()};
+        swapLanesOfFour(rows, &e[row * 4]);
+    }
+    const V4 eps{epsilon, epsilon, epsilon, epsilon};
+    const V4 one{1.0f, 1.0f, 1.0f, 1.0f}, two{2.0f, 2.0f, 2.0f, 2.0f}, half{0.5f, 0.5f, 0.5f, 0.5f};
+    const V4 zero{};
+    const V4 w = e[15];
+    V4i failed = magnitudes(w) < eps;
+    V4 n[16];
+    for (int i = 0; i < 16; i++) n[i] = e[i] / w;
+
+    // The affine rows a0, a1, a2 and the cross product of the last two.
+    const V4 a0x = n[0], a0y = n[1], a0z = n[2];
+    V4 a1x = n[4], a1y = n[5], a1z = n[6];
+    V4 a2x = n[8], a2y = n[9], a2z = n[10];
+    const V4 cx = a1y * a2z - a1z * a2y, cy = a1z * a2x - a1x * a2z, cz = a1x * a2y - a1y * a2x;
+    const V4 det = (a0x * cx + a0y * cy) + a0z * cz;
+    failed |= magnitudes(det) < eps;
+
+    // The projective column, where a w lane of the first three rows asks for it.
+    const V4i projective = (magnitudes(n[3]) >= eps) | (magnitudes(n[7]) >= eps) | (magnitudes(n[11]) >= eps);
+    const V4 dx = a2y * a0z - a2z * a0y, dy = a2z * a0x - a2x * a0z, dz = a2x * a0y - a2y * a0x;
+    const V4 fx = a0y * a1z - a0z * a1y, fy = a0z * a1x - a0x * a1z, fz = a0x * a1y - a0y * a1x;
+    const V4 qx = ((cx * n[3] + dx * n[7]) + fx * n[11]) / det;
+    const V4 qy = ((cy * n[3] + dy * n[7]) + fy * n[11]) / det;
+    const V4 qz = ((cz * n[3] + dz * n[7]) + fz * n[11]) / det;
+    const V4 qw = one - ((n[12] * qx + n[13] * qy) + n[14] * qz);
+    const V4 perspective[4] = {pickLanes(projective, qx, zero), pickLanes(projective, qy, zero), pickLanes(projective, qz, zero),
+                               pickLanes(projective, qw, one)};
+
+    // Gram-Schmidt in row order.
+    V4 sx = roots((a0x * a0x + a0y * a0y) + a0z * a0z);
+    V4 u0x = a0x / sx, u0y = a0y / sx, u0z = a0z / sx;
+    V4 kz = (u0x * a1x + u0y * a1y) + u0z * a1z;
+    a1x = a1x - u0x * kz;
+    a1y = a1y - u0y * kz;
+    a1z = a1z - u0z * kz;
+    V4 sy = roots((a1x * a1x + a1y * a1y) + a1z * a1z);
+    V4 u1x = a1x / sy, u1y = a1y / sy, u1z = a1z / sy;
+    kz = kz / sy;
+    V4 ky = (u0x * a2x + u0y * a2y) + u0z * a2z;
+    a2x = a2x - u0x * ky;
+    a2y = a2y - u0y * ky;
+    a2z = a2z - u0z * ky;
+    V4 kx = (u1x * a2x + u1y * a2y) + u1z * a2z;
+    a2x = a2x - u1x * kx;
+    a2y = a2y - u1y * kx;
+    a2z = a2z - u1z * kx;
+    V4 sz = roots((a2x * a2x + a2y * a2y) + a2z * a2z);
+    V4 u2x = a2x / sz, u2y = a2y / sz, u2z = a2z / sz;
+    ky = ky / sz;
+    kx = kx / sz;
+
+    const V4 gx = u1y * u2z - u1z * u2y, gy = u1z * u2x - u1x * u2z, gz = u1x * u2y - u1y * u2x;
+    const V4i flipped = ((u0x * gx + u0y * gy) + u0z * gz) < zero;
+    const auto flip = [&](V4& v) { v = pickLanes(flipped, negated(v), v); };
+    for (V4* v : {&sx, &sy, &sz, &u0x, &u0y, &u0z, &u1x, &u1y, &u1z, &u2x, &u2y, &u2z}) flip(*v);
+
+    // rowsToQuaternion: the trace's way and the three diagonal ways, each lane picking its own.
+    const V4 trace = (u0x + u1y) + u2z;
+    const V4i positive = trace > zero;
+    const V4 rt = roots(trace + one), ft = half / rt;
+    const V4 tq[4] = {(u1z - u2y) * ft, (u2x - u0z) * ft, (u0y - u1x) * ft, rt / two};
+    const V4 r0 = roots(((u0x - u1y) - u2z) + one), f0 = half / r0;
+    const V4 q0[4] = {r0 / two, (u0y + u1x) * f0, (u0z + u2x) * f0, (u1z - u2y) * f0};
+    const V4 r1 = roots(((u1y - u2z) - u0x) + one), f1 = half / r1;
+    const V4 q1[4] = {(u1x + u0y) * f1, r1 / two, (u1z + u2y) * f1, (u2x - u0z) * f1};
+    const V4 r2 = roots(((u2z - u0x) - u1y) + one), f2 = half / r2;
+    const V4 q2[4] = {(u2x + u0z) * f2, (u2y + u1z) * f2, r2 / two, (u0y - u1x) * f2};
+    const V4i second = u0x < u1y;
+    const V4i third = u2z > pickLanes(second, u1y, u0x);
+    V4 rotation[4];
+    for (int c = 0; c < 4; c++) rotation[c] = pickLanes(positive, tq[c], pickLanes(third, q2[c], pickLanes(second, q1[c], q0[c])));
+
+    const V4 scale[4] = {sx, sy, sz, zero};
+    const V4 skew[4] = {kx, ky, kz, zero};
+    const V4 translation[4] = {n[12], n[13], n[14], one};
+    V4 rotations[4], scales[4], skews[4], translations[4], perspectives[4];
+    swapLanesOfFour(rotation, rotations);
+    swapLanesOfFour(scale, scales);
+    swapLanesOfFour(skew, skews);
+    swapLanesOfFour(translation, translations);
+    swapLanesOfFour(perspective, perspectives);
+    for (int k = 0; k < 4; k++) {
+        DecomposedTransform& d = *out[k];
+        d = DecomposedTransform();
+        if (failed[k] != 0) continue;
+        d.rotation = Float4::fromVector(rotations[k]);
+        d.scale = Float4::fromVector(scales[k]);
+        d.skew = Float4::fromVector(skews[k]);
+        d.translation = Float4::fromVector(translations[k]);
+        d.perspective = Float4::fromVector(perspectives[k]);
+        d.flipped = flipped[k] != 0;
+        d.valid = true;
+    }
+}
+
+}  // namespace
+#endif
+
+void decomposeEach(const Float4x4* matrices, size_t count, DecomposedTransform* const* out) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) decomposeFour(matrices + i, out + i);
+#endif
+    for (; i < count; i++) *out[i] = DecomposedTransform(matrices[i]);
 }
 
 Float4x4 recomposeTransform(const Quaternion& q, const Float4& scale, const Float4& skew, const Float4& translation,

@@ -6,6 +6,7 @@
 // A plain element-wise blend of two matrices shrinks and shears a rotating object, so each
 // matched transform keeps its last two decompositions and blends the parts instead; flags
 // (rewritten every game frame from the transform group's modes) say which parts may move.
+#include <cstddef>
 #include <cstdint>
 
 #include "framebuffers/matrix_math.h"
@@ -41,6 +42,9 @@ struct DecomposedTransform {
 // near-singular. The matrix is first divided by m15, so the parts describe m / m15.
 bool decomposeTransform(const Float4x4& m, Quaternion& rotation, Float4& scale, Float4& skew, Float4& translation,
                         Float4& perspective, bool& flipped);
+// out[k] = DecomposedTransform(matrices[k]) for each k below count, four at a time: every part
+// has the bits that split gives it (a NaN may differ in sign or payload).
+void decomposeEach(const Float4x4* matrices, size_t count, DecomposedTransform* const* out);
 Float4x4 recomposeTransform(const Quaternion& rotation, const Float4& scale, const Float4& skew,
                             const Float4& translation, const Float4& perspective);
 inline Float4x4 recomposeTransform(const DecomposedTransform& d) {
@@ -85,6 +89,13 @@ struct TransformInterpolationState {
     void pushTransform(const Float4x4& current, bool decompose);
     // pushTransform(m, true) for the m whose DecomposedTransform(m) `split` is, taken earlier.
     void pushSplit(const DecomposedTransform& split);
+    // pushTransform(m, true) but for the split, which the caller writes into the slot returned
+    // (DecomposedTransform(m), e.g. through decomposeEach) before the state is read.
+    DecomposedTransform& pushUnsplit() {
+        newest ^= 1;
+        decomposed = true;
+        return slots[newest];
+    }
     // Takes `before` but for its older split, which the push that must follow overwrites: after
     // that push the state is what it would be had all of `before` been copied.
     void continueFrom(const TransformInterpolationState& before) {

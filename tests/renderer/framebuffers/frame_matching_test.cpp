@@ -549,10 +549,15 @@ TEST_F(GameFrames, EachMatchedTransformHoldsTheSplitsOfItsOwnAndItsPartnersTrans
         addCamera(builder);
         MatrixGroup g = group(automatic);
         g.mode = frames[f].mode;
+        // The pair three times over, far apart: the splits of one frame's matches are taken
+        // four at a time, the last two alone.
         std::vector<uint32_t> transforms;
-        for (const Float4x4& m : {frames[f].first, frames[f].second}) {
-            transforms.push_back(builder.addWorld(m, g));
-            builder.addDrawCall(transforms.back(), transforms.back());
+        for (int copy = 0; copy < 3; copy++) {
+            for (Float4x4 m : {frames[f].first, frames[f].second}) {
+                m.r[3].z += 10.0f * float(copy);
+                transforms.push_back(builder.addWorld(m, g));
+                builder.addDrawCall(transforms.back(), transforms.back());
+            }
         }
         advance();
         if (f == 0) continue;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -295,12 +296,11 @@ Float4x4 writtenOutInverseTranspose(const Float4x4& m) {
     return out;
 }
 
-// Every element of the four-lane inverse transpose has the bits of its written-out form: on
-// matrices of random elements (each lane's sums and their signs differ), on singular ones
+// Matrices of random elements (each lane's sums and their signs differ), singular ones
 // (infinite and NaN elements), and with one NaN of either sign, an infinity or a -0 at each
 // place in turn, so an operation taken in another lane, with another sign or in another order
 // shows in the result's bits.
-TEST(MatrixMath, InverseTransposeIsItsWrittenOutCofactorForm) {
+std::vector<std::pair<std::string, Float4x4>> inverseTransposeCases() {
     std::vector<std::pair<std::string, Float4x4>> cases = {
         {"identity", identityMatrix()},
         {"projective", Float4x4::fromElements({2, 0, 1, 0, 0, 3, 0, 1, 1, 0, -1, -1, 4, 5, -2, 0})},
@@ -325,17 +325,43 @@ TEST(MatrixMath, InverseTransposeIsItsWrittenOutCofactorForm) {
             cases.push_back({std::string(name) + " at m" + std::to_string(i), m});
         }
     }
-    // A NaN matches any NaN: the sign a NaN takes through a sum with a negated operand is the
-    // compiler's choice (GCC folds a + -b into a - b where the build's options let it), for the
-    // written-out form as much as for the four-lane one. Every other element keeps its bits.
-    auto same = [](const Float4x4& actual, const Float4x4& expected) {
-        Float4x4 a = actual, e = expected;
-        for (int i = 0; i < 16; i++)
-            if (std::isnan(a.m(i)) && std::isnan(e.m(i))) a.m(i) = e.m(i) = nan;
-        return sameBits(a, e);
-    };
-    for (const auto& [name, m] : cases) {
-        EXPECT_TRUE(same(inverseTranspose(m), writtenOutInverseTranspose(m))) << name;
+    return cases;
+}
+
+// A NaN matches any NaN: the sign a NaN takes through a sum with a negated operand is the
+// compiler's choice (GCC folds a + -b into a - b where the build's options let it), for the
+// written-out form as much as for the vector ones. Every other element keeps its bits.
+::testing::AssertionResult sameButNaNs(const Float4x4& actual, const Float4x4& expected) {
+    Float4x4 a = actual, e = expected;
+    for (int i = 0; i < 16; i++)
+        if (std::isnan(a.m(i)) && std::isnan(e.m(i))) a.m(i) = e.m(i) = nan;
+    return sameBits(a, e);
+}
+
+// Every element of the four-lane inverse transpose has the bits of its written-out form.
+TEST(MatrixMath, InverseTransposeIsItsWrittenOutCofactorForm) {
+    for (const auto& [name, m] : inverseTransposeCases()) {
+        EXPECT_TRUE(sameButNaNs(inverseTranspose(m), writtenOutInverseTranspose(m))) << name;
+    }
+}
+
+// The inverse transposes of a run of matrices, four to a vector, are each matrix's own:
+// every case of the table in each of the four lanes (the run started one to three matrices
+// later), read from an unaligned copy, with the last one to three matrices of each run past a
+// whole four.
+TEST(MatrixMath, InverseTransposesOfARunAreEachMatrixsOwn) {
+    const auto cases = inverseTransposeCases();
+    ASSERT_NE(cases.size() % 4, 0u);
+    std::vector<unsigned char> bytes(cases.size() * sizeof(Float4x4) + 1);
+    for (size_t k = 0; k < cases.size(); k++) std::memcpy(&bytes[1 + k * sizeof(Float4x4)], &cases[k].second, sizeof(Float4x4));
+    for (size_t start = 0; start < 4; start++) {
+        const size_t count = cases.size() - start;
+        std::vector<Float4x4> out(count);
+        inverseTransposeEach(&bytes[1 + start * sizeof(Float4x4)], count, out.data());
+        for (size_t k = 0; k < count; k++) {
+            const auto& [name, m] = cases[start + k];
+            EXPECT_TRUE(sameButNaNs(out[k], inverseTranspose(m))) << name << ", lane " << k % 4 << " of a run from " << start;
+        }
     }
 }
 

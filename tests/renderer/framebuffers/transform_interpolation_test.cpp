@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "float_checks.h"
 #include "framebuffers/transform_interpolation.h"
@@ -93,6 +95,92 @@ TEST(TransformDecomposition, RandomInvertibleAffineRoundTrip) {
         ASSERT_TRUE(near(recomposeTransform(d), m, 1e-5f)) << "case " << tested;
     }
     EXPECT_GT(flipped, 100);  // mirrored matrices took part
+}
+
+// Four splits at a time are each matrix's own split, part for part and bit for bit (a NaN
+// matching any NaN, whose sign through a negated operand is the compiler's to choose): on
+// rotations whose quaternion comes from the trace and from each of the three diagonal
+// elements, mirrored, scaled, skewed, moved and projective matrices, ones whose split fails
+// (m15 near zero, a singular 3x3), and with a NaN of either sign, an infinity or a -0 at each
+// element in turn. Every case is taken in each of the four lanes (the run started one to three
+// matrices later), and the last few of each run past a whole four.
+TEST(TransformDecomposition, FourAtATimeIsEachMatrixsOwnSplit) {
+    std::vector<Float4x4> cases = {identityMatrix(), diagonal(-1.0f, 1.0f, 1.0f, 1.0f), diagonal(1.0f, -2.0f, 3.0f, 1.0f),
+                                   diagonal(1.0f, 1.0f, 1.0f, 1e-8f), Float4x4(), diagonal(2.0f, 2.0f, 2.0f, -4.0f)};
+    const float halfTurn = 3.1415927f;
+    for (int axis = 0; axis < 3; axis++) {
+        for (float angle : {halfTurn, halfTurn - 0.01f, -halfTurn + 0.2f, 0.3f}) {
+            // Rotation about one axis: the other two rows turn in their plane.
+            Float4x4 m = identityMatrix();
+            const int a = (axis + 1) % 3, b = (axis + 2) % 3;
+            const float c = std::cos(angle), sn = std::sin(angle);
+            m.r[a][a] = c;
+            m.r[a][b] = sn;
+            m.r[b][a] = -sn;
+            m.r[b][b] = c;
+            cases.push_back(m);
+        }
+    }
+    uint32_t seed = 777;
+    auto signedRandom = [&seed](float range) { return (randomFloat(seed) * 2.0f - 1.0f) * range; };
+    for (int k = 0; k < 200; k++) {
+        Float4x4 m = identityMatrix();
+        for (int row = 0; row < 3; row++) {
+            m.r[row] = Float4(signedRandom(2.0f), signedRandom(2.0f), signedRandom(2.0f), k % 3 == 0 ? signedRandom(0.5f) : 0.0f);
+        }
+        m.r[3] = Float4(signedRandom(4.0f), signedRandom(4.0f), signedRandom(4.0f), k % 4 == 1 ? signedRandom(2.0f) : 1.0f);
+        cases.push_back(m);
+    }
+    Float4x4 equalRows = identityMatrix();
+    equalRows.r[1] = equalRows.r[0];
+    cases.push_back(equalRows);
+    const size_t bases = cases.size();
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < 16; i++) {
+        for (float value : {nan, -nan, -inf, -0.0f}) {
+            Float4x4 m = cases[6 + (i * 5) % (bases - 6)];
+            m.m(i) = value;
+            cases.push_back(m);
+        }
+    }
+    ASSERT_NE(cases.size() % 4, 0u);
+    auto same = [](const Float4& actual, const Float4& expected) {
+        Float4 a = actual, e = expected;
+        for (int i = 0; i < 4; i++)
+            if (std::isnan(a[i]) && std::isnan(e[i])) a[i] = e[i] = 0.0f;
+        return sameBits(a, e);
+    };
+    int failed = 0, diagonalWays = 0;
+    for (size_t start = 0; start < 4; start++) {
+        const size_t count = cases.size() - start;
+        std::vector<DecomposedTransform> out(count);
+        std::vector<DecomposedTransform*> slots;
+        for (DecomposedTransform& d : out) {
+            d.valid = true;  // overwritten whether the split fails or not
+            d.scale = Float4(7.0f, 7.0f, 7.0f, 7.0f);
+            slots.push_back(&d);
+        }
+        decomposeEach(cases.data() + start, count, slots.data());
+        for (size_t k = 0; k < count; k++) {
+            SCOPED_TRACE("case " + std::to_string(start + k) + " in lane " + std::to_string(k % 4));
+            const DecomposedTransform expected(cases[start + k]);
+            const DecomposedTransform& d = out[k];
+            EXPECT_EQ(d.valid, expected.valid);
+            EXPECT_EQ(d.flipped, expected.flipped);
+            EXPECT_TRUE(same(d.rotation, expected.rotation));
+            EXPECT_TRUE(same(d.scale, expected.scale));
+            EXPECT_TRUE(same(d.skew, expected.skew));
+            EXPECT_TRUE(same(d.translation, expected.translation));
+            EXPECT_TRUE(same(d.perspective, expected.perspective));
+            if (start == 0) {
+                failed += !expected.valid;
+                const Float4& q = expected.rotation;
+                diagonalWays += expected.valid && std::fabs(q.w) < 0.5f;
+            }
+        }
+    }
+    EXPECT_GE(failed, 3);
+    EXPECT_GE(diagonalWays, 9);
 }
 
 // A projective transform that also moves: the parts must rebuild the matrix (scaled to m15 = 1).
