@@ -49,6 +49,9 @@ size_t drawCallsOf(const Workload& w) {
 
 constexpr uint32_t tileBitsMask = (0xFFu << 9) | (0xFFu << 19);
 
+// The other-mode bits baseMaterial reads: the depth mode (decal) and depth compare and update.
+constexpr uint32_t baseMaterialDepthBits = (3u << 10) | 0x30u;
+
 }  // namespace
 
 uint32_t blenderClassification(uint64_t otherMode, bool& nonStandard) {
@@ -387,13 +390,26 @@ void RendererState::finalizeMaterials() {
     std::vector<uint32_t> matches;
     const size_t draws = drawCallsOf(w);
     w.materials.reserve(w.materials.size() + draws);
+    // A draw's base material follows from its enabled attributes and its depth bits alone (the
+    // pass's base mix is the same for all): a run of draws that share them takes the first's.
+    MaterialProperties runBase;
+    uint32_t runAttributes = 0;
+    uint32_t runDepthBits = 0;
+    bool haveRun = false;
     for (uint32_t p = 0; p < w.fbPairCount; p++) {
         FramebufferPair& pair = w.fbPairs[p];
         for (uint32_t j = 0; j < pair.projectionCount; j++) {
             Projection& projection = pair.projections[j];
             for (uint32_t c = 0; c < projection.drawCallCount; c++) {
                 DrawCall& call = projection.drawCalls[c];
-                call.material = baseMaterial(call, materialBaseEnabled != 0, materialBaseValue);
+                const uint32_t depthBits = static_cast<uint32_t>(call.otherMode) & baseMaterialDepthBits;
+                if (!haveRun || call.material.enabledAttributes != runAttributes || depthBits != runDepthBits) {
+                    runBase = baseMaterial(call, materialBaseEnabled != 0, materialBaseValue);
+                    runAttributes = call.material.enabledAttributes;
+                    runDepthBits = depthBits;
+                    haveRun = true;
+                }
+                call.material = runBase;
                 matches.clear();
                 if (presetMatcher) presetMatcher(call, matches);
                 for (uint32_t materialIndex : matches) {
