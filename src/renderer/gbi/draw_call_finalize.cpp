@@ -174,6 +174,32 @@ StateKey stateKeyOf(const DrawCall& call, uint32_t projectionType) {
     return key;
 }
 
+// The last few states met, for draws that go back and forth between a few render states
+// (textured and not, opaque and blended): a state met lately is not worked out again. Asked
+// only when a draw's state differs from the draw's before, so kept out of the pass's loop.
+class RecentStates {
+public:
+    [[gnu::noinline]] StateFlags flagsOf(const DrawCall& call, const DrawFlagInputs& in) {
+        const StateKey key = stateKeyOf(call, in.projectionType);
+        for (uint32_t k = 0; k < count_; k++) {
+            if (key == keys_[k]) return flags_[k];
+        }
+        const uint32_t slot = next_;
+        next_ = (next_ + 1) % size;
+        count_ = std::min(count_ + 1, size);
+        keys_[slot] = key;
+        flags_[slot] = stateFlags(call, in);
+        return flags_[slot];
+    }
+
+private:
+    static constexpr uint32_t size = 4;
+    StateKey keys_[size];
+    StateFlags flags_[size];
+    uint32_t count_ = 0;
+    uint32_t next_ = 0;
+};
+
 // The state flags completed by the draw's tiles.
 DrawFlagResult withTiles(const StateFlags& state, const DrawCallTile* tiles, const interop::RDPTile* gpuTiles,
                          uint32_t tileCount) {
@@ -323,6 +349,7 @@ void RendererState::finalizeDrawCalls() {
     // at the arrays' lengths would place every draw past the data).
     uint32_t index3D = 0;
     uint32_t indexOther = 0;
+    RecentStates recent;
     StateKey lastKey;
     StateFlags lastState;
     bool haveState = false;
@@ -349,7 +376,7 @@ void RendererState::finalizeDrawCalls() {
                 // Runs of draws share their render state: its flags are worked out once a run.
                 const StateKey key = stateKeyOf(call, in.projectionType);
                 if (!haveState || !(key == lastKey)) {
-                    lastState = stateFlags(call, in);
+                    lastState = recent.flagsOf(call, in);
                     lastKey = key;
                     haveState = true;
                 }

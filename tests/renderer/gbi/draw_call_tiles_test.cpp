@@ -2,6 +2,7 @@
 // the material pass with registered presets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -438,6 +439,49 @@ TEST_F(FinalizeTest, EachDrawGetsTheFlagsOfItsOwnStateAndTiles) {
         }
     }
     EXPECT_EQ(row, std::size(rows));
+}
+
+// Draws that go back and forth between a few states take a state met lately from the pass's
+// memory; each must still get the flags computeDrawFlags gives it alone. The near states differ
+// from one met earlier (not the draw before) in one field the flags read.
+TEST_F(FinalizeTest, DrawsThatGoBackToAnEarlierStateGetItsFlags) {
+    const uint64_t blended = twoCycle | forceBlend | standardBlend;
+    const struct State {
+        uint64_t otherMode, combine;
+        uint32_t geometryMode;
+    } a{blended, combineTexel0, 4}, b{oneCycle, 0, 0}, c{oneCycle | forceBlend | standardBlend, combineTexel0, 4},
+        nearA{blended, 0, 4},  // the combine of b
+        nearB{oneCycle, 0, 4}, nearC{oneCycle | forceBlend | standardBlend, combineTexel0, 0};
+    const struct Row {
+        const char* name;
+        State state;
+    } rows[] = {
+        {"a", a}, {"b", b}, {"a again", a}, {"c", c}, {"b again", b}, {"near a", nearA},
+        {"a after near a", a}, {"near b", nearB}, {"c again", c}, {"b between", b}, {"near c", nearC}, {"b last", b},
+        {"a last", a},
+    };
+    for (const Row& r : rows) {
+        DrawCall& call = addDraw(1, r.state.otherMode);
+        call.combine = r.state.combine;
+        call.geometryMode = r.state.geometryMode;
+        call.cullMask = 4;
+    }
+    state->finalizeDrawCalls();
+    const Prism::Projection& projection = lastProjection();
+    ASSERT_EQ(projection.drawCallCount, std::size(rows));
+    Prism::DrawFlagInputs in;
+    std::vector<uint32_t> seen;
+    for (size_t i = 0; i < std::size(rows); i++) {
+        SCOPED_TRACE(rows[i].name);
+        const DrawCall& call = projection.drawCalls[i];
+        const uint32_t expected = Prism::computeDrawFlags(call, nullptr, nullptr, 0, in).flags;
+        EXPECT_EQ(call.shaderDescription.flags, expected);
+        EXPECT_EQ(workload.shaderDescriptions[i].flags, expected);
+        seen.push_back(expected);
+    }
+    // The states' flags all differ, so that a draw given another state's flags shows.
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::unique(seen.begin(), seen.end()) - seen.begin(), 6);
 }
 
 TEST_F(FinalizeTest, DecalDrawsGetBothDepthBiases) {
