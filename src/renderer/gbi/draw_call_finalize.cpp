@@ -49,6 +49,9 @@ size_t drawCallsOf(const Workload& w) {
 
 constexpr uint32_t tileBitsMask = (0xFFu << 9) | (0xFFu << 19);
 
+// The other-mode bits baseMaterial reads: the depth mode (decal) and depth compare and update.
+constexpr uint32_t baseMaterialDepthBits = (3u << 10) | 0x30u;
+
 }  // namespace
 
 uint32_t blenderClassification(uint64_t otherMode, bool& nonStandard) {
@@ -170,6 +173,32 @@ StateKey stateKeyOf(const DrawCall& call, uint32_t projectionType) {
     key.smoothShading = (call.geometryMode & call.smoothShadingMask) != 0;
     return key;
 }
+
+// The last few states met, for draws that go back and forth between a few render states
+// (textured and not, opaque and blended): a state met lately is not worked out again. Asked
+// only when a draw's state differs from the draw's before, so kept out of the pass's loop.
+class RecentStates {
+public:
+    [[gnu::noinline]] StateFlags flagsOf(const DrawCall& call, const DrawFlagInputs& in) {
+        const StateKey key = stateKeyOf(call, in.projectionType);
+        for (uint32_t k = 0; k < count_; k++) {
+            if (key == keys_[k]) return flags_[k];
+        }
+        const uint32_t slot = next_;
+        next_ = (next_ + 1) % size;
+        count_ = std::min(count_ + 1, size);
+        keys_[slot] = key;
+        flags_[slot] = stateFlags(call, in);
+        return flags_[slot];
+    }
+
+private:
+    static constexpr uint32_t size = 4;
+    StateKey keys_[size];
+    StateFlags flags_[size];
+    uint32_t count_ = 0;
+    uint32_t next_ = 0;
+};
 
 // The state flags completed by the draw's tiles.
 DrawFlagResult withTiles(const StateFlags& state, const DrawCallTile* tiles, const interop::RDPTile* gpuTiles,
@@ -320,6 +349,7 @@ void RendererState::finalizeDrawCalls() {
     // at the arrays' lengths would place every draw past the data).
     uint32_t index3D = 0;
     uint32_t indexOther = 0;
+    RecentStates recent;
     StateKey lastKey;
     StateFlags lastState;
     bool haveState = false;
@@ -346,7 +376,7 @@ void RendererState::finalizeDrawCalls() {
                 // Runs of draws share their render state: its flags are worked out once a run.
                 const StateKey key = stateKeyOf(call, in.projectionType);
                 if (!haveState || !(key == lastKey)) {
-                    lastState = stateFlags(call, in);
+                    lastState = recent.flagsOf(call, in);
                     lastKey = key;
                     haveState = true;
                 }
@@ -387,13 +417,26 @@ void RendererState::finalizeMaterials() {
     std::vector<uint32_t> matches;
     const size_t draws = drawCallsOf(w);
     w.materials.reserve(w.materials.size() + draws);
+    // A draw's base material follows from its enabled attributes and its depth bits alone (the
+    // pass's base mix is the same for all): a run of draws that share them takes the first's.
+    MaterialProperties runBase;
+    uint32_t runAttributes = 0;
+    uint32_t runDepthBits = 0;
+    bool haveRun = false;
     for (uint32_t p = 0; p < w.fbPairCount; p++) {
         FramebufferPair& pair = w.fbPairs[p];
         for (uint32_t j = 0; j < pair.projectionCount; j++) {
             Projection& projection = pair.projections[j];
             for (uint32_t c = 0; c < projection.drawCallCount; c++) {
                 DrawCall& call = projection.drawCalls[c];
-                call.material = baseMaterial(call, materialBaseEnabled != 0, materialBaseValue);
+                const uint32_t depthBits = static_cast<uint32_t>(call.otherMode) & baseMaterialDepthBits;
+                if (!haveRun || call.material.enabledAttributes != runAttributes || depthBits != runDepthBits) {
+                    runBase = baseMaterial(call, materialBaseEnabled != 0, materialBaseValue);
+                    runAttributes = call.material.enabledAttributes;
+                    runDepthBits = depthBits;
+                    haveRun = true;
+                }
+                call.material = runBase;
                 matches.clear();
                 if (presetMatcher) presetMatcher(call, matches);
                 for (uint32_t materialIndex : matches) {

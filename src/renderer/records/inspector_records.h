@@ -176,12 +176,17 @@ private:
     std::vector<ResolvedKey> resolvedSlots;
     size_t resolvedCount = 0;
     std::vector<uint32_t> keyMaterials;
-    // The last key asked about and its answer's run: draws in a row mostly share their key,
-    // and a key's answer never changes once found.
-    DrawCallKey lastKey;
-    uint32_t lastFirst = 0;
-    uint32_t lastCount = 0;
-    bool lastKnown = false;
+    // The last two keys resolved through the table and their answers' runs: draws in a row
+    // mostly share their key or go back and forth between two, and a key's answer never changes
+    // once found.
+    struct RecentKey {
+        DrawCallKey key;
+        uint32_t first = 0;
+        uint32_t count = 0;
+        bool known = false;
+    };
+    RecentKey lastKey;
+    RecentKey earlierKey;
 };
 
 // The draw-call preset being edited.

@@ -236,10 +236,11 @@ bool sameKey(const DrawCallKey& a, const DrawCallKey& b) {
 }  // namespace
 
 void PresetLibrary::remember(const DrawCallKey& key, const ResolvedKey& slot) {
-    lastKey = key;
-    lastFirst = slot.first;
-    lastCount = slot.count;
-    lastKnown = true;
+    earlierKey = lastKey;
+    lastKey.key = key;
+    lastKey.first = slot.first;
+    lastKey.count = slot.count;
+    lastKey.known = true;
 }
 
 PresetLibrary::ResolvedKey* PresetLibrary::findSlot(uint64_t hash) {
@@ -259,7 +260,13 @@ void PresetLibrary::grow() {
 }
 
 std::span<const uint32_t> PresetLibrary::findMaterials(const DrawCallKey& key, const std::map<std::string, PresetMaterial>& library) {
-    if (lastKnown && sameKey(key, lastKey)) return std::span<const uint32_t>(keyMaterials.data() + lastFirst, lastCount);
+    if (lastKey.known && sameKey(key, lastKey.key)) {
+        return std::span<const uint32_t>(keyMaterials.data() + lastKey.first, lastKey.count);
+    }
+    // Two keys taking turns are both answered here: the earlier one without becoming the last.
+    if (earlierKey.known && sameKey(key, earlierKey.key)) {
+        return std::span<const uint32_t>(keyMaterials.data() + earlierKey.first, earlierKey.count);
+    }
     const uint64_t h = key.hash();
     if (!resolvedSlots.empty()) {
         const ResolvedKey* seen = findSlot(h);

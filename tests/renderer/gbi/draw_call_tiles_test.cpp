@@ -2,6 +2,8 @@
 // the material pass with registered presets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "config/user_configuration.h"
@@ -439,6 +441,49 @@ TEST_F(FinalizeTest, EachDrawGetsTheFlagsOfItsOwnStateAndTiles) {
     EXPECT_EQ(row, std::size(rows));
 }
 
+// Draws that go back and forth between a few states take a state met lately from the pass's
+// memory; each must still get the flags computeDrawFlags gives it alone. The near states differ
+// from one met earlier (not the draw before) in one field the flags read.
+TEST_F(FinalizeTest, DrawsThatGoBackToAnEarlierStateGetItsFlags) {
+    const uint64_t blended = twoCycle | forceBlend | standardBlend;
+    const struct State {
+        uint64_t otherMode, combine;
+        uint32_t geometryMode;
+    } a{blended, combineTexel0, 4}, b{oneCycle, 0, 0}, c{oneCycle | forceBlend | standardBlend, combineTexel0, 4},
+        nearA{blended, 0, 4},  // the combine of b
+        nearB{oneCycle, 0, 4}, nearC{oneCycle | forceBlend | standardBlend, combineTexel0, 0};
+    const struct Row {
+        const char* name;
+        State state;
+    } rows[] = {
+        {"a", a}, {"b", b}, {"a again", a}, {"c", c}, {"b again", b}, {"near a", nearA},
+        {"a after near a", a}, {"near b", nearB}, {"c again", c}, {"b between", b}, {"near c", nearC}, {"b last", b},
+        {"a last", a},
+    };
+    for (const Row& r : rows) {
+        DrawCall& call = addDraw(1, r.state.otherMode);
+        call.combine = r.state.combine;
+        call.geometryMode = r.state.geometryMode;
+        call.cullMask = 4;
+    }
+    state->finalizeDrawCalls();
+    const Prism::Projection& projection = lastProjection();
+    ASSERT_EQ(projection.drawCallCount, std::size(rows));
+    Prism::DrawFlagInputs in;
+    std::vector<uint32_t> seen;
+    for (size_t i = 0; i < std::size(rows); i++) {
+        SCOPED_TRACE(rows[i].name);
+        const DrawCall& call = projection.drawCalls[i];
+        const uint32_t expected = Prism::computeDrawFlags(call, nullptr, nullptr, 0, in).flags;
+        EXPECT_EQ(call.shaderDescription.flags, expected);
+        EXPECT_EQ(workload.shaderDescriptions[i].flags, expected);
+        seen.push_back(expected);
+    }
+    // The states' flags all differ, so that a draw given another state's flags shows.
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::unique(seen.begin(), seen.end()) - seen.begin(), 6);
+}
+
 TEST_F(FinalizeTest, DecalDrawsGetBothDepthBiases) {
     addDraw(1, uint64_t{3} << 10 | 0x30);
     addDraw(1, 0);  // no depth compare or update: lit by itself, in no light group
@@ -451,6 +496,68 @@ TEST_F(FinalizeTest, DecalDrawsGetBothDepthBiases) {
     EXPECT_FLOAT_EQ(workload.materials[1].selfLight.y, 1.0f);
     EXPECT_EQ(workload.materials[1].lightGroupMaskBits, 0u);
     EXPECT_FLOAT_EQ(workload.materials[1].specularExponent, 5.0f);
+}
+
+// The pass works the base material out once for a run of draws with the same enabled
+// attributes and depth bits; every draw must still get what baseMaterial and its presets give it
+// alone. Each row changes one bit from the row before: those the base reads change it, the others
+// leave it. The preset matcher is a double that matches one draw, whose overrides must not reach
+// the draws after it.
+TEST_F(FinalizeTest, EachDrawGetsTheBaseMaterialOfItsOwnAttributesAndDepthBits) {
+    constexpr uint64_t presetMark = 0x5A5A;
+    constexpr uint64_t compare = 0x10, update = 0x20;
+    constexpr uint64_t decal = uint64_t{3} << 10;
+    const struct Row {
+        const char* change;
+        uint64_t otherMode;
+        uint32_t attributes;
+        bool preset;
+        bool sameBase;  // the base material of the row before
+    } rows[] = {
+        {"first", compare | update, 0x40, false, false},
+        {"bits the base does not read", compare | update | (1u << 6) | (uint64_t{1} << 52), 0x40, false, true},
+        {"attributes", compare | update, 0x41, false, false},
+        {"depth update off", compare, 0x41, false, true},
+        {"depth compare off", 0, 0x41, false, false},
+        {"depth update on", update, 0x41, false, false},
+        {"decal", decal | update, 0x41, false, false},
+        {"depth mode low bit alone", (uint64_t{1} << 10) | update, 0x41, false, false},
+        {"decal again", decal | update, 0x41, false, false},
+        {"depth mode high bit alone", (uint64_t{2} << 10) | update, 0x41, false, false},
+        {"a preset's draw", (uint64_t{2} << 10) | update, 0x41, true, false},
+        {"after the preset's draw", (uint64_t{2} << 10) | update, 0x41, false, false},
+        {"attributes in a decal", decal | update, 0x43, false, false},
+    };
+    Prism::PresetMaterial preset;
+    preset.description.specularExponent = 9.0f;  // bit 8
+    preset.description.selfLight = {0.25f, 0.5f, 0.75f};  // bit 14
+    preset.description.enabledAttributes = (1u << 8) | (1u << 14);
+    state->presetLibrary.materials.push_back(preset);
+    state->presetMatcher = [presetMark](const DrawCall& call, std::vector<uint32_t>& out) {
+        if (call.combine == presetMark) out.push_back(0);
+    };
+    state->materialBaseEnabled = 1;
+    state->materialBaseValue = 0.375f;
+    std::vector<Prism::MaterialProperties> expected;
+    for (const Row& r : rows) {
+        DrawCall& call = addDraw(1, r.otherMode);
+        call.material.enabledAttributes = r.attributes;
+        if (r.preset) call.combine = presetMark;
+        expected.push_back(Prism::baseMaterial(call, true, 0.375f));
+        if (r.preset) Prism::applyMaterialOverrides(expected.back(), preset.description);
+    }
+    state->finalizeMaterials();
+    ASSERT_EQ(workload.materials.size(), std::size(rows));
+    const Prism::Projection& projection = lastProjection();
+    for (size_t i = 0; i < std::size(rows); i++) {
+        SCOPED_TRACE(rows[i].change);
+        EXPECT_EQ(std::memcmp(&workload.materials[i], &expected[i], sizeof(expected[i])), 0);
+        EXPECT_EQ(std::memcmp(&projection.drawCalls[i].material, &expected[i], sizeof(expected[i])), 0);
+        if (i > 0 && !rows[i - 1].preset && !rows[i].preset) {
+            EXPECT_EQ(std::memcmp(&expected[i], &expected[i - 1], sizeof(expected[i])) == 0, rows[i].sameBase)
+                << "the row does not change the base as it says";
+        }
+    }
 }
 
 TEST_F(FinalizeTest, APresetCopiesOnlyTheFieldsItEnables) {

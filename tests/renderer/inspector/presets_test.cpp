@@ -295,6 +295,20 @@ TEST(PresetLibraryTest, AKeyDifferingFromTheLastInOneFieldIsResolvedOnItsOwn) {
         EXPECT_TRUE(library.findMaterials(changed, materials).empty());
         EXPECT_EQ(library.findMaterials(base, materials).size(), 1u);
         EXPECT_EQ(library.findMaterials(base, materials).size(), 1u);
+
+        // The same with another key resolved in between: the base is then the earlier of the two
+        // keys the library keeps at hand, and the changed key must not be taken for it either.
+        PresetLibrary between;
+        between.drawCalls["any"] = presetWith({}, 0);
+        between.drawCalls["any"].materialPresetName = "stone";
+        const DrawCallKey other = keyWith({21, 22}, 23, 24);
+        EXPECT_EQ(between.findMaterials(base, materials).size(), 1u);
+        EXPECT_EQ(between.findMaterials(other, materials).size(), 1u);
+        between.drawCalls.clear();
+        EXPECT_TRUE(between.findMaterials(changed, materials).empty());
+        EXPECT_EQ(between.findMaterials(other, materials).size(), 1u);
+        EXPECT_EQ(between.findMaterials(base, materials).size(), 1u);
+        EXPECT_TRUE(between.findMaterials(changed, materials).empty());
     }
 }
 
