@@ -147,37 +147,28 @@ void destroy_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32
 // call leaves them.
 uint32_t spell_name(uint8_t* rdram, uint32_t pair) { return mem_u32(rdram, mem_u32(rdram, pair) + mem::item_base::name); }
 
-// A name's key: its address in the low word, its first four bytes in the high word (the first
-// in the top byte, none past the end). Names settle one another mostly in their first bytes:
-// StringCompare's walk is made over those, the name itself read only past them.
+// A name's key: its address in the low word, the head of StringCompare's order in the high
+// word. StringCompare orders two names as the byte sequences "all bytes but the last, a 0, the
+// last byte" order (a name of one sequence being a prefix of the other's comes first: a
+// shorter name whose bytes but the last match comes before; names of one length are settled
+// by their last bytes). The high word packs that sequence's first four bytes, the first in
+// the top byte, 0 past its end: no such sequence is another's prefix (each ends in a non-zero
+// byte after its only 0), so where two high words differ their order is the names' order.
 uint64_t name_key(uint8_t* rdram, uint32_t name) {
+    uint32_t c[5] = {0, 0, 0, 0, 0}, length = 0;
+    while (length < 5 && (c[length] = recomp::mem_u8(rdram, name + length)) != 0) length++;
     uint32_t head = 0;
     for (uint32_t i = 0; i < 4; i++) {
-        const uint32_t c = recomp::mem_u8(rdram, name + i);
-        if (c == 0) break;
-        head |= c << (24 - 8 * i);
+        const uint32_t b = i + 1 < length ? c[i] : i == length ? (length == 0 ? 0 : c[length - 1]) : 0;
+        head |= b << (24 - 8 * i);
     }
     return (uint64_t{head} << 32) | name;
 }
+// Keys whose high words are equal: the names are walked from their first bytes.
 int32_t compare_name_keys(uint8_t* rdram, uint64_t x, uint64_t y) {
-    const uint32_t a = static_cast<uint32_t>(x), b = static_cast<uint32_t>(y);
-    if (a == b) return 0;
     const uint32_t ha = static_cast<uint32_t>(x >> 32), hb = static_cast<uint32_t>(y >> 32);
-    if ((ha >> 24) == 0) return (hb >> 24) != 0 ? -1 : 0;
-    if ((hb >> 24) == 0) return 1;
-    // StringCompare's rule: at the first place where the bytes differ or the next byte of
-    // either ends its name, a name ending there comes first (both ending: the difference
-    // decides), else the difference decides.
-#pragma GCC unroll 3
-    for (uint32_t shift = 24; shift > 0; shift -= 8) {
-        const uint32_t ca = (ha >> shift) & 0xFFu, cb = (hb >> shift) & 0xFFu;
-        const uint32_t na = (ha >> (shift - 8)) & 0xFFu, nb = (hb >> (shift - 8)) & 0xFFu;
-        const int32_t order = ca < cb ? -1 : ca > cb ? 1 : 0;
-        if (na == 0) return nb != 0 ? -1 : order;
-        if (nb == 0) return 1;
-        if (order != 0) return order;
-    }
-    return string_compare(rdram, a, b);
+    if (ha != hb) return ha < hb ? -1 : 1;
+    return string_compare(rdram, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
 }
 constexpr DirectCompare spell_names_in_order{
     [](uint8_t* rdram, uint32_t pair) -> uint64_t { return name_key(rdram, spell_name(rdram, pair)); },
@@ -186,6 +177,7 @@ constexpr DirectCompare spell_names_in_order{
         abi::set_args(ctx, spell_name(rdram, x), spell_name(rdram, y));
         abi::ret(ctx, static_cast<uint32_t>(answer));
     },
+    true,
 };
 
 void reset_rows(uint8_t* rdram, uint32_t rows) {

@@ -117,7 +117,12 @@ private:
     // Element p against element q, as slots: a swap into q later changes what q holds. Their
     // addresses are worked out only when the registers are settled.
     [[gnu::always_inline]] int32_t compare(int32_t p, int32_t q) {
-        answer_ = direct_.compare(rdram_, keys_[static_cast<uint32_t>(p)], keys_[static_cast<uint32_t>(q)]);
+        const uint64_t x = keys_[static_cast<uint32_t>(p)], y = keys_[static_cast<uint32_t>(q)];
+        const uint32_t hx = static_cast<uint32_t>(x >> 32), hy = static_cast<uint32_t>(y >> 32);
+        if (high_words_order_ && hx != hy)
+            answer_ = hx < hy ? -1 : 1;
+        else
+            answer_ = direct_.compare(rdram_, x, y);
         last_ = Last::compared;
         p_ = p;
         q_ = q;
@@ -197,6 +202,7 @@ private:
     recomp_context* ctx_;
     uint32_t base_, size_, cmp_;
     const DirectCompare& direct_;
+    const bool high_words_order_ = direct_.high_words_order;
     std::vector<uint64_t> keys_;
     Last last_ = Last::nothing;
     // The scratch element's address when the swaps may pass words round (see the constructor).

@@ -314,6 +314,9 @@ TEST_F(MenuScreensTest, SpellOrderIsTheSameWhetherNamesAreComparedInPlaceOrByCal
         {"dusk", "dusk", "dawn", "dusk", "dust", "du", "d", "dusk"},
         {"frost", "blaze", "arc", "aaa", "zeal", "mend", "ward", "hex", "aura", "bolt", "calm", "fury"},
         {"abcd", "abce", "abc", "abcde", "abcdf", "abd", "", "ab", "abcdx", "a", "abcd", "xyzw", "xyzv", "xyw", "xyzwv", "xy"},
+        // Names of one to six bytes, bytes above 127, last bytes deciding between equal lengths.
+        {"\xe9", "e\xe9", "ez", "e", "eze", "\xe9" "a", "zzzz", "zzzy", "zzz", "zzzzz", "zzzya", "z\xff", "zz\x01", "zzz\x80zz",
+         "q", "qa", "qb", "r", "aq", "bq", "qqqqa", "qqqqb", "qqqa", "qqqb"},
     };
     for (const auto& names : sets) {
         std::vector<uint32_t> spells;
