@@ -336,7 +336,12 @@ GAME_FUNC(NewMenuRow) {
         const uint32_t length = (abi::call(strlen, rdram, ctx, text) + 1) & 0xFFFFu;
         label = abi::call(TextLabelInit, rdram, ctx, new_block(rdram, ctx, label_size), text, length);
     }
-    const uint32_t h = call_virtual(rdram, ctx, label, slot_get_height) & 0xFFFFu;
+    // The label's height, measured in place while its measuring and the font's run as built.
+    const Bound measure = virtual_slot(rdram, label, slot_get_height);
+    const uint32_t h = (measure.fn == TextLabelGetHeight && abi::unpatched({TextLabelGetHeight, FontWrappedTextHeight})
+                            ? text_label_height_in_place(rdram, ctx, measure.self)
+                            : abi::call(measure.fn, rdram, ctx, measure.self)) &
+                       0xFFFFu;
     abi::call_at_inline(rdram, ctx, fn::AddEntryToList, {row, label, (icon + 5) & 0xFFFFu, ((icon >> 1) - (h >> 1)) & 0xFFFFu, 1});
     set_row_colour(rdram, ctx, row, colour);
     mem_u32(rdram, row + mem::combat_menu_row::action) = action;

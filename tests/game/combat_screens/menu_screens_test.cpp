@@ -362,6 +362,13 @@ void update_children_copy(uint8_t* rdram, recomp_context* ctx) {
 void get_width_copy(uint8_t*, recomp_context* ctx) {
     recomp::set_gpr32(ctx, reg::v0, kit::r16(kit::arg_u32(ctx, 0) + game::mem::widget::width));
 }
+void wrapped_height_copy(uint8_t* rdram, recomp_context* ctx) {
+    const int32_t h = game::widgets::wrapped_text_height(
+        rdram, kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1), static_cast<int32_t>(kit::arg_u32(ctx, 2)),
+        static_cast<int32_t>(kit::arg_u32(ctx, 3)), game::abi::arg_float_word(game::abi::arg(rdram, ctx, 4)),
+        game::abi::arg_float_word(game::abi::arg(rdram, ctx, 5)));
+    recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(h));
+}
 
 // What a heap hook sees at each allocation (a0..a3, v0, sp); the first label's text record
 // request (16 bytes, v0 the label WidgetInit answered) also gives that label a child.
@@ -451,8 +458,9 @@ protected:
 };
 
 // The rows are built in place of the calls NewMenuRow, TextLabelInit, ImageWidgetInit,
-// MeasureMenuRow and the list's update make by name while those run as built; with WidgetInit,
-// WidgetSetColour, WidgetUpdateChildren and WidgetGetWidth doubled by copies of themselves,
+// MeasureMenuRow, the labels' measuring and the list's update make by name while those run as
+// built; with WidgetInit, WidgetSetColour, WidgetUpdateChildren, WidgetGetWidth and
+// FontWrappedTextHeight doubled by copies of themselves,
 // every call is made. Both must leave the same console memory, registers, calls of the areas
 // above and heap-hook views: for no spell (the skill row alone), one and many (with and without
 // school pictures); names
@@ -509,6 +517,7 @@ TEST_F(MenuRowsTest, RowsBuiltInPlaceLeaveWhatTheCallsLeave) {
             plain.replace(game::WidgetSetColour, set_colour_copy);
             plain.replace(game::WidgetUpdateChildren, update_children_copy);
             plain.replace(game::WidgetGetWidth, get_width_copy);
+            plain.replace(game::FontWrappedTextHeight, wrapped_height_copy);
             calls = build();
         }
         game::hooks::reset();
