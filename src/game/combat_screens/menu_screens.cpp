@@ -155,14 +155,17 @@ uint32_t spell_name(uint8_t* rdram, uint32_t pair) { return mem_u32(rdram, mem_u
 // the top byte, 0 past its end: no such sequence is another's prefix (each ends in a non-zero
 // byte after its only 0), so where two high words differ their order is the names' order.
 uint64_t name_key(uint8_t* rdram, uint32_t name) {
-    uint32_t c[5] = {0, 0, 0, 0, 0}, length = 0;
-    while (length < 5 && (c[length] = recomp::mem_u8(rdram, name + length)) != 0) length++;
-    uint32_t head = 0;
-    for (uint32_t i = 0; i < 4; i++) {
-        const uint32_t b = i + 1 < length ? c[i] : i == length ? (length == 0 ? 0 : c[length - 1]) : 0;
-        head |= b << (24 - 8 * i);
-    }
-    return (uint64_t{head} << 32) | name;
+    const auto byte = [rdram, name](uint32_t i) -> uint32_t { return recomp::mem_u8(rdram, name + i); };
+    const auto key = [name](uint32_t head) { return (uint64_t{head} << 32) | name; };
+    const uint32_t c0 = byte(0);
+    if (c0 == 0) return key(0);
+    const uint32_t c1 = byte(1);
+    if (c1 == 0) return key(c0 << 16);
+    const uint32_t c2 = byte(2);
+    if (c2 == 0) return key(c0 << 24 | c1 << 8);
+    const uint32_t c3 = byte(3), head = c0 << 24 | c1 << 16;
+    if (c3 == 0) return key(head | c2);
+    return key(byte(4) == 0 ? head | c2 << 8 : head | c2 << 8 | c3);
 }
 // Keys whose high words are equal: the names are walked from their first bytes.
 int32_t compare_name_keys(uint8_t* rdram, uint64_t x, uint64_t y) {
