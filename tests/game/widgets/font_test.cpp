@@ -248,10 +248,12 @@ TEST_F(TextMeasureTest, WrappedHeightBreaksBetweenWordsOnly) {
 }
 
 // A text without spaces or newlines is measured as one line without walking it; every text,
-// with or without them, gives what the full wrapping walk gives, at any scale and edges.
+// with or without them, gives what the full wrapping walk gives, at any scale and edges,
+// starting at each byte of a word.
 TEST_F(TextMeasureTest, WrappedHeightMatchesTheFullWalk) {
     const char* const texts[] = {"a", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "b?b?b", "??", "\xff\x80p", "ab cd", " a", "a ",
-                                 "\n", "aaaaaaaaaa\n", "aa\naaaaaaaaaaaaaaaa a", "aaaaaaaaa aaaaaaaaaa aa", " "};
+                                 "\n", "aaaaaaaaaa\n", "aa\naaaaaaaaaaaaaaaa a", "aaaaaaaaa aaaaaaaaaa aa", " ",
+                                 "\x01\x21\x1f\x0b\x09\x81\xa0\x8a", "aaaaaaa\n", "aaaaaaaa ", "aaaaaaaaaaa \n"};
     struct Edges {
         int32_t left, right;
     };
@@ -260,19 +262,22 @@ TEST_F(TextMeasureTest, WrappedHeightMatchesTheFullWalk) {
     const int32_t spacings[] = {2, -30};
     for (const int32_t spacing : spacings) {
         kit::wf32(game::mem::measure_line_spacing, static_cast<float>(spacing));
+        const game::widgets::FontView f{kit::rdram(), font_};
+        const int32_t line = recomp::trunc_w_s(recomp::load_f32(kit::rdram(), game::mem::measure_line_spacing) +
+                                               1.5f * static_cast<float>(f.cell_height()));
         for (const char* text : texts)
-            for (const Edges& e : edges)
-                for (const float scale : scales) {
-                    const uint32_t at = kit::alloc_string(text);
-                    const game::widgets::FontView f{kit::rdram(), font_};
-                    const int32_t line = recomp::trunc_w_s(recomp::load_f32(kit::rdram(), game::mem::measure_line_spacing) +
-                                                           1.5f * static_cast<float>(f.cell_height()));
-                    const game::widgets::Pen pen = game::widgets::walk_wrapped(
-                        f, at, {e.left, 0}, e.left, e.right, scale, line, [](uint8_t, uint8_t, game::widgets::Pen) {});
-                    EXPECT_EQ(kit::call(game::FontWrappedTextHeight, font_, at, e.left, e.right, scale, 1.5f).s32(),
-                              game::widgets::add(pen.y, line))
-                        << '"' << text << "\" " << e.left << ".." << e.right << " x" << scale << " spacing " << spacing;
-                }
+            for (uint32_t shift = 0; shift < 4; shift++) {
+                const uint32_t at = kit::alloc_string(std::string(shift, 'b') + text) + shift;
+                for (const Edges& e : edges)
+                    for (const float scale : scales) {
+                        const game::widgets::Pen pen = game::widgets::walk_wrapped(
+                            f, at, {e.left, 0}, e.left, e.right, scale, line, [](uint8_t, uint8_t, game::widgets::Pen) {});
+                        EXPECT_EQ(kit::call(game::FontWrappedTextHeight, font_, at, e.left, e.right, scale, 1.5f).s32(),
+                                  game::widgets::add(pen.y, line))
+                            << '"' << text << "\" +" << shift << ' ' << e.left << ".." << e.right << " x" << scale
+                            << " spacing " << spacing;
+                    }
+            }
     }
 }
 
