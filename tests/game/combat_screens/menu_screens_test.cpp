@@ -362,6 +362,11 @@ void update_children_copy(uint8_t* rdram, recomp_context* ctx) {
 void get_width_copy(uint8_t*, recomp_context* ctx) {
     recomp::set_gpr32(ctx, reg::v0, kit::r16(kit::arg_u32(ctx, 0) + game::mem::widget::width));
 }
+void measure_row_copy(uint8_t* rdram, recomp_context* ctx) {
+    const game::widgets::Bound b = game::widgets::virtual_slot(rdram, kit::arg_u32(ctx, 0), game::widgets::slot_get_width);
+    const uint32_t own = game::abi::call(b.fn, rdram, ctx, b.self) & 0xFFFFu, width = kit::arg_u32(ctx, 1) & 0xFFFFu;
+    recomp::set_gpr32(ctx, reg::v0, own > width ? own : width);
+}
 void wrapped_height_copy(uint8_t* rdram, recomp_context* ctx) {
     const int32_t h = game::widgets::wrapped_text_height(
         rdram, kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1), static_cast<int32_t>(kit::arg_u32(ctx, 2)),
@@ -457,10 +462,10 @@ protected:
     uint32_t top_ = 0;
 };
 
-// The rows are built in place of the calls NewMenuRow, TextLabelInit, ImageWidgetInit,
-// MeasureMenuRow, the labels' measuring and the list's update make by name while those run as
-// built; with WidgetInit, WidgetSetColour, WidgetUpdateChildren, WidgetGetWidth and
-// FontWrappedTextHeight doubled by copies of themselves,
+// The rows are built in place of the calls the row builder, NewMenuRow, TextLabelInit,
+// ImageWidgetInit, MeasureMenuRow, the labels' measuring and the list's update make by name
+// while those run as built; with WidgetInit, WidgetSetColour, WidgetUpdateChildren,
+// WidgetGetWidth, FontWrappedTextHeight and MeasureMenuRow doubled by copies of themselves,
 // every call is made. Both must leave the same console memory, registers, calls of the areas
 // above and heap-hook views: for no spell (the skill row alone), one and many (with and without
 // school pictures); names
@@ -518,6 +523,7 @@ TEST_F(MenuRowsTest, RowsBuiltInPlaceLeaveWhatTheCallsLeave) {
             plain.replace(game::WidgetUpdateChildren, update_children_copy);
             plain.replace(game::WidgetGetWidth, get_width_copy);
             plain.replace(game::FontWrappedTextHeight, wrapped_height_copy);
+            plain.replace(game::MeasureMenuRow, measure_row_copy);
             calls = build();
         }
         game::hooks::reset();
