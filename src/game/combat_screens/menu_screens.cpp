@@ -183,12 +183,12 @@ void destroy_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32
 uint32_t spell_name(uint8_t* rdram, uint32_t pair) { return mem_u32(rdram, mem_u32(rdram, pair) + mem::item_base::name); }
 
 // A name's key: its address in the low word, the head of StringCompare's order in the high
-// word. StringCompare orders two names as the byte sequences "all bytes but the last, a 0, the
-// last byte" order (a name of one sequence being a prefix of the other's comes first: a
-// shorter name whose bytes but the last match comes before; names of one length are settled
-// by their last bytes). The high word packs that sequence's first four bytes, the first in
-// the top byte, 0 past its end: no such sequence is another's prefix (each ends in a non-zero
-// byte after its only 0), so where two high words differ their order is the names' order.
+// word. StringCompare orders two names as plain byte order would order their sequences "every
+// byte but the last, a 0, the last byte": a shorter name whose bytes but the last match the
+// longer's comes first, and names of one length are settled by their last bytes. The high word
+// packs that sequence's first four bytes, the first in the top byte, 0 past its end. No such
+// sequence but the empty one is the start of another (each ends in a non-zero byte after its
+// only 0), so where two high words differ, their order is the names' order.
 uint64_t name_key(uint8_t* rdram, uint32_t name) {
     const auto byte = [rdram, name](uint32_t i) -> uint32_t { return recomp::mem_u8(rdram, name + i); };
     const auto key = [name](uint32_t head) { return (uint64_t{head} << 32) | name; };
@@ -354,7 +354,6 @@ uint32_t row_entries_in_place(uint8_t* rdram, recomp_context* ctx, const RowStep
     widgets::init_text_label_in_place(rdram, ctx, label, text, (n + 1) & 0xFFFFu);
     return label;
 }
-
 
 RowSteps row_steps() {
     return {row_steps_unpatched(), abi::unpatched({TextLabelGetHeight, FontWrappedTextHeight}),
