@@ -54,19 +54,51 @@ uint32_t bundle_picture_width(uint8_t* rdram, recomp_context* ctx, uint32_t id) 
     return w;
 }
 
+// What NewMenuRow and MeasureMenuRow reach, checked and looked up once: whether the row's
+// widgets are made in place, whether its label is measured in place, whether a width slot that
+// is WidgetGetWidth is read in place, and the entry list's functions.
+struct RowSteps {
+    bool widgets_in_place, label_in_place, width_in_place;
+    GameFunction init_entry_list, add_entry;
+};
+RowSteps row_steps();
+uint32_t new_menu_row(uint8_t* rdram, recomp_context* ctx, const RowSteps& steps);
+uint32_t measure_menu_row(uint8_t* rdram, recomp_context* ctx, bool width_in_place);
+
 // A screen's builder state: the screen, its icon width and the widest row so far, and a
-// colour in the console stack that NewMenuRow reads.
+// colour in the console stack that NewMenuRow reads. While NewMenuRow and MeasureMenuRow run as
+// built, their calls are worked out here with the steps they reach checked once for the screen.
 class RowBuilder {
 public:
     RowBuilder(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32_t icon)
         : rdram_(rdram), ctx_(ctx), frame_(ctx, 8), screen_(screen), icon_(icon) {}
     void add(uint32_t text, uint32_t action, uint32_t value, uint32_t index, Colour c, uint32_t picture) {
+        // Looked up with the first row, as the calls would first look them up.
+        if (list_add_ == nullptr) {
+            direct_ = abi::unpatched({NewMenuRow, MeasureMenuRow});
+            if (direct_) steps_ = row_steps();
+            list_add_ = recomp::get_function(fn::ScreenListAdd);
+        }
         const uint32_t at = frame_.base();
         put_colour(rdram_, at, c);
-        const uint32_t row = call_game(rdram_, ctx_, NewMenuRow,
-                                       {text, action, value & 0xFFFFu, index & 0xFFu, at, picture & 0xFFFFu, icon_});
-        width_ = abi::call(MeasureMenuRow, rdram_, ctx_, row, width_);
-        abi::call_at_inline(rdram_, ctx_, fn::ScreenListAdd, {screen_, row});
+        uint32_t row = 0;
+        if (direct_) {
+            {
+                // The seven words as the call passes them: four in a0..a3, three in its frame.
+                StackFrame frame(ctx_, 7 * 4);
+                abi::set_args(ctx_, text, action, value & 0xFFFFu, index & 0xFFu);
+                mem_u32(rdram_, frame.base() + 16) = at;
+                mem_u32(rdram_, frame.base() + 20) = picture & 0xFFFFu;
+                mem_u32(rdram_, frame.base() + 24) = icon_;
+                row = new_menu_row(rdram_, ctx_, steps_);
+            }
+            abi::set_args(ctx_, row, width_);
+            width_ = measure_menu_row(rdram_, ctx_, steps_.width_in_place);
+        } else {
+            row = call_game(rdram_, ctx_, NewMenuRow, {text, action, value & 0xFFFFu, index & 0xFFu, at, picture & 0xFFFFu, icon_});
+            width_ = abi::call(MeasureMenuRow, rdram_, ctx_, row, width_);
+        }
+        abi::call_in_frame(rdram_, ctx_, list_add_, {screen_, row});
     }
     // An item's charged spell, through AddItemSpellRow.
     void add_item(uint32_t item, uint32_t kind, uint32_t index) {
@@ -79,6 +111,9 @@ private:
     recomp_context* ctx_;
     StackFrame frame_;
     uint32_t screen_, icon_, width_ = 0;
+    bool direct_ = false;
+    RowSteps steps_{};
+    GameFunction list_add_ = nullptr;
 };
 
 // The list screen both screens are made of, with its class word.
@@ -147,37 +182,31 @@ void destroy_screen(uint8_t* rdram, recomp_context* ctx, uint32_t screen, uint32
 // call leaves them.
 uint32_t spell_name(uint8_t* rdram, uint32_t pair) { return mem_u32(rdram, mem_u32(rdram, pair) + mem::item_base::name); }
 
-// A name's key: its address in the low word, its first four bytes in the high word (the first
-// in the top byte, none past the end). Names settle one another mostly in their first bytes:
-// StringCompare's walk is made over those, the name itself read only past them.
+// A name's key: its address in the low word, the head of StringCompare's order in the high
+// word. StringCompare orders two names as plain byte order would order their sequences "every
+// byte but the last, a 0, the last byte": a shorter name whose bytes but the last match the
+// longer's comes first, and names of one length are settled by their last bytes. The high word
+// packs that sequence's first four bytes, the first in the top byte, 0 past its end. No such
+// sequence but the empty one is the start of another (each ends in a non-zero byte after its
+// only 0), so where two high words differ, their order is the names' order.
 uint64_t name_key(uint8_t* rdram, uint32_t name) {
-    uint32_t head = 0;
-    for (uint32_t i = 0; i < 4; i++) {
-        const uint32_t c = recomp::mem_u8(rdram, name + i);
-        if (c == 0) break;
-        head |= c << (24 - 8 * i);
-    }
-    return (uint64_t{head} << 32) | name;
+    const auto byte = [rdram, name](uint32_t i) -> uint32_t { return recomp::mem_u8(rdram, name + i); };
+    const auto key = [name](uint32_t head) { return (uint64_t{head} << 32) | name; };
+    const uint32_t c0 = byte(0);
+    if (c0 == 0) return key(0);
+    const uint32_t c1 = byte(1);
+    if (c1 == 0) return key(c0 << 16);
+    const uint32_t c2 = byte(2);
+    if (c2 == 0) return key(c0 << 24 | c1 << 8);
+    const uint32_t c3 = byte(3), head = c0 << 24 | c1 << 16;
+    if (c3 == 0) return key(head | c2);
+    return key(byte(4) == 0 ? head | c2 << 8 : head | c2 << 8 | c3);
 }
+// Keys whose high words are equal: the names are walked from their first bytes.
 int32_t compare_name_keys(uint8_t* rdram, uint64_t x, uint64_t y) {
-    const uint32_t a = static_cast<uint32_t>(x), b = static_cast<uint32_t>(y);
-    if (a == b) return 0;
     const uint32_t ha = static_cast<uint32_t>(x >> 32), hb = static_cast<uint32_t>(y >> 32);
-    if ((ha >> 24) == 0) return (hb >> 24) != 0 ? -1 : 0;
-    if ((hb >> 24) == 0) return 1;
-    // StringCompare's rule: at the first place where the bytes differ or the next byte of
-    // either ends its name, a name ending there comes first (both ending: the difference
-    // decides), else the difference decides.
-#pragma GCC unroll 3
-    for (uint32_t shift = 24; shift > 0; shift -= 8) {
-        const uint32_t ca = (ha >> shift) & 0xFFu, cb = (hb >> shift) & 0xFFu;
-        const uint32_t na = (ha >> (shift - 8)) & 0xFFu, nb = (hb >> (shift - 8)) & 0xFFu;
-        const int32_t order = ca < cb ? -1 : ca > cb ? 1 : 0;
-        if (na == 0) return nb != 0 ? -1 : order;
-        if (nb == 0) return 1;
-        if (order != 0) return order;
-    }
-    return string_compare(rdram, a, b);
+    if (ha != hb) return ha < hb ? -1 : 1;
+    return string_compare(rdram, static_cast<uint32_t>(x), static_cast<uint32_t>(y));
 }
 constexpr DirectCompare spell_names_in_order{
     [](uint8_t* rdram, uint32_t pair) -> uint64_t { return name_key(rdram, spell_name(rdram, pair)); },
@@ -186,6 +215,7 @@ constexpr DirectCompare spell_names_in_order{
         abi::set_args(ctx, spell_name(rdram, x), spell_name(rdram, y));
         abi::ret(ctx, static_cast<uint32_t>(answer));
     },
+    true,
 };
 
 void reset_rows(uint8_t* rdram, uint32_t rows) {
@@ -310,12 +340,13 @@ void set_row_colour(uint8_t* rdram, recomp_context* ctx, uint32_t row, uint32_t 
 // registers its call would (the picture is loaded before its widget's block is taken, as the
 // plain calls' arguments are evaluated). The areas above (the entry list) and the heap are
 // still called. Gives the label.
-uint32_t row_entries_in_place(uint8_t* rdram, recomp_context* ctx, uint32_t row, uint32_t text, uint32_t picture) {
+uint32_t row_entries_in_place(uint8_t* rdram, recomp_context* ctx, const RowSteps& steps, uint32_t row, uint32_t text,
+                              uint32_t picture) {
     if (picture != 0) {
         const uint32_t image = abi::call(LoadBundleImage, rdram, ctx, picture);
         const uint32_t w = heap_object(rdram, ctx, image_widget_size);
         widgets::init_image_widget_in_place(rdram, ctx, w, image);
-        abi::call_at_inline(rdram, ctx, fn::AddEntryToList, {row, w, 0, 0, 0});
+        abi::call_in_frame(rdram, ctx, steps.add_entry, {row, w, 0, 0, 0});
     }
     const uint32_t n = string_length(rdram, text);
     abi::ret(ctx, n);
@@ -323,50 +354,67 @@ uint32_t row_entries_in_place(uint8_t* rdram, recomp_context* ctx, uint32_t row,
     widgets::init_text_label_in_place(rdram, ctx, label, text, (n + 1) & 0xFFFFu);
     return label;
 }
-}  // namespace
 
-GAME_FUNC(NewMenuRow) {
+RowSteps row_steps() {
+    return {row_steps_unpatched(), abi::unpatched({TextLabelGetHeight, FontWrappedTextHeight}),
+            abi::unpatched(WidgetGetWidth), recomp::get_function(fn::InitEntryList),
+            recomp::get_function(fn::AddEntryToList)};
+}
+
+uint32_t new_menu_row(uint8_t* rdram, recomp_context* ctx, const RowSteps& steps) {
     using namespace widgets;
     const uint32_t text = abi::a0(ctx), action = abi::a1(ctx), value = abi::a2(ctx) & 0xFFFFu,
                    index = abi::a3(ctx) & 0xFFu;
     const uint32_t colour = abi::arg(rdram, ctx, 4), picture = abi::arg(rdram, ctx, 5) & 0xFFFFu,
                    icon = abi::arg(rdram, ctx, 6) & 0xFFFFu;
     uint32_t row = 0, label = 0;
-    if (row_steps_unpatched()) {
-        row = abi::call_at_inline(rdram, ctx, fn::InitEntryList, {heap_object(rdram, ctx, mem::combat_menu_row::size), 2});
-        label = row_entries_in_place(rdram, ctx, row, text, picture);
+    if (steps.widgets_in_place) {
+        row = abi::call_in_frame(rdram, ctx, steps.init_entry_list, {heap_object(rdram, ctx, mem::combat_menu_row::size), 2});
+        label = row_entries_in_place(rdram, ctx, steps, row, text, picture);
     } else {
-        row = abi::call_at_inline(rdram, ctx, fn::InitEntryList, {new_block(rdram, ctx, mem::combat_menu_row::size), 2});
+        row = abi::call_in_frame(rdram, ctx, steps.init_entry_list, {new_block(rdram, ctx, mem::combat_menu_row::size), 2});
         if (picture != 0) {
             const uint32_t image = widgets::new_bundle_picture(rdram, ctx, picture);
-            abi::call_at_inline(rdram, ctx, fn::AddEntryToList, {row, image, 0, 0, 0});
+            abi::call_in_frame(rdram, ctx, steps.add_entry, {row, image, 0, 0, 0});
         }
         const uint32_t length = (abi::call(strlen, rdram, ctx, text) + 1) & 0xFFFFu;
         label = abi::call(TextLabelInit, rdram, ctx, new_block(rdram, ctx, label_size), text, length);
     }
-    const uint32_t h = call_virtual(rdram, ctx, label, slot_get_height) & 0xFFFFu;
-    abi::call_at_inline(rdram, ctx, fn::AddEntryToList, {row, label, (icon + 5) & 0xFFFFu, ((icon >> 1) - (h >> 1)) & 0xFFFFu, 1});
+    // The label's height, measured in place while its measuring and the font's run as built.
+    const Bound measure = virtual_slot(rdram, label, slot_get_height);
+    const uint32_t h = (measure.fn == TextLabelGetHeight && steps.label_in_place
+                            ? text_label_height_in_place(rdram, ctx, measure.self)
+                            : abi::call(measure.fn, rdram, ctx, measure.self)) &
+                       0xFFFFu;
+    abi::call_in_frame(rdram, ctx, steps.add_entry, {row, label, (icon + 5) & 0xFFFFu, ((icon >> 1) - (h >> 1)) & 0xFFFFu, 1});
     set_row_colour(rdram, ctx, row, colour);
     mem_u32(rdram, row + mem::combat_menu_row::action) = action;
     mem_u8(rdram, row + mem::combat_menu_row::index) = static_cast<uint8_t>(index);
     mem_u16(rdram, row + mem::combat_menu_row::value) = static_cast<uint16_t>(value);
     abi::ret(ctx, row);
+    return row;
 }
 
 // A width slot that is WidgetGetWidth, while it runs as built, is read here with the registers
 // its call leaves.
-GAME_FUNC(MeasureMenuRow) {
+uint32_t measure_menu_row(uint8_t* rdram, recomp_context* ctx, bool width_in_place) {
     const uint32_t row = abi::a0(ctx), width = abi::a1(ctx) & 0xFFFFu;
     const widgets::Bound slot = widgets::virtual_slot(rdram, row, widgets::slot_get_width);
     uint32_t own = 0;
-    if (slot.fn == WidgetGetWidth && abi::unpatched(WidgetGetWidth)) {
+    if (slot.fn == WidgetGetWidth && width_in_place) {
         own = mem_u16(rdram, slot.self + mem::widget::width);
         abi::set_args(ctx, slot.self);
     } else {
         own = abi::call(slot.fn, rdram, ctx, slot.self) & 0xFFFFu;
     }
-    abi::ret(ctx, own > width ? own : width);
+    const uint32_t wider = own > width ? own : width;
+    abi::ret(ctx, wider);
+    return wider;
 }
+}  // namespace
+
+GAME_FUNC(NewMenuRow) { new_menu_row(rdram, ctx, row_steps()); }
+GAME_FUNC(MeasureMenuRow) { measure_menu_row(rdram, ctx, abi::unpatched(WidgetGetWidth)); }
 
 // Positions past the 59 flags have no flag to read (a damaged save's longer list): never offered.
 GAME_FUNC(CollectMenuSpells) {

@@ -116,8 +116,13 @@ private:
 
     // Element p against element q, as slots: a swap into q later changes what q holds. Their
     // addresses are worked out only when the registers are settled.
+    [[gnu::always_inline]] int32_t answer(uint64_t x, uint64_t y) const {
+        const uint32_t hx = static_cast<uint32_t>(x >> 32), hy = static_cast<uint32_t>(y >> 32);
+        if (high_words_order_ && hx != hy) return hx < hy ? -1 : 1;
+        return direct_.compare(rdram_, x, y);
+    }
     [[gnu::always_inline]] int32_t compare(int32_t p, int32_t q) {
-        answer_ = direct_.compare(rdram_, keys_[static_cast<uint32_t>(p)], keys_[static_cast<uint32_t>(q)]);
+        answer_ = answer(keys_[static_cast<uint32_t>(p)], keys_[static_cast<uint32_t>(q)]);
         last_ = Last::compared;
         p_ = p;
         q_ = q;
@@ -175,19 +180,36 @@ private:
         abi::ret(ctx_, abi::v0(ctx_));
     }
 
+    // Every comparison is against the slot at lo: its key is held here (and taken again after
+    // a swap, which may move another element into that slot), and only the last comparison
+    // made since the last swap is recorded for the registers.
     void partition(int32_t lo, int32_t hi) {
         int32_t i = lo - 1, j = hi + 1;
+        uint64_t pivot = keys_[static_cast<uint32_t>(lo)];
+        int32_t last = -1, said = 0;  // the last comparison's slot (-1: none since the swap), answer
         for (;;) {
             while (i != hi) {
                 i++;
-                if (compare(i, lo) != -1) break;
+                said = answer(keys_[static_cast<uint32_t>(i)], pivot);
+                last = i;
+                if (said != -1) break;
             }
             while (j != 0) {
                 j--;
-                if (compare(j, lo) != 1) break;
+                said = answer(keys_[static_cast<uint32_t>(j)], pivot);
+                last = j;
+                if (said != 1) break;
             }
             if (i >= j) break;
             swap(i, j);
+            last = -1;
+            pivot = keys_[static_cast<uint32_t>(lo)];
+        }
+        if (last >= 0) {
+            answer_ = said;
+            last_ = Last::compared;
+            p_ = last;
+            q_ = lo;
         }
         settle();
         abi::ret(ctx_, static_cast<uint32_t>(j));
@@ -197,6 +219,7 @@ private:
     recomp_context* ctx_;
     uint32_t base_, size_, cmp_;
     const DirectCompare& direct_;
+    const bool high_words_order_ = direct_.high_words_order;
     std::vector<uint64_t> keys_;
     Last last_ = Last::nothing;
     // The scratch element's address when the swaps may pass words round (see the constructor).

@@ -20,11 +20,14 @@ GAME_FUNC(SortPartition);        // (base, s32 lo, s32 hi, u32 size, sp+16 cmp) 
 // the sort moves anything (the key travels with its element's bytes). The comparison may read
 // only the element's own bytes and memory the sort does not write. compare gives its answer
 // for two keys; settle leaves the registers as its call for the elements at x and y leaves
-// them (on entry a0..a3 hold x, y, 0, 0, as the sort's call sets them).
+// them (on entry a0..a3 hold x, y, 0, 0, as the sort's call sets them). With
+// high_words_order set, two keys whose high words differ are answered by those words' order
+// (-1 below, 1 above) without `compare`: the key then carries the comparison's order there.
 struct DirectCompare {
     uint64_t (*key)(uint8_t* rdram, uint32_t element);
     int32_t (*compare)(uint8_t* rdram, uint64_t x, uint64_t y);
     void (*settle)(uint8_t* rdram, recomp_context* ctx, uint32_t x, uint32_t y, int32_t answer);
+    bool high_words_order = false;
 };
 
 // SortArray(base, count, size, cmp) as a call makes it, console memory and registers alike. While

@@ -40,6 +40,11 @@ int32_t widgets::wrapped_text_height(uint8_t* rdram, uint32_t font, uint32_t tex
     if (f.image() == 0 || text == 0 || left >= right || mem_u8(rdram, text) == 0) return 0;
     const int32_t line = recomp::trunc_w_s(recomp::load_f32(rdram, mem::measure_line_spacing) +
                                            ys * static_cast<float>(f.cell_height()));
+    // Only a newline or a space moves the pen down: a text with neither (a name, a label) is
+    // one line, whatever its glyphs' widths.
+    uint32_t p = text;
+    for (uint8_t c = mem_u8(rdram, p); c != ' ' && c != newline; c = mem_u8(rdram, ++p))
+        if (c == 0) return line;
     const Pen pen = walk_wrapped(f, text, {left, 0}, left, right, xs, line, [](uint8_t, uint8_t, Pen) {});
     return add(pen.y, line);
 }

@@ -314,6 +314,9 @@ TEST_F(MenuScreensTest, SpellOrderIsTheSameWhetherNamesAreComparedInPlaceOrByCal
         {"dusk", "dusk", "dawn", "dusk", "dust", "du", "d", "dusk"},
         {"frost", "blaze", "arc", "aaa", "zeal", "mend", "ward", "hex", "aura", "bolt", "calm", "fury"},
         {"abcd", "abce", "abc", "abcde", "abcdf", "abd", "", "ab", "abcdx", "a", "abcd", "xyzw", "xyzv", "xyw", "xyzwv", "xy"},
+        // Names of one to six bytes, bytes above 127, last bytes deciding between equal lengths.
+        {"\xe9", "e\xe9", "ez", "e", "eze", "\xe9" "a", "zzzz", "zzzy", "zzz", "zzzzz", "zzzya", "z\xff", "zz\x01", "zzz\x80zz",
+         "q", "qa", "qb", "r", "aq", "bq", "qqqqa", "qqqqb", "qqqa", "qqqb"},
     };
     for (const auto& names : sets) {
         std::vector<uint32_t> spells;
@@ -358,6 +361,18 @@ void update_children_copy(uint8_t* rdram, recomp_context* ctx) {
 }
 void get_width_copy(uint8_t*, recomp_context* ctx) {
     recomp::set_gpr32(ctx, reg::v0, kit::r16(kit::arg_u32(ctx, 0) + game::mem::widget::width));
+}
+void measure_row_copy(uint8_t* rdram, recomp_context* ctx) {
+    const game::widgets::Bound b = game::widgets::virtual_slot(rdram, kit::arg_u32(ctx, 0), game::widgets::slot_get_width);
+    const uint32_t own = game::abi::call(b.fn, rdram, ctx, b.self) & 0xFFFFu, width = kit::arg_u32(ctx, 1) & 0xFFFFu;
+    recomp::set_gpr32(ctx, reg::v0, own > width ? own : width);
+}
+void wrapped_height_copy(uint8_t* rdram, recomp_context* ctx) {
+    const int32_t h = game::widgets::wrapped_text_height(
+        rdram, kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1), static_cast<int32_t>(kit::arg_u32(ctx, 2)),
+        static_cast<int32_t>(kit::arg_u32(ctx, 3)), game::abi::arg_float_word(game::abi::arg(rdram, ctx, 4)),
+        game::abi::arg_float_word(game::abi::arg(rdram, ctx, 5)));
+    recomp::set_gpr32(ctx, reg::v0, static_cast<uint32_t>(h));
 }
 
 // What a heap hook sees at each allocation (a0..a3, v0, sp); the first label's text record
@@ -447,9 +462,10 @@ protected:
     uint32_t top_ = 0;
 };
 
-// The rows are built in place of the calls NewMenuRow, TextLabelInit, ImageWidgetInit,
-// MeasureMenuRow and the list's update make by name while those run as built; with WidgetInit,
-// WidgetSetColour, WidgetUpdateChildren and WidgetGetWidth doubled by copies of themselves,
+// The rows are built in place of the calls the row builder, NewMenuRow, TextLabelInit,
+// ImageWidgetInit, MeasureMenuRow, the labels' measuring and the list's update make by name
+// while those run as built; with WidgetInit, WidgetSetColour, WidgetUpdateChildren,
+// WidgetGetWidth, FontWrappedTextHeight and MeasureMenuRow doubled by copies of themselves,
 // every call is made. Both must leave the same console memory, registers, calls of the areas
 // above and heap-hook views: for no spell (the skill row alone), one and many (with and without
 // school pictures); names
@@ -506,6 +522,8 @@ TEST_F(MenuRowsTest, RowsBuiltInPlaceLeaveWhatTheCallsLeave) {
             plain.replace(game::WidgetSetColour, set_colour_copy);
             plain.replace(game::WidgetUpdateChildren, update_children_copy);
             plain.replace(game::WidgetGetWidth, get_width_copy);
+            plain.replace(game::FontWrappedTextHeight, wrapped_height_copy);
+            plain.replace(game::MeasureMenuRow, measure_row_copy);
             calls = build();
         }
         game::hooks::reset();

@@ -1,6 +1,7 @@
 // Fonts: adding, selecting and releasing sheets, glyph widths measured from synthetic
 // sheets of every image format, and the measuring of texts.
 #include "game/widgets/widget_fixture.h"
+#include "widgets/font_data.h"
 #include "widgets/hooks.h"
 #include "memory/memory.h"
 
@@ -244,6 +245,40 @@ TEST_F(TextMeasureTest, WrappedHeightBreaksBetweenWordsOnly) {
     EXPECT_EQ(kit::call(game::FontWrappedTextHeight, font_, kit::alloc_string("aa aa"), 0, 40, 2.0f, 1.5f).s32(), 28);
     kit::wf32(font_ + 0x14, 2.0f);
     EXPECT_EQ(kit::call(game::FontWrappedTextHeightDefault, font_, kit::alloc_string("aa aa"), 0, 40).s32(), 36);
+}
+
+// A text without spaces or newlines is measured as one line without walking it; every text,
+// with or without them, gives what the full wrapping walk gives, at any scale and edges,
+// starting at each byte of a word.
+TEST_F(TextMeasureTest, WrappedHeightMatchesTheFullWalk) {
+    const char* const texts[] = {"a", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "b?b?b", "??", "\xff\x80p", "ab cd", " a", "a ",
+                                 "\n", "aaaaaaaaaa\n", "aa\naaaaaaaaaaaaaaaa a", "aaaaaaaaa aaaaaaaaaa aa", " ",
+                                 "\x01\x21\x1f\x0b\x09\x81\xa0\x8a", "aaaaaaa\n", "aaaaaaaa ", "aaaaaaaaaaa \n"};
+    struct Edges {
+        int32_t left, right;
+    };
+    const Edges edges[] = {{0, 40}, {0, 1}, {-20, 5}, {100, 400}};
+    const float scales[] = {1.0f, 0.5f, 3.0f, -2.0f, 1.0e9f};
+    const int32_t spacings[] = {2, -30};
+    for (const int32_t spacing : spacings) {
+        kit::wf32(game::mem::measure_line_spacing, static_cast<float>(spacing));
+        const game::widgets::FontView f{kit::rdram(), font_};
+        const int32_t line = recomp::trunc_w_s(recomp::load_f32(kit::rdram(), game::mem::measure_line_spacing) +
+                                               1.5f * static_cast<float>(f.cell_height()));
+        for (const char* text : texts)
+            for (uint32_t shift = 0; shift < 4; shift++) {
+                const uint32_t at = kit::alloc_string(std::string(shift, 'b') + text) + shift;
+                for (const Edges& e : edges)
+                    for (const float scale : scales) {
+                        const game::widgets::Pen pen = game::widgets::walk_wrapped(
+                            f, at, {e.left, 0}, e.left, e.right, scale, line, [](uint8_t, uint8_t, game::widgets::Pen) {});
+                        EXPECT_EQ(kit::call(game::FontWrappedTextHeight, font_, at, e.left, e.right, scale, 1.5f).s32(),
+                                  game::widgets::add(pen.y, line))
+                            << '"' << text << "\" +" << shift << ' ' << e.left << ".." << e.right << " x" << scale
+                            << " spacing " << spacing;
+                    }
+            }
+    }
 }
 
 }  // namespace

@@ -201,6 +201,33 @@ void sort_array_entry(uint8_t* rdram, recomp_context* ctx) {
     game::sort_array(rdram, ctx, kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1), kit::arg_u32(ctx, 2), kit::arg_u32(ctx, 3),
                      key_compare, direct_key_compare);
 }
+// A comparison whose order starts with the keys' top twelve bits: keys that differ there are
+// ordered by them alone; the rest as key_compare (odd pairs answering 2). Its direct form
+// carries those bits in the key's high word and lets the sort settle differing ones itself.
+constexpr uint32_t kCoarseCmpAt = 0x80FF0580;
+void coarse_compare(uint8_t* rdram, recomp_context* ctx) {
+    const uint32_t a = recomp::mem_u16(rdram, kit::arg_u32(ctx, 0)) >> 4, b = recomp::mem_u16(rdram, kit::arg_u32(ctx, 1)) >> 4;
+    if (a == b) return key_compare(rdram, ctx);
+    recomp::set_gpr32(ctx, reg::v0, a < b ? ~0u : 1u);
+}
+const game::DirectCompare direct_coarse_compare{
+    [](uint8_t* rdram, uint32_t element) -> uint64_t {
+        const uint64_t k = recomp::mem_u16(rdram, element);
+        return (k >> 4) << 32 | k;
+    },
+    [](uint8_t*, uint64_t x, uint64_t y) {
+        g_direct_calls++;
+        const uint32_t a = static_cast<uint32_t>(x), b = static_cast<uint32_t>(y);
+        if ((a >> 4) != (b >> 4)) return a < b ? -1 : 1;
+        return a < b ? -1 : a == b ? 0 : (a & b & 1u) != 0 ? 2 : 1;
+    },
+    direct_key_compare.settle,
+    true,
+};
+void sort_array_coarse_entry(uint8_t* rdram, recomp_context* ctx) {
+    game::sort_array(rdram, ctx, kit::arg_u32(ctx, 0), kit::arg_u32(ctx, 1), kit::arg_u32(ctx, 2), kit::arg_u32(ctx, 3),
+                     coarse_compare, direct_coarse_compare);
+}
 
 class DirectSortTest : public kit::RdramTest {
 protected:
@@ -209,6 +236,7 @@ protected:
         kit::load_game_functions();
         kit::call(game::HeapInit, kHeapStart, kHeapSize);
         doubles_.at(kKeyCmpAt, key_compare);
+        doubles_.at(kCoarseCmpAt, coarse_compare);
         g_direct_calls = 0;
         g_direct_fixed.reset();
     }
@@ -259,22 +287,33 @@ TEST_F(DirectSortTest, InPlaceSortLeavesMemoryAndRegistersAsTheCalls) {
         {"40 records of 12 bytes", even_odd, 12},
         {"40 records of 6 bytes, copied byte by byte", even_odd, 6},
         {"sorted already", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 8},
+        {"keys across and within sixteens", {17, 33, 16, 31, 15, 0, 47, 35, 19, 33, 1, 63, 49, 17}, 8},
     };
-    for (const auto& c : cases) {
-        const uint32_t n = static_cast<uint32_t>(c.keys.size());
-        const uint32_t base = place(c.keys, c.size);
-        const std::vector<uint8_t> before = memory();
-        kit::call(game::SortArray, base, n, c.size, kKeyCmpAt);
-        const recomp_context called = kit::last_context();
-        const std::vector<uint8_t> after_call = memory();
-        put_back(before);
-        g_direct_calls = 0;
-        kit::call(sort_array_entry, base, n, c.size, kKeyCmpAt);
-        const recomp_context direct = kit::last_context();
-        EXPECT_EQ(g_direct_calls > 0, n > 1) << c.what;  // the fast path did run
-        EXPECT_TRUE(memory() == after_call) << c.what;
-        for (int r = 0; r < 32; r++) EXPECT_EQ(direct.gpr[r], called.gpr[r]) << c.what << " register " << r;
-    }
+    // Each comparison as the plain sort calls it and in place; the coarse one's direct form
+    // settles keys of differing top bits without its compare.
+    const struct {
+        const char* what;
+        uint32_t cmp;
+        void (*entry)(uint8_t*, recomp_context*);
+    } comparisons[] = {{"key", kKeyCmpAt, sort_array_entry}, {"coarse", kCoarseCmpAt, sort_array_coarse_entry}};
+    for (const auto& cmp : comparisons)
+        for (const auto& c : cases) {
+            const uint32_t n = static_cast<uint32_t>(c.keys.size());
+            const uint32_t base = place(c.keys, c.size);
+            const std::vector<uint8_t> before = memory();
+            kit::call(game::SortArray, base, n, c.size, cmp.cmp);
+            const recomp_context called = kit::last_context();
+            const std::vector<uint8_t> after_call = memory();
+            put_back(before);
+            g_direct_calls = 0;
+            kit::call(cmp.entry, base, n, c.size, cmp.cmp);
+            const recomp_context direct = kit::last_context();
+            if (cmp.entry == sort_array_entry) {
+                EXPECT_EQ(g_direct_calls > 0, n > 1) << c.what;  // the fast path did run
+            }
+            EXPECT_TRUE(memory() == after_call) << cmp.what << ": " << c.what;
+            for (int r = 0; r < 32; r++) EXPECT_EQ(direct.gpr[r], called.gpr[r]) << cmp.what << ": " << c.what << " register " << r;
+        }
 }
 
 TEST_F(DirectSortTest, PatchedStepsOrAnotherComparisonTakeTheCalls) {
