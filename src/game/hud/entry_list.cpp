@@ -42,13 +42,7 @@ public:
             call_game(rdram, ctx, slot.fn, {slot.self, r, g, b, a});
             return;
         }
-        // call_game's frame is 24 bytes below sp, the fifth word 16 bytes into it.
-        mem_u32(rdram, static_cast<uint32_t>(ctx->gpr[reg::sp]) - 24 + 16) = a;
-        abi::set_args(ctx, slot.self, r, g, b);
-        mem_u8(rdram, slot.self + mem::widget::red) = static_cast<uint8_t>(r);
-        mem_u8(rdram, slot.self + mem::widget::green) = static_cast<uint8_t>(g);
-        mem_u8(rdram, slot.self + mem::widget::blue) = static_cast<uint8_t>(b);
-        mem_u8(rdram, slot.self + mem::widget::alpha) = static_cast<uint8_t>(a);
+        set_colour_as_built(rdram, ctx, slot.self, r, g, b, a);
     }
 
     // A row's virtual update: WidgetThunkA's walk over the row's children made here (a0 the

@@ -99,13 +99,17 @@ void widgets::set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32
         call_game(rdram, ctx, slot.fn, {slot.self, r, g, b, a});
         return;
     }
+    set_colour_as_built(rdram, ctx, slot.self, r, g, b, a);
+}
+
+void widgets::set_colour_as_built(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
     // call_game's frame is 24 bytes below sp, the fifth word 16 bytes into it.
     mem_u32(rdram, static_cast<uint32_t>(ctx->gpr[reg::sp]) - 24 + 16) = a;
-    abi::set_args(ctx, slot.self, r, g, b);
-    mem_u8(rdram, slot.self + mem::widget::red) = static_cast<uint8_t>(r);
-    mem_u8(rdram, slot.self + mem::widget::green) = static_cast<uint8_t>(g);
-    mem_u8(rdram, slot.self + mem::widget::blue) = static_cast<uint8_t>(b);
-    mem_u8(rdram, slot.self + mem::widget::alpha) = static_cast<uint8_t>(a);
+    abi::set_args(ctx, self, r, g, b);
+    mem_u8(rdram, self + mem::widget::red) = static_cast<uint8_t>(r);
+    mem_u8(rdram, self + mem::widget::green) = static_cast<uint8_t>(g);
+    mem_u8(rdram, self + mem::widget::blue) = static_cast<uint8_t>(b);
+    mem_u8(rdram, self + mem::widget::alpha) = static_cast<uint8_t>(a);
 }
 
 GAME_FUNC(WidgetSetImage) {

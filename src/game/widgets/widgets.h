@@ -86,6 +86,9 @@ namespace widgets {
 // Rows, frames and entries take their colour every frame: while the slot is WidgetSetColour as
 // built, the four bytes are written here, with the registers and the stack word the call leaves.
 void set_colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t r, uint32_t g, uint32_t b, uint32_t a);
+// WidgetSetColour's work on `self` as a call through call_game leaves it, for callers that have
+// found the slot to be WidgetSetColour as built.
+void set_colour_as_built(uint8_t* rdram, recomp_context* ctx, uint32_t self, uint32_t r, uint32_t g, uint32_t b, uint32_t a);
 }  // namespace widgets
 GAME_FUNC(WidgetSetImage);         // (w, image, take size)
 GAME_FUNC(WidgetSetClip);          // (w, top, left, right, bottom at sp+0x10)

@@ -190,16 +190,6 @@ Float4x4 inverseTranspose(const Float4x4& m) {
 
 namespace {
 
-// Rows of four vectors turned into columns: lane k of out[i] is lane i of in[k].
-[[gnu::always_inline]] inline void transpose4(const V4* in, V4* out) {
-    const V4 t0 = lanes(in[0], in[1], V4i{0, 4, 1, 5}), t1 = lanes(in[0], in[1], V4i{2, 6, 3, 7});
-    const V4 t2 = lanes(in[2], in[3], V4i{0, 4, 1, 5}), t3 = lanes(in[2], in[3], V4i{2, 6, 3, 7});
-    out[0] = lanes(t0, t2, V4i{0, 1, 4, 5});
-    out[1] = lanes(t0, t2, V4i{2, 3, 6, 7});
-    out[2] = lanes(t1, t3, V4i{0, 1, 4, 5});
-    out[3] = lanes(t1, t3, V4i{2, 3, 6, 7});
-}
-
 // One row of the inverse's transpose for four matrices, one in each lane: x0..x3 the row of
 // the matrix it is read from, k0..k5 the sub-determinants of the other pair of rows. The
 // element forms are those cofactorRow picks, operand for operand.
@@ -234,7 +224,7 @@ void inverseTransposeEach(const void* matrices, size_t count, Float4x4* out) {
             V4 rows[4];
 #pragma GCC unroll 4
             for (int m = 0; m < 4; m++) std::memcpy(&rows[m], bytes + (i + m) * sizeof(Float4x4) + row * sizeof(V4), sizeof(V4));
-            transpose4(rows, &a[row * 4]);
+            simd::transposeLanes(rows, &a[row * 4]);
         }
         const V4 s[6] = {a[0] * a[5] - a[4] * a[1], a[0] * a[6] - a[4] * a[2], a[0] * a[7] - a[4] * a[3],
                          a[1] * a[6] - a[5] * a[2], a[1] * a[7] - a[5] * a[3], a[2] * a[7] - a[6] * a[3]};
@@ -250,7 +240,7 @@ void inverseTransposeEach(const void* matrices, size_t count, Float4x4* out) {
 #pragma GCC unroll 4
         for (int row = 0; row < 4; row++) {
             V4 rows[4];
-            transpose4(&e[row * 4], rows);
+            simd::transposeLanes(&e[row * 4], rows);
 #pragma GCC unroll 4
             for (int m = 0; m < 4; m++) out[i + m].r[row] = Float4::fromVector(rows[m]);
         }

@@ -20,6 +20,17 @@ namespace simd {
 // GCC/Clang vector extension: compiles to one SSE (or NEON) instruction per operation.
 typedef float V4 __attribute__((vector_size(16)));
 typedef int32_t V4i __attribute__((vector_size(16)));
+
+// Four vectors' lanes swapped with their places: lane k of out[i] is lane i of in[k]. The
+// batched matrix routines use it to put one matrix in each lane and to take them out again.
+[[gnu::always_inline]] inline void transposeLanes(const V4* in, V4* out) {
+    const V4 t0 = __builtin_shuffle(in[0], in[1], V4i{0, 4, 1, 5}), t1 = __builtin_shuffle(in[0], in[1], V4i{2, 6, 3, 7});
+    const V4 t2 = __builtin_shuffle(in[2], in[3], V4i{0, 4, 1, 5}), t3 = __builtin_shuffle(in[2], in[3], V4i{2, 6, 3, 7});
+    out[0] = __builtin_shuffle(t0, t2, V4i{0, 1, 4, 5});
+    out[1] = __builtin_shuffle(t0, t2, V4i{2, 3, 6, 7});
+    out[2] = __builtin_shuffle(t1, t3, V4i{0, 1, 4, 5});
+    out[3] = __builtin_shuffle(t1, t3, V4i{2, 3, 6, 7});
+}
 }  // namespace simd
 
 struct alignas(16) Float4 {

@@ -193,15 +193,6 @@ namespace {
 using simd::V4;
 using simd::V4i;
 
-// Lane k of out[i] is lane i of in[k].
-[[gnu::always_inline]] inline void swapLanesOfFour(const V4* in, V4* out) {
-    const V4 t0 = __builtin_shuffle(in[0], in[1], V4i{0, 4, 1, 5}), t1 = __builtin_shuffle(in[0], in[1], V4i{2, 6, 3, 7});
-    const V4 t2 = __builtin_shuffle(in[2], in[3], V4i{0, 4, 1, 5}), t3 = __builtin_shuffle(in[2], in[3], V4i{2, 6, 3, 7});
-    out[0] = __builtin_shuffle(t0, t2, V4i{0, 1, 4, 5});
-    out[1] = __builtin_shuffle(t0, t2, V4i{2, 3, 6, 7});
-    out[2] = __builtin_shuffle(t1, t3, V4i{0, 1, 4, 5});
-    out[3] = __builtin_shuffle(t1, t3, V4i{2, 3, 6, 7});
-}
 [[gnu::always_inline]] inline V4 pickLanes(V4i mask, V4 yes, V4 no) {
     return std::bit_cast<V4>((std::bit_cast<V4i>(yes) & mask) | (std::bit_cast<V4i>(no) & ~mask));
 }
@@ -218,7 +209,7 @@ void decomposeFour(const Float4x4* matrices, DecomposedTransform* const* out) {
     for (int row = 0; row < 4; row++) {
         const V4 rows[4] = {matrices[0].r[row].vec(), matrices[1].r[row].vec(), matrices[2].r[row].vec(),
                             matrices[3].r[row].vec()};
-        swapLanesOfFour(rows, &e[row * 4]);
+        simd::transposeLanes(rows, &e[row * 4]);
     }
     const V4 eps{epsilon, epsilon, epsilon, epsilon};
     const V4 one{1.0f, 1.0f, 1.0f, 1.0f}, two{2.0f, 2.0f, 2.0f, 2.0f}, half{0.5f, 0.5f, 0.5f, 0.5f};
@@ -295,11 +286,11 @@ void decomposeFour(const Float4x4* matrices, DecomposedTransform* const* out) {
     const V4 skew[4] = {kx, ky, kz, zero};
     const V4 translation[4] = {n[12], n[13], n[14], one};
     V4 rotations[4], scales[4], skews[4], translations[4], perspectives[4];
-    swapLanesOfFour(rotation, rotations);
-    swapLanesOfFour(scale, scales);
-    swapLanesOfFour(skew, skews);
-    swapLanesOfFour(translation, translations);
-    swapLanesOfFour(perspective, perspectives);
+    simd::transposeLanes(rotation, rotations);
+    simd::transposeLanes(scale, scales);
+    simd::transposeLanes(skew, skews);
+    simd::transposeLanes(translation, translations);
+    simd::transposeLanes(perspective, perspectives);
     for (int k = 0; k < 4; k++) {
         DecomposedTransform& d = *out[k];
         d = DecomposedTransform();
