@@ -113,13 +113,14 @@ TEST_F(EntryListTest, UpdatePlacesClipsAndColoursTheEntries) {
 // updates (the forwarder to the children's walk) run in place while they are the widgets' own
 // and unpatched. Each patched with a stand-in doing its work is called instead, and the update
 // leaves the same rows, stack words below sp and registers, and a row's child is updated once
-// either way. A row of a class with its own colour setter has it called either way, with the
-// four channels.
+// either way. A row of a class with its own colour setter and update has both called either
+// way, the setter with the four channels.
 TEST_F(EntryListTest, TheUpdatesSettersRunInPlaceAsTheirCallsWould) {
     const uint32_t list = entry_list(4);
     kit::call(game::SetBoxCoords, list, 10, 20, 300, 220);
     const uint32_t own_setter = rect_row(5);
-    kit::w32(own_setter + game::mem::widget::vtable, recording_class({9}));
+    // Its class has its own update too, which must be called, not taken for the forwarder's walk.
+    kit::w32(own_setter + game::mem::widget::vtable, recording_class({9, 5}));
     const uint32_t taking = rect_row(5), keeping = rect_row(5), last = rect_row(5);
     const std::vector<uint32_t> rows = {taking, keeping, own_setter, last};
     kit::call(game::WidgetSetColour, keeping, 9, 9, 9, 9);
@@ -159,8 +160,8 @@ TEST_F(EntryListTest, TheUpdatesSettersRunInPlaceAsTheirCallsWould) {
         EXPECT_EQ(set.size(), 1u);
         if (!set.empty()) s.words.insert(s.words.end(), set[0].args.begin(), set[0].args.begin() + 5);
         const auto updated = rec().calls_of("slot 5");
-        EXPECT_EQ(updated.size(), 1u) << "the row's child updated once";
-        if (!updated.empty()) s.words.push_back(updated[0].args[0]);
+        EXPECT_EQ(updated.size(), 2u) << "the row's child and the row with its own update, once each";
+        for (const auto& u : updated) s.words.push_back(u.args[0]);
         return s;
     };
     static uint32_t calls;
@@ -204,7 +205,7 @@ TEST_F(EntryListTest, TheUpdatesSettersRunInPlaceAsTheirCallsWould) {
              game::widgets::update_children(rdram, ctx, kit::arg_u32(ctx, 0));
              game::abi::ret(ctx, 0);
          },
-         5},  // through the three rect rows' forwarder, the own setter's row and the list's own
+         4},  // through the three rect rows' forwarder and the list's own
     };
     for (uint32_t rgba : {0x01020304u, 0xFA0080FFu}) {
         const Snapshot in_place = update(rgba);
