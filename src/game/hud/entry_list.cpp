@@ -30,8 +30,7 @@ struct EntryArray {
 // and the stack word their calls leave.
 class RowCalls {
 public:
-    RowCalls()
-        : colour_direct_(abi::unpatched(WidgetSetColour)), update_direct_(abi::unpatched({WidgetThunkA, WidgetUpdateChildren})) {}
+    RowCalls() : colour_direct_(abi::unpatched(WidgetSetColour)) {}
 
     // set_entry_colour of a row with the list's colour bytes at `rgba`.
     void colour(uint8_t* rdram, recomp_context* ctx, uint32_t w, uint32_t rgba) {
@@ -45,22 +44,14 @@ public:
         set_colour_as_built(rdram, ctx, slot.self, r, g, b, a);
     }
 
-    // A row's virtual update: WidgetThunkA's walk over the row's children made here (a0 the
-    // row, v0 0 once they are done, as its call leaves them).
-    void update(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
-        const Bound b = virtual_slot(rdram, w, slot_update, update_fn_);
-        if (b.fn != WidgetThunkA || !update_direct_) {
-            abi::call(b.fn, rdram, ctx, b.self);
-            return;
-        }
-        abi::set_args(ctx, b.self);
-        update_children(rdram, ctx, b.self);
-        abi::ret(ctx, 0);
-    }
+    // A row's virtual update, WidgetThunkA's walk over the row's children made here while it
+    // runs as built.
+    void update(uint8_t* rdram, recomp_context* ctx, uint32_t w) { updates_.update(rdram, ctx, w); }
 
 private:
-    bool colour_direct_, update_direct_;
-    FunctionCache colour_fn_, update_fn_;
+    bool colour_direct_;
+    FunctionCache colour_fn_;
+    UpdateWalk updates_;
 };
 
 // The list's width or height: the largest offset + size over its entries.

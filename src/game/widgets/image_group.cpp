@@ -22,35 +22,23 @@ using recomp::mem_u8;
 
 GAME_FUNC(WidgetThunkA) { abi::call(WidgetUpdateChildren, rdram, ctx, abi::a0(ctx)); }
 
-// The update of the group, image and label classes is WidgetThunkA, which only updates the
-// children: while it and WidgetUpdateChildren run as built that walk is made here, with the
-// registers their calls leave (a0 the object, v0 0 once the children are done). Whether they
-// do is asked once a walk, and the update functions of a walk's classes are looked up through
-// one cache.
-namespace {
-class UpdateWalk {
-public:
-    UpdateWalk() : direct_(abi::unpatched(WidgetThunkA) && abi::unpatched(WidgetUpdateChildren)) {}
-    void update(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
-        const Bound b = virtual_slot(rdram, w, slot_update, functions_);
-        if (b.fn != WidgetThunkA || !direct_) {
-            abi::call(b.fn, rdram, ctx, b.self);
-            return;
-        }
-        abi::set_args(ctx, b.self);
-        children(rdram, ctx, b.self);
-        abi::ret(ctx, 0);
-    }
-    void children(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
-        for (uint32_t c = mem_u32(rdram, w + mem::widget::first_child); c != 0; c = mem_u32(rdram, c + mem::widget::next))
-            update(rdram, ctx, c);
-    }
+widgets::UpdateWalk::UpdateWalk() : direct_(abi::unpatched(WidgetThunkA) && abi::unpatched(WidgetUpdateChildren)) {}
 
-private:
-    bool direct_;
-    FunctionCache functions_;
-};
-}  // namespace
+void widgets::UpdateWalk::update(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
+    const Bound b = virtual_slot(rdram, w, slot_update, functions_);
+    if (b.fn != WidgetThunkA || !direct_) {
+        abi::call(b.fn, rdram, ctx, b.self);
+        return;
+    }
+    abi::set_args(ctx, b.self);
+    children(rdram, ctx, b.self);
+    abi::ret(ctx, 0);
+}
+
+void widgets::UpdateWalk::children(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
+    for (uint32_t c = mem_u32(rdram, w + mem::widget::first_child); c != 0; c = mem_u32(rdram, c + mem::widget::next))
+        update(rdram, ctx, c);
+}
 
 void widgets::update_widget(uint8_t* rdram, recomp_context* ctx, uint32_t w) { UpdateWalk().update(rdram, ctx, w); }
 void widgets::update_children(uint8_t* rdram, recomp_context* ctx, uint32_t w) { UpdateWalk().children(rdram, ctx, w); }

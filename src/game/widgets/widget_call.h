@@ -83,6 +83,22 @@ inline Bound virtual_slot(uint8_t* rdram, uint32_t object, uint32_t slot, Functi
 // them, in one walk.
 void update_children(uint8_t* rdram, recomp_context* ctx, uint32_t w);
 
+// Widgets' virtual updates, for a walk over many. The update of the group, image and label
+// classes is WidgetThunkA, which only updates the children: while it and WidgetUpdateChildren
+// run as built (asked once, when the walk is made) that walk is made here, with the registers
+// their calls leave (a0 the object, v0 0 once the children are done). The update functions of
+// the walk's classes are looked up through one cache.
+class UpdateWalk {
+public:
+    UpdateWalk();
+    void update(uint8_t* rdram, recomp_context* ctx, uint32_t w);
+    void children(uint8_t* rdram, recomp_context* ctx, uint32_t w);
+
+private:
+    bool direct_;
+    FunctionCache functions_;
+};
+
 // A virtual call with up to three more register arguments; gives back v0.
 inline uint32_t call_virtual(uint8_t* rdram, recomp_context* ctx, uint32_t object, uint32_t slot, uint32_t x1 = 0,
                              uint32_t x2 = 0, uint32_t x3 = 0) {
