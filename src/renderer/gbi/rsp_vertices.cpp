@@ -37,8 +37,9 @@ T* grow(std::vector<T, A>& v, size_t n) {
     return v.data() + at;
 }
 
-// Appends `n` copies of a value: eight bytes to a store from one register, then the rest by
-// halves.
+// Appends `n` copies of a value: sixteen bytes to a store from one register, the last sixteen
+// stored again from the end (every element starts on the same place of the pattern, as the
+// pattern's length is a whole number of elements); under sixteen bytes, by halves.
 template <typename T, typename A>
 void appendFilled(std::vector<T, A>& v, size_t n, T value) {
     static_assert(sizeof(T) <= 4 && std::is_trivially_copyable_v<T>);
@@ -47,9 +48,20 @@ void appendFilled(std::vector<T, A>& v, size_t n, T value) {
     std::fill_n(copies, 8 / sizeof(T), value);
     uint64_t pattern;
     std::memcpy(&pattern, copies, 8);
-    size_t bytes = n * sizeof(T);
-    for (; bytes >= 8; bytes -= 8, out += 8) std::memcpy(out, &pattern, 8);
-    // What is left is a whole number of elements under eight bytes, and every part starts on one.
+    const size_t bytes = n * sizeof(T);
+    if (bytes >= 16) {
+        using Wide = uint64_t __attribute__((vector_size(16)));
+        const Wide wide = {pattern, pattern};
+        uint8_t* const last = out + (bytes - 16);
+        for (; out < last; out += 16) std::memcpy(out, &wide, 16);
+        std::memcpy(last, &wide, 16);
+        return;
+    }
+    // What is left is a whole number of elements under sixteen bytes, and every part starts on one.
+    if (bytes & 8) {
+        std::memcpy(out, &pattern, 8);
+        out += 8;
+    }
     if (bytes & 4) {
         std::memcpy(out, &pattern, 4);
         out += 4;

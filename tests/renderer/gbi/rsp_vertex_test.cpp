@@ -173,9 +173,10 @@ TEST_F(VertexTest, LightsFogAndLookAtAreRecordedOncePerChange) {
     EXPECT_EQ(workload.lightIndices.back(), 3);
 }
 
-// Loads of every length up to nine, one after another into different slots and with the index
-// values changing between them: each per-vertex array grows by the load, element by element as
-// the vertices give them, and keeps what earlier loads recorded.
+// Loads of every length up to nine and a few longer ones (a one-byte array then fills sixteen
+// bytes and more), one after another into different slots and with the index values changing
+// between them: each per-vertex array grows by the load, element by element as the vertices
+// give them, and keeps what earlier loads recorded.
 TEST_F(VertexTest, EachLoadAppendsItsVerticesToEveryArray) {
     light(0x2000, 0xFF8000, 0, 127, 0);
     light(0x2010, 0x202020, 0, 0, 0);
@@ -184,14 +185,14 @@ TEST_F(VertexTest, EachLoadAppendsItsVerticesToEveryArray) {
     rsp().setFog(256, -128);
     rsp().setGeometryMode(RSP::geometryLighting | RSP::geometryFog);
     rsp().setTexture(0, 0, 1, 0x8000, 0x8000);
-    for (int i = 0; i < 9; i++) {
+    for (int i = 0; i < 17; i++) {
         vertex(verticesAt + 16 * i, int16_t(10 * i + 1), int16_t(-3 * i), int16_t(i * i), int16_t(64 * i), int16_t(-32 * i),
                0x01020304u * uint32_t(i + 1));
     }
 
     const struct {
         uint32_t count, first;
-    } loads[] = {{1, 0}, {2, 7}, {3, 1}, {4, 30}, {5, 3}, {6, 250}, {7, 100}, {8, 9}, {9, 0}};
+    } loads[] = {{1, 0}, {2, 7}, {3, 1}, {4, 30}, {5, 3}, {6, 250}, {7, 100}, {8, 9}, {9, 0}, {12, 40}, {16, 64}, {17, 90}};
     for (const auto& l : loads) {
         SCOPED_TRACE(testing::Message() << "load of " << l.count << " at slot " << l.first);
         const Workload& w = workload;
