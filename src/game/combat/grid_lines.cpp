@@ -140,6 +140,27 @@ bool line_walk_clear(uint8_t* rdram, uint32_t grid, uint32_t x1, uint32_t y1, ui
     }
     const auto height = [&](uint32_t cell) { return static_cast<int32_t>(cell & 0x7F); };
     const int32_t far_h = height(mem_u8(rdram, terrain_at(grid, x2, y2)));
+    // Both ends on the grid, the common case: every stepped coordinate lies between the ends'
+    // and so on the grid, and every cell has an on-grid cell before it. The computed
+    // coordinate a * slope + base moves one way along the line (single-precision rounding
+    // keeps the order), so when neither end's value reaches the threshold no cell's does and
+    // each converts without it.
+    const auto below = [&](int32_t a) { return !(static_cast<float>(a) * slope + base >= threshold); };
+    if (on(x1, y1) && below(static_cast<int32_t>(a1)) && below(end)) {
+        const uint32_t across = AlongX ? rows : columns;
+        int32_t prev_h = height(mem_u8(rdram, terrain_at(grid, x1, y1)));
+        for (int32_t a = static_cast<int32_t>(a1) + step; a != end; a += step) {
+            const uint32_t b = static_cast<uint32_t>(recomp::trunc_w_s(static_cast<float>(a) * slope + base)) & 0xFFu;
+            if (b >= across) return false;
+            const uint32_t cell = AlongX ? mem_u8(rdram, terrain_at(grid, static_cast<uint32_t>(a), b))
+                                         : mem_u8(rdram, terrain_at(grid, b, static_cast<uint32_t>(a)));
+            const int32_t h = height(cell);
+            if ((cell & cell_blocked) != 0 && far_h - h < 2) return false;
+            if (h - prev_h >= 2 && far_h - prev_h < 2) return false;
+            prev_h = h;
+        }
+        return true;
+    }
     bool prev_on = on(x1, y1);
     int32_t prev_h = prev_on ? height(mem_u8(rdram, terrain_at(grid, x1, y1))) : 0;
     for (int32_t a = static_cast<int32_t>(a1) + step; a != end; a += step) {

@@ -8,6 +8,7 @@
 // limit (a rebuild's count is its selected slots exactly), the cursor order names slots of the
 // map and the cursor stays within it, the focus is a slot of the map; the bytes round both
 // maps are untouched.
+#include <array>
 #include <cmath>
 #include <random>
 
@@ -200,11 +201,12 @@ TEST_F(ReachFuzzTest, InPlaceAnswersAgreeWithTheCalls) {
             const uint32_t actor = actor_of(kit::r32(record_ + 0x52D0 + 4 * i));
             if (actor != 0) kit::wf32(actor + game::mem::actor::height, std::uniform_real_distribution<float>(0.0f, 3.0f)(rng));
         }
-        // Now and then a threshold of the grid lines' conversion that the stepped values pass,
-        // or that sends them out of range.
+        // Now and then a threshold of the grid lines' conversion that the stepped values pass
+        // (near one end of a line or in its middle), that sends them out of range, or that no
+        // value compares with (NaN).
         for (uint32_t at : {0x800D2BB4u, 0x800D2BB8u}) {
-            static constexpr float kThresholds[] = {2147483648.0f, 2147483648.0f, 3.0f, -3e9f};
-            kit::wf32(at, kThresholds[pick(0, 3)]);
+            static const float kThresholds[] = {2147483648.0f, 2147483648.0f, 3.0f, 10.0f, -3e9f, std::nanf("")};
+            kit::wf32(at, kThresholds[pick(0, 5)]);
         }
         kit::call(game::InitReachMap, record_ + turn::kWeaponReach, 0);
         kit::call(game::InitReachMap, record_ + turn::kSpellReach, 1);
@@ -269,6 +271,43 @@ TEST_F(ReachFuzzTest, InPlaceAnswersAgreeWithTheCalls) {
         EXPECT_EQ(in_place.results, called.results);
         EXPECT_TRUE(in_place.bytes == called.bytes);
         EXPECT_EQ(in_place.rays, called.rays);
+    }
+}
+
+// The grid line walks its cells in place while the grid routines run as built: on a random
+// terrain, for each pair of conversion thresholds (one per axis: past every value, crossed
+// near an end or in the middle of a line, 0, below every value, NaN), random lines, their ends
+// mostly on the grid, give the same answers as with GridAreaOffGrid called.
+TEST_F(ReachFuzzTest, GridLinesWalkedInPlaceAgreeWithTheCalls) {
+    std::mt19937 rng(0x6C1D);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    constexpr int kWidth = 15, kHeight = 13;
+    make_grid(kWidth, kHeight);
+    for (int x = 0; x < kWidth; x++)
+        for (int y = 0; y < kHeight; y++)
+            set_cell(static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint8_t>((pick(0, 7) == 0 ? 0x80 : 0) | pick(0, 4)));
+    const float nan = std::nanf("");
+    const std::pair<float, float> thresholds[] = {
+        {2147483648.0f, 2147483648.0f}, {3.0f, 2147483648.0f}, {2147483648.0f, 6.5f}, {9.5f, 1.0f},
+        {0.0f, 0.0f},                   {-3e9f, 12.0f},        {nan, 4.0f},           {7.0f, nan}};
+    const auto end = [&](int side) { return static_cast<uint32_t>(pick(0, 9) != 0 ? pick(0, side - 1) : pick(-1, side)); };
+    for (const auto& [along_x, along_y] : thresholds) {
+        SCOPED_TRACE(testing::Message() << "thresholds " << along_x << ", " << along_y);
+        kit::wf32(game::mem::line_x_threshold, along_x);
+        kit::wf32(game::mem::line_y_threshold, along_y);
+        std::vector<std::array<uint32_t, 4>> lines;
+        for (int i = 0; i < 3000; i++) lines.push_back({end(kWidth), end(kHeight), end(kWidth), end(kHeight)});
+        const auto answers = [&] {
+            std::vector<uint32_t> out;
+            for (const auto& l : lines) out.push_back(kit::call(game::GridLineClear, grid_, l[0], l[1], l[2], l[3]).u32());
+            return out;
+        };
+        const std::vector<uint32_t> in_place = answers();
+        kit::Doubles calls;
+        calls.replace(game::GridAreaOffGrid, off_grid_called);
+        const std::vector<uint32_t> called = answers();
+        for (size_t i = 0; i < lines.size(); i++)
+            ASSERT_EQ(in_place[i], called[i]) << lines[i][0] << "," << lines[i][1] << " -> " << lines[i][2] << "," << lines[i][3];
     }
 }
 
