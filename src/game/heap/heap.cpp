@@ -26,7 +26,7 @@ uint32_t& field(uint8_t* rdram, uint32_t address) { return mem_u32(rdram, addres
 
 // Takes the free block of size s for a request of `need` bytes; the rest, when any, becomes
 // a new free block at the list's head.
-void take(uint8_t* rdram, uint32_t block, uint32_t need) {
+[[gnu::always_inline]] inline void take(uint8_t* rdram, uint32_t block, uint32_t need) {
     const uint32_t s = mem_u32(rdram, block) & ~1u;
     set_tags(rdram, block, need | 1u);
     unlink_free(rdram, block);

@@ -182,28 +182,37 @@ private:
 
     // Every comparison is against the slot at lo: its key is held here (and taken again after
     // a swap, which may move another element into that slot), and only the last comparison
-    // made since the last swap is recorded for the registers.
+    // made since the last swap is recorded for the registers. The keys' place and whether their
+    // high words carry the order are held in locals, which the comparison's call cannot change,
+    // so that the scans need not read them again for every element.
     void partition(int32_t lo, int32_t hi) {
+        const uint64_t* const keys = keys_.data();
+        const bool high_words = high_words_order_;
+        const auto said_of = [&](uint64_t x, uint64_t y) {
+            const uint32_t hx = static_cast<uint32_t>(x >> 32), hy = static_cast<uint32_t>(y >> 32);
+            if (high_words && hx != hy) return hx < hy ? -1 : 1;
+            return direct_.compare(rdram_, x, y);
+        };
         int32_t i = lo - 1, j = hi + 1;
-        uint64_t pivot = keys_[static_cast<uint32_t>(lo)];
+        uint64_t pivot = keys[static_cast<uint32_t>(lo)];
         int32_t last = -1, said = 0;  // the last comparison's slot (-1: none since the swap), answer
         for (;;) {
             while (i != hi) {
                 i++;
-                said = answer(keys_[static_cast<uint32_t>(i)], pivot);
+                said = said_of(keys[static_cast<uint32_t>(i)], pivot);
                 last = i;
                 if (said != -1) break;
             }
             while (j != 0) {
                 j--;
-                said = answer(keys_[static_cast<uint32_t>(j)], pivot);
+                said = said_of(keys[static_cast<uint32_t>(j)], pivot);
                 last = j;
                 if (said != 1) break;
             }
             if (i >= j) break;
             swap(i, j);
             last = -1;
-            pivot = keys_[static_cast<uint32_t>(lo)];
+            pivot = keys[static_cast<uint32_t>(lo)];
         }
         if (last >= 0) {
             answer_ = said;

@@ -270,9 +270,12 @@ protected:
 
 TEST_F(DirectSortTest, InPlaceSortLeavesMemoryAndRegistersAsTheCalls) {
     std::mt19937 rng(31);
-    std::vector<uint16_t> many(61), even_odd(40);
+    std::vector<uint16_t> many(61), even_odd(40), wide(150), descending(70), one_sixteen(50);
     for (uint16_t& k : many) k = static_cast<uint16_t>(rng() % 9);
     for (uint16_t& k : even_odd) k = static_cast<uint16_t>(rng() % 4000);
+    for (uint16_t& k : wide) k = static_cast<uint16_t>(rng() % 65536);
+    for (uint32_t i = 0; i < descending.size(); i++) descending[i] = static_cast<uint16_t>(4000 - 37 * i - i % 3);
+    for (uint16_t& k : one_sixteen) k = static_cast<uint16_t>(0x120 + rng() % 16);
     const struct {
         const char* what;
         std::vector<uint16_t> keys;
@@ -288,6 +291,11 @@ TEST_F(DirectSortTest, InPlaceSortLeavesMemoryAndRegistersAsTheCalls) {
         {"40 records of 6 bytes, copied byte by byte", even_odd, 6},
         {"sorted already", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 8},
         {"keys across and within sixteens", {17, 33, 16, 31, 15, 0, 47, 35, 19, 33, 1, 63, 49, 17}, 8},
+        // Long runs that the top bits alone settle, both ways, up to the array's ends.
+        {"150 keys over the whole range", wide, 8},
+        {"70 descending, a few within one sixteen", descending, 8},
+        {"keys at both ends of the range", {65535, 0, 65534, 1, 65535, 0, 40000, 65520, 15}, 8},
+        {"50 keys all within one sixteen", one_sixteen, 8},
     };
     // Each comparison as the plain sort calls it and in place; the coarse one's direct form
     // settles keys of differing top bits without its compare.
