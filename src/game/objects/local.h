@@ -46,29 +46,29 @@ inline FaceSweep sweep_face(uint8_t* rdram, V3 p, V3 d, float r, uint32_t tri, b
 
 // TrianglePointInside on a point given by value. It works in the coordinate plane that drops
 // the normal's largest component; a zero cross product counts as +1, so a point on the border
-// is inside for one winding only.
+// is inside for one winding only. The kept coordinates are taken as values and the corners read
+// one after another (pointer, then its two coordinates), so that all of them stay in registers.
 inline bool point_in_triangle(uint8_t* rdram, V3 p, uint32_t tri) {
     const V3 n = load3(rdram, tri + mem::collision_triangle::normal);
     const float ax = magnitude(n.x), ay = magnitude(n.y), az = magnitude(n.z);
     uint32_t u, w;  // byte offsets of the two coordinates kept
+    float pu, pw;
     if (ax > ay) {
-        if (ax > az) u = 8, w = 4;
-        else u = 0, w = 4;
+        if (ax > az) u = 8, w = 4, pu = p.z, pw = p.y;
+        else u = 0, w = 4, pu = p.x, pw = p.y;
     } else {
-        if (az < ay) u = 0, w = 8;
-        else u = 0, w = 4;
+        if (az < ay) u = 0, w = 8, pu = p.x, pw = p.z;
+        else u = 0, w = 4, pu = p.x, pw = p.y;
     }
-    const float pc[3] = {p.x, p.y, p.z};
-    const float pu = pc[u / 4], pw = pc[w / 4];
-    float x[3], y[3];
-    for (uint32_t i = 0; i < 3; i++) {
-        const uint32_t v = mem_u32(rdram, tri + 4 * i);
-        x[i] = ld(rdram, v + u) - pu;
-        y[i] = ld(rdram, v + w) - pw;
-    }
-    const int s0 = x[0] * y[1] - x[1] * y[0] >= 0.0f ? 1 : -1;
-    const int s1 = x[1] * y[2] < y[1] * x[2] ? -1 : 1;
-    const int s2 = x[2] * y[0] - x[0] * y[2] >= 0.0f ? 1 : -1;
+    const uint32_t v0 = mem_u32(rdram, tri);
+    const float x0 = ld(rdram, v0 + u) - pu, y0 = ld(rdram, v0 + w) - pw;
+    const uint32_t v1 = mem_u32(rdram, tri + 4);
+    const float x1 = ld(rdram, v1 + u) - pu, y1 = ld(rdram, v1 + w) - pw;
+    const uint32_t v2 = mem_u32(rdram, tri + 8);
+    const float x2 = ld(rdram, v2 + u) - pu, y2 = ld(rdram, v2 + w) - pw;
+    const int s0 = x0 * y1 - x1 * y0 >= 0.0f ? 1 : -1;
+    const int s1 = x1 * y2 < y1 * x2 ? -1 : 1;
+    const int s2 = x2 * y0 - x0 * y2 >= 0.0f ? 1 : -1;
     const int sum = s0 + s1 + s2;
     return sum == 3 || sum == -3;
 }
