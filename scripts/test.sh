@@ -30,15 +30,32 @@ export MESA_SHADER_CACHE_DIR=${MESA_SHADER_CACHE_DIR:-$(cd "$build" && pwd)/mesa
 # to them; with CTest running a test per core, those threads mostly wake each other up: a
 # render-to-memory test used up to four times the processor time it uses drawing on its own thread.
 export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
+# The sanitizer folder is built while the plain tests run, in the idle scheduling class: on two
+# cores the tests left a seventh of the processor time unused (programs waiting on windows, on the
+# programs they start, on their own threads), and the build, all processor work, takes up that time
+# instead of running after them. It runs only when a core would otherwise idle, so the tests
+# run as they do alone (measured: the same time, with over two minutes of the build's processor
+# time done beside them; at nice 10 the tests took a third longer). Its output goes to a log in its
+# folder, printed once the build ends.
+sanitize=${MORVA_SANITIZE_BUILD_DIR:-build-asan}
+sanitize_build=
+if [ "${MORVA_SANITIZE_TESTS:-1}" != 0 ]; then
+  cmake -S . -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVA_SANITIZE=ON -DMORVA_BUILD_BENCH=OFF
+  chrt --idle 0 cmake --build "$sanitize" -j "$jobs" --target morva_sanitize_tests > "$sanitize/build.log" 2>&1 &
+  sanitize_build=$!
+fi
 # Tests that open windows get a virtual X server; tests that must run without a
 # display remove DISPLAY themselves.
+tests_status=0
 (cd "$build" && xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --output-on-failure -j "$jobs" --timeout 600 "$@")
+  ctest --output-on-failure -j "$jobs" --timeout 600 "$@") || tests_status=$?
 
-if [ "${MORVA_SANITIZE_TESTS:-1}" != 0 ]; then
-  sanitize=${MORVA_SANITIZE_BUILD_DIR:-build-asan}
-  cmake -S . -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVA_SANITIZE=ON -DMORVA_BUILD_BENCH=OFF
-  cmake --build "$sanitize" -j "$jobs" --target morva_sanitize_tests
+if [ -n "$sanitize_build" ]; then
+  build_status=0
+  wait "$sanitize_build" || build_status=$?
+  cat "$sanitize/build.log"
+  if [ "$tests_status" != 0 ]; then exit "$tests_status"; fi
+  if [ "$build_status" != 0 ]; then exit "$build_status"; fi
   # The test programs print every sanitizer report on standard error and stop at the first;
   # programs they start stop at the first report too.
   export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
@@ -46,3 +63,4 @@ if [ "${MORVA_SANITIZE_TESTS:-1}" != 0 ]; then
   (cd "$sanitize" && xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest -L '^sanitize$' --output-on-failure -j "$jobs" --timeout 600 "$@")
 fi
+exit "$tests_status"
