@@ -41,8 +41,14 @@ sanitize=${MORVA_SANITIZE_BUILD_DIR:-build-asan}
 sanitize_build=
 if [ "${MORVA_SANITIZE_TESTS:-1}" != 0 ]; then
   cmake -S . -B "$sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVA_SANITIZE=ON -DMORVA_BUILD_BENCH=OFF
-  chrt --idle 0 cmake --build "$sanitize" -j "$jobs" --target morva_sanitize_tests > "$sanitize/build.log" 2>&1 &
-  sanitize_build=$!
+  # Where the idle class cannot be had (a container that forbids it), the build waits for the
+  # tests: at any niceness it would take their processor time.
+  if chrt --idle 0 true 2>/dev/null; then
+    chrt --idle 0 cmake --build "$sanitize" -j "$jobs" --target morva_sanitize_tests > "$sanitize/build.log" 2>&1 &
+    sanitize_build=$!
+  else
+    sanitize_build=after
+  fi
 fi
 # Tests that open windows get a virtual X server; tests that must run without a
 # display remove DISPLAY themselves.
@@ -51,9 +57,14 @@ tests_status=0
   ctest --output-on-failure -j "$jobs" --timeout 600 "$@") || tests_status=$?
 
 if [ -n "$sanitize_build" ]; then
+  if [ "$tests_status" != 0 ] && [ "$sanitize_build" = after ]; then exit "$tests_status"; fi
   build_status=0
-  wait "$sanitize_build" || build_status=$?
-  cat "$sanitize/build.log"
+  if [ "$sanitize_build" = after ]; then
+    cmake --build "$sanitize" -j "$jobs" --target morva_sanitize_tests || build_status=$?
+  else
+    wait "$sanitize_build" || build_status=$?
+    cat "$sanitize/build.log"
+  fi
   if [ "$tests_status" != 0 ]; then exit "$tests_status"; fi
   if [ "$build_status" != 0 ]; then exit "$build_status"; fi
   # The test programs print every sanitizer report on standard error and stop at the first;
