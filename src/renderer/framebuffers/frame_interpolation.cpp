@@ -150,10 +150,25 @@ void interpolateWorldTransforms(const InterpolationContext& context) {
         k.interpWorldTransforms.resize(n);
         k.prevInterpWorldTransforms.resize(n);
         const Workload& p = context.workloads[w.previousWorkloadId];
+        // States that blend their splits wait for three more and are blended four at a time.
+        const TransformInterpolationState* states[4];
+        Float4x4* out0[4];
+        Float4x4* out1[4];
+        size_t waiting = 0;
         for (size_t i = 0; i < n; i++) {
             const Float4x4 cur = asFloat4x4(k.worldTransforms[i]);
             const TransformMatch* match = i < w.worldStates.size() && w.worldStates[i].matched ? &w.worldStates[i] : nullptr;
             if (match != nullptr && match->previousIndex < p.worldTransforms.size()) {
+                if (match->state.blendsSplits()) {
+                    states[waiting] = &match->state;
+                    out0[waiting] = &k.interpWorldTransforms[i];
+                    out1[waiting] = &k.prevInterpWorldTransforms[i];
+                    if (++waiting == 4) {
+                        interpolateSplitsTwice(states, 4, context.weight, context.previousWeight, true, out0, out1);
+                        waiting = 0;
+                    }
+                    continue;
+                }
                 const Float4x4 prev = asFloat4x4(p.worldTransforms[match->previousIndex]);
                 match->state.interpolateTwice(context.weight, context.previousWeight, prev, cur, true,
                                               k.interpWorldTransforms[i], k.prevInterpWorldTransforms[i]);
@@ -162,6 +177,7 @@ void interpolateWorldTransforms(const InterpolationContext& context) {
                 k.prevInterpWorldTransforms[i] = cur;
             }
         }
+        interpolateSplitsTwice(states, waiting, context.weight, context.previousWeight, true, out0, out1);
         // Normals follow the drawn frame's transforms (the current one where none is matched),
         // taken together once all are blended.
         inverseTransposeEach(k.interpWorldTransforms.data(), n, k.normalTransforms.data());

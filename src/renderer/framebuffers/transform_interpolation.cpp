@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -441,7 +442,7 @@ void TransformInterpolationState::pushSplit(const DecomposedTransform& split) {
 
 Float4x4 TransformInterpolationState::interpolate(float t, const Float4x4& previous, const Float4x4& current,
                                                   bool angular) const {
-    if (!(decomposed && slots[0].valid && slots[1].valid)) {
+    if (!blendsSplits()) {
         return lerpMatrixParts(previous, current, interpolateTranslation, interpolateRotation, interpolatePerspective,
                                t);
     }
@@ -508,17 +509,15 @@ private:
 
 }  // namespace
 
-void TransformInterpolationState::interpolateTwice(float t0, float t1, const Float4x4& previous, const Float4x4& current,
-                                                   bool angular, Float4x4& out0, Float4x4& out1) const {
-    if (!(decomposed && slots[0].valid && slots[1].valid)) {
-        out0 = lerpMatrixParts(previous, current, interpolateTranslation, interpolateRotation, interpolatePerspective, t0);
-        out1 = lerpMatrixParts(previous, current, interpolateTranslation, interpolateRotation, interpolatePerspective, t1);
-        return;
-    }
-    const DecomposedTransform& newer = slots[newest];
-    const DecomposedTransform& older = slots[newest ^ 1];
+namespace {
+
+// The decomposed way of interpolateTwice: both weights from one pair of splits.
+void blendSplitsTwice(const TransformInterpolationState& s, float t0, float t1, bool angular, Float4x4& out0,
+                      Float4x4& out1) {
+    const DecomposedTransform& newer = s.slots[s.newest];
+    const DecomposedTransform& older = s.slots[s.newest ^ 1];
     const auto both = [&](const DecomposedTransform& from) {
-        const SplitBlend blend(from, newer, *this, angular);
+        const SplitBlend blend(from, newer, s, angular);
         out0 = blend.at(t0);
         // The same weight twice is the same transform.
         out1 = std::bit_cast<uint32_t>(t1) == std::bit_cast<uint32_t>(t0) ? out0 : blend.at(t1);
@@ -528,6 +527,280 @@ void TransformInterpolationState::interpolateTwice(float t0, float t1, const Flo
     DecomposedTransform reread = older;
     matchFlippedReading(reread, newer);
     both(reread);
+}
+
+#if defined(__SSE2__)
+// std::trunc on each lane with SSE2 alone: below 2^23 in magnitude through the integer
+// conversion, the sign put back so that a small negative gives -0; from 2^23 up every float is
+// whole already, and an infinity or a NaN is its own truncation.
+[[gnu::always_inline]] inline V4 truncated(V4 v) {
+    const V4 big{8388608.0f, 8388608.0f, 8388608.0f, 8388608.0f};
+    const V4i small = magnitudes(v) < big;
+    const V4 whole = std::bit_cast<V4>(
+        std::bit_cast<V4i>(_mm_cvtepi32_ps(_mm_cvttps_epi32(std::bit_cast<__m128>(v)))) |
+        (std::bit_cast<V4i>(v) & INT32_MIN));
+    return pickLanes(small, whole, v);
+}
+
+[[gnu::always_inline]] inline V4 splat(float s) { return V4{s, s, s, s}; }
+
+// approximateArcCos on each lane.
+[[gnu::always_inline]] inline V4 arcCosFour(V4 c) {
+    const V4 x = magnitudes(c);
+    const V4 poly =
+        splat(1.5707964f) +
+        x * (splat(-0.21453293f) +
+             x * (splat(0.08797309f) + x * (splat(-0.045130268f) + x * (splat(0.019467467f) - splat(0.0043601324f) * x))));
+    const V4 result = roots(splat(1.0f) - x) * poly;
+    return pickLanes(c < V4{}, splat(pi) - result, result);
+}
+
+// approximateSin on each lane, its two folds taken one after the other as there.
+[[gnu::always_inline]] inline V4 sinFour(V4 x) {
+    const V4 turns = x / splat(twoPi);
+    V4 whole = truncated(turns);
+    whole = pickLanes(truncated((turns - whole) * splat(1.9999999f)) == splat(1.0f), whole + splat(1.0f), whole);
+    x = x - whole * splat(twoPi);
+    x = pickLanes(x < splat(-halfPi), splat(-pi) - x, x);
+    x = pickLanes(x > splat(halfPi), splat(pi) - x, x);
+    const V4 x2 = x * x;
+    return x * (splat(1.0f) + x2 * (splat(-0.16665578f) + x2 * (splat(0.008310938f) - splat(0.00018447748f) * x2)));
+}
+
+// Parts x, y, z, w of four Float4s, one in each lane.
+struct Lanes {
+    V4 c[4];
+};
+[[gnu::always_inline]] inline Lanes lanesOf(const Float4& p0, const Float4& p1, const Float4& p2, const Float4& p3) {
+    const V4 in[4] = {p0.vec(), p1.vec(), p2.vec(), p3.vec()};
+    Lanes out;
+    simd::transposeLanes(in, out.c);
+    return out;
+}
+
+// SplitBlend of four pairs of splits, one pair in each lane: every step of the one-pair form
+// on whole vectors in its order, both ways taken where that form branches (a flag, the short
+// way round, a zero sine) and each lane keeping the one its own values pick.
+class SplitBlendFour {
+public:
+    SplitBlendFour(const DecomposedTransform* const (&a)[4], const DecomposedTransform* const (&b)[4],
+                   const TransformInterpolationState* const (&s)[4], bool angular) {
+        const auto lanes = [&](const DecomposedTransform* const (&d)[4], Float4 DecomposedTransform::*part) {
+            return lanesOf((*d[0]).*part, (*d[1]).*part, (*d[2]).*part, (*d[3]).*part);
+        };
+        const auto mask = [&](bool TransformInterpolationState::*flag) {
+            return Flag{V4i{s[0]->*flag ? -1 : 0, s[1]->*flag ? -1 : 0, s[2]->*flag ? -1 : 0, s[3]->*flag ? -1 : 0}};
+        };
+        const auto parts = [&](Float4 DecomposedTransform::*part, Part* out, int count) {
+            const Lanes from = lanes(a, part), to = lanes(b, part);
+            for (int i = 0; i < count; i++) out[i] = Part{from.c[i], to.c[i] - from.c[i], to.c[i]};
+        };
+        parts(&DecomposedTransform::scale, scaleParts, 3);
+        parts(&DecomposedTransform::skew, skewParts, 3);
+        parts(&DecomposedTransform::translation, translationParts, 3);
+        parts(&DecomposedTransform::perspective, perspectiveParts, 4);
+        translation = mask(&TransformInterpolationState::interpolateTranslation);
+        rotation = mask(&TransformInterpolationState::interpolateRotation);
+        scale = mask(&TransformInterpolationState::interpolateScale);
+        skew = mask(&TransformInterpolationState::interpolateSkew);
+        perspective = mask(&TransformInterpolationState::interpolatePerspective);
+
+        const Lanes p = lanes(a, &DecomposedTransform::rotation), q = lanes(b, &DecomposedTransform::rotation);
+        const V4i shortWay = ((p.c[0] * q.c[0] + p.c[1] * q.c[1]) + (p.c[2] * q.c[2] + p.c[3] * q.c[3])) > V4{};
+        V4 target[4];
+        for (int i = 0; i < 4; i++) {
+            target[i] = pickLanes(shortWay, q.c[i], negated(q.c[i]));
+            rotationParts[i] = Part{p.c[i], target[i] - p.c[i], q.c[i]};
+            targets[i] = target[i];
+        }
+        V4 c = (p.c[0] * target[0] + p.c[1] * target[1]) + (p.c[2] * target[2] + p.c[3] * target[3]);
+        c = pickLanes(c < splat(-1.0f), splat(-1.0f), pickLanes(c > splat(1.0f), splat(1.0f), c));
+        theta = arcCosFour(c);
+        sinTheta = sinFour(theta);
+        arc = Flag{angular ? sinTheta != V4{} : V4i{}};
+    }
+
+    // Element i of the four results in e[i].
+    void at(float weight, V4 (&e)[16]) const {
+        const V4 t = splat(weight);
+        const V4 zero{}, one = splat(1.0f);
+
+        V4 q[4];
+        if (rotation.none()) {
+            for (int i = 0; i < 4; i++) q[i] = rotationParts[i].to;
+        } else {
+            for (int i = 0; i < 4; i++) q[i] = rotationParts[i].at(t);
+            if (!arc.none()) {
+                const V4 from = theta * (one - t), to = theta * t;
+                const V4 sineFrom = sineOf(from);
+                // At half weight both ends' angles are one number.
+                const V4 sineTo = allBits(to, from) ? sineFrom : sineOf(to);
+                const V4 sinFrom = sineFrom / sinTheta, sinTo = sineTo / sinTheta;
+                for (int i = 0; i < 4; i++) q[i] = arc.pick(rotationParts[i].from * sinFrom + targets[i] * sinTo, q[i]);
+            }
+            const V4 length = roots((q[0] * q[0] + q[1] * q[1]) + (q[2] * q[2] + q[3] * q[3]));
+            for (int i = 0; i < 4; i++) q[i] = rotation.pick(q[i] / length, rotationParts[i].to);
+        }
+
+        const auto blended = [&t](const Flag& flag, const Part& part) {
+            return flag.none() ? part.to : flag.pick(part.at(t), part.to);
+        };
+        const V4 sx = blended(scale, scaleParts[0]), sy = blended(scale, scaleParts[1]), sz = blended(scale, scaleParts[2]);
+        const V4 kx = blended(skew, skewParts[0]), ky = blended(skew, skewParts[1]), kz = blended(skew, skewParts[2]);
+        const V4 tx = blended(translation, translationParts[0]), ty = blended(translation, translationParts[1]),
+                 tz = blended(translation, translationParts[2]);
+        const V4 px = blended(perspective, perspectiveParts[0]), py = blended(perspective, perspectiveParts[1]),
+                 pz = blended(perspective, perspectiveParts[2]), pw = blended(perspective, perspectiveParts[3]);
+
+        // recompose, element by element: rows (1, 0, 0, px), (0, 1, 0, py), (0, 0, 1, pz) and
+        // (0, 0, 0, pw) taken through the translation, the rotation, the skew and the scale,
+        // each product and sum of the one-transform form as it stands (a zero times an
+        // infinity is a NaN, and a zero's sign follows).
+        const V4 zx = zero * tx, zy = zero * ty, zz = zero * tz;
+        e[12] = ((one * tx + zy) + zz) + zero;
+        e[13] = ((zx + one * ty) + zz) + zero;
+        e[14] = ((zx + zy) + one * tz) + zero;
+        e[15] = ((px * tx + py * ty) + pz * tz) + pw;
+
+        const V4 xx = q[0] * q[0], yy = q[1] * q[1], zq = q[2] * q[2];
+        const V4 xy = q[0] * q[1], xz = q[0] * q[2], yz = q[1] * q[2];
+        const V4 wx = q[3] * q[0], wy = q[3] * q[1], wz = q[3] * q[2];
+        const V4 two = splat(2.0f);
+        const V4 rot[3][3] = {
+            {one - two * (yy + zq), two * (xy + wz), two * (xz - wy)},
+            {two * (xy - wz), one - two * (xx + zq), two * (yz + wx)},
+            {two * (xz + wy), two * (yz - wx), one - two * (xx + yy)},
+        };
+        V4 rows[3][4];
+        for (int i = 0; i < 3; i++) {
+            const V4 r0 = rot[i][0], r1 = rot[i][1], r2 = rot[i][2];
+            const V4 z0 = zero * r0, z1 = zero * r1, z2 = zero * r2;
+            rows[i][0] = (one * r0 + z1) + z2;
+            rows[i][1] = (z0 + one * r1) + z2;
+            rows[i][2] = (z0 + z1) + one * r2;
+            rows[i][3] = (px * r0 + py * r1) + pz * r2;
+        }
+        // A lane whose shear factor is zero keeps its row.
+        const auto shear = [](V4 k, V4(&into)[4], const V4(&by)[4]) {
+            const Flag nonzero{k != V4{}};
+            if (nonzero.none()) return;
+            for (int j = 0; j < 4; j++) into[j] = nonzero.pick(into[j] + by[j] * k, into[j]);
+        };
+        shear(kx, rows[2], rows[1]);
+        shear(ky, rows[2], rows[0]);
+        shear(kz, rows[1], rows[0]);
+        const V4 scales[3] = {sx, sy, sz};
+        for (int i = 0; i < 3; i++) {
+            e[i * 4 + 0] = rows[i][0] * scales[i];
+            e[i * 4 + 1] = rows[i][1] * scales[i];
+            e[i * 4 + 2] = rows[i][2] * scales[i];
+            e[i * 4 + 3] = rows[i][3] * scales[i];
+        }
+    }
+
+private:
+    // A flag's lanes, and which of them are set (one bit a lane).
+    struct Flag {
+        V4i lanes{};
+        int set = 0;
+        Flag() = default;
+        explicit Flag(V4i mask) : lanes(mask), set(_mm_movemask_ps(std::bit_cast<__m128>(mask))) {}
+        bool none() const { return set == 0; }
+        // yes where the flag is set, no elsewhere; no choice made where all lanes agree.
+        V4 pick(V4 yes, V4 no) const { return set == 0xF ? yes : pickLanes(lanes, yes, no); }
+    };
+    // One lane vector of a part: the older value, the step to the newer (or the rotation's
+    // target) and the newer value. at(t) is lerp4's from + (to - from) * t.
+    struct Part {
+        V4 from, step, to;
+        V4 at(V4 t) const { return from + step * t; }
+    };
+
+    static bool allBits(V4 a, V4 b) {
+        return _mm_movemask_ps(std::bit_cast<__m128>(std::bit_cast<V4i>(a) == std::bit_cast<V4i>(b))) == 0xF;
+    }
+    // sinOrKnown on each lane: its shortcuts (the angle itself, +0) give what the sine itself
+    // gives, so they are taken only where every lane may take them.
+    V4 sineOf(V4 x) const {
+        if (allBits(x, theta)) return sinTheta;
+        if (allBits(x, V4{})) return V4{};
+        return sinFour(x);
+    }
+
+    Part rotationParts[4], scaleParts[3], skewParts[3], translationParts[3], perspectiveParts[4];
+    V4 targets[4];
+    Flag translation, rotation, scale, skew, perspective, arc;
+    V4 theta, sinTheta;
+};
+
+// Element i of four matrices in e[i] back to the four matrices.
+void storeFour(const V4 (&e)[16], Float4x4* const (&out)[4]) {
+    Float4x4* const o0 = out[0];
+    Float4x4* const o1 = out[1];
+    Float4x4* const o2 = out[2];
+    Float4x4* const o3 = out[3];
+    for (int row = 0; row < 4; row++) {
+        V4 rows[4];
+        simd::transposeLanes(&e[row * 4], rows);
+        o0->r[row] = Float4::fromVector(rows[0]);
+        o1->r[row] = Float4::fromVector(rows[1]);
+        o2->r[row] = Float4::fromVector(rows[2]);
+        o3->r[row] = Float4::fromVector(rows[3]);
+    }
+}
+#endif
+
+}  // namespace
+
+void TransformInterpolationState::interpolateTwice(float t0, float t1, const Float4x4& previous, const Float4x4& current,
+                                                   bool angular, Float4x4& out0, Float4x4& out1) const {
+    if (!blendsSplits()) {
+        out0 = lerpMatrixParts(previous, current, interpolateTranslation, interpolateRotation, interpolatePerspective, t0);
+        out1 = lerpMatrixParts(previous, current, interpolateTranslation, interpolateRotation, interpolatePerspective, t1);
+        return;
+    }
+    blendSplitsTwice(*this, t0, t1, angular, out0, out1);
+}
+
+void interpolateSplitsTwice(const TransformInterpolationState* const* states, size_t count, float t0, float t1,
+                            bool angular, Float4x4* const* out0, Float4x4* const* out1) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4) {
+        const TransformInterpolationState* const s[4] = {states[i], states[i + 1], states[i + 2], states[i + 3]};
+        // Only a lane whose older split alone is mirrored (or the newer alone) re-reads it, into
+        // its own place here: the others are read where they stand.
+        union Reread {
+            Reread() {}
+            DecomposedTransform split;
+        } reread[4];
+        const DecomposedTransform* a[4];
+        const DecomposedTransform* b[4];
+        for (int k = 0; k < 4; k++) {
+            const DecomposedTransform& newer = s[k]->slots[s[k]->newest];
+            const DecomposedTransform& older = s[k]->slots[s[k]->newest ^ 1];
+            b[k] = &newer;
+            a[k] = &older;
+            if (older.flipped != newer.flipped) {
+                DecomposedTransform* split = new (&reread[k].split) DecomposedTransform(older);
+                matchFlippedReading(*split, newer);
+                a[k] = split;
+            }
+        }
+        const SplitBlendFour blend(a, b, s, angular);
+        V4 e[16];
+        blend.at(t0, e);
+        storeFour(e, {out0[i], out0[i + 1], out0[i + 2], out0[i + 3]});
+        Float4x4* const second[4] = {out1[i], out1[i + 1], out1[i + 2], out1[i + 3]};
+        if (std::bit_cast<uint32_t>(t1) == std::bit_cast<uint32_t>(t0)) {
+            for (int k = 0; k < 4; k++) *second[k] = *out0[i + k];
+        } else {
+            blend.at(t1, e);
+            storeFour(e, second);
+        }
+    }
+#endif
+    for (; i < count; i++) blendSplitsTwice(*states[i], t0, t1, angular, *out0[i], *out1[i]);
 }
 
 }  // namespace Prism

@@ -109,6 +109,8 @@ struct TransformInterpolationState {
         interpolatePerspective = before.interpolatePerspective;
         decomposed = before.decomposed;
     }
+    // Both slots hold decompositions: interpolate blends their parts.
+    bool blendsSplits() const { return decomposed && slots[0].valid && slots[1].valid; }
     // Blended parts when both slots hold decompositions, otherwise the per-part matrix blend
     // of previous and current.
     Float4x4 interpolate(float t, const Float4x4& previous, const Float4x4& current, bool angular) const;
@@ -117,6 +119,11 @@ struct TransformInterpolationState {
     void interpolateTwice(float t0, float t1, const Float4x4& previous, const Float4x4& current, bool angular,
                           Float4x4& out0, Float4x4& out1) const;
 };
+// interpolateTwice of each of `count` states whose slots both hold splits (blendsSplits), four
+// at a time: *out0[k] and *out1[k] get the bits interpolateTwice gives states[k] (a NaN may
+// differ in sign or payload).
+void interpolateSplitsTwice(const TransformInterpolationState* const* states, size_t count, float t0, float t1,
+                            bool angular, Float4x4* const* out0, Float4x4* const* out1);
 // continueFrom names every field: one added must be added there too.
 static_assert(sizeof(TransformInterpolationState) == 224);
 

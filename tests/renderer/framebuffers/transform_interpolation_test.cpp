@@ -529,3 +529,116 @@ TEST(TransformInterpolation, BothWeightsOfADrawnFrameAreEachInterpolatedAlone) {
 }
 
 }  // namespace
+
+// Four at a time, each state's two blends are what interpolateTwice gives it alone, to the bit
+// (a NaN matching any NaN): states that turn a little, half a turn, the long way or not at all,
+// mirror against the older split, skew, scale and project, each part's flag on and off; exact
+// rotations a quarter turn apart or equal; splits planted with a NaN of either sign, an infinity or a -0 in each part's lanes in turn; along
+// the arc and linearly, at weights of one half and zero, equal weights, signed zeros, weights
+// outside [0, 1] and a NaN. Every state is taken in each of the four lanes (the run started one
+// to three states later), and the last few of each run past a whole four.
+TEST(TransformInterpolation, FourBlendsAtATimeAreEachStatesOwn) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Float4x4 turned = rotationZ(0.6f) * translationMatrix(Float4(2.0f, -1.0f, 3.0f, 1.0f));
+    Float4x4 skewed = rotationZ(-0.3f) * diagonal(2.0f, 0.5f, 1.5f, 1.0f);
+    skewed.m(4) = 0.7f;
+    skewed.m(8) = -0.4f;
+    skewed.m(9) = 0.2f;
+    Float4x4 projective = rotationZ(1.1f);
+    projective.m(3) = 0.25f;
+    projective.m(15) = 2.0f;
+    const struct Pair {
+        Float4x4 older, newer;
+    } pairs[] = {
+        {identityMatrix(), turned},
+        {turned, turned},
+        {rotationZ(0.1f), rotationZ(3.2f)},
+        {rotationZ(-2.0f), rotationZ(2.0f)},
+        {identityMatrix(), diagonal(-1.0f, 1.0f, 1.0f, 1.0f)},
+        {diagonal(1.0f, -2.0f, 3.0f, 1.0f), skewed},
+        {turned, skewed},
+        {identityMatrix(), projective},
+        {skewed, projective * turned},
+    };
+    std::vector<TransformInterpolationState> states;
+    uint32_t seed = 91;
+    for (const Pair& pair : pairs) {
+        for (int flags = 0; flags < 32; flags += 3) {
+            TransformInterpolationState s;
+            s.pushTransform(pair.older, true);
+            s.pushTransform(pair.newer, true);
+            s.interpolateTranslation = (flags & 1) != 0;
+            s.interpolateRotation = (flags & 2) != 0 || flags == 0;
+            s.interpolateScale = (flags & 4) != 0;
+            s.interpolateSkew = (flags & 8) != 0;
+            s.interpolatePerspective = (flags & 16) != 0;
+            ASSERT_TRUE(s.blendsSplits());
+            states.push_back(s);
+        }
+    }
+    // Rotations planted exactly: quarter, half and no turns between them, where the angle
+    // between the two is exactly pi/2 or 0 and a lane holds -0.
+    const float h = 0.70710677f;
+    const Quaternion rotations[] = {Quaternion(0.0f, 0.0f, 0.0f, 1.0f), Quaternion(0.0f, 0.0f, 1.0f, 0.0f),
+                                    Quaternion(0.0f, 0.0f, h, h),       Quaternion(-0.0f, h, -0.0f, -h),
+                                    Quaternion(1.0f, -0.0f, 0.0f, 0.0f), Quaternion(0.5f, -0.5f, 0.5f, 0.5f)};
+    for (const Quaternion& older : rotations) {
+        for (const Quaternion& newer : rotations) {
+            TransformInterpolationState s = states[0];
+            s.interpolateRotation = true;
+            s.slots[s.newest ^ 1].rotation = older;
+            s.slots[s.newest].rotation = newer;
+            states.push_back(s);
+        }
+    }
+    // Each lane of each part of either split in turn holds an odd value, all flags on.
+    const size_t plain = states.size();
+    Float4 DecomposedTransform::*const parts[] = {&DecomposedTransform::rotation, &DecomposedTransform::scale,
+                                                  &DecomposedTransform::skew, &DecomposedTransform::translation,
+                                                  &DecomposedTransform::perspective};
+    for (auto part : parts) {
+        for (int lane = 0; lane < 4; lane++) {
+            for (float value : {nan, -nan, inf, -inf, -0.0f}) {
+                TransformInterpolationState s = states[static_cast<size_t>(randomFloat(seed) * static_cast<float>(plain))];
+                s.interpolateTranslation = s.interpolateRotation = s.interpolateScale = s.interpolateSkew =
+                    s.interpolatePerspective = true;
+                (s.slots[lane & 1].*part)[lane] = value;
+                states.push_back(s);
+            }
+        }
+    }
+    ASSERT_NE(states.size() % 4, 0u);
+    const auto same = [](const Float4x4& actual, const Float4x4& expected) {
+        Float4x4 a = actual, e = expected;
+        for (int i = 0; i < 16; i++)
+            if (std::isnan(a.m(i)) && std::isnan(e.m(i))) a.m(i) = e.m(i) = 0.0f;
+        return sameBits(a, e);
+    };
+    const std::pair<float, float> weights[] = {{0.5f, 0.0f}, {0.5f, 0.5f}, {0.25f, 1.0f}, {-0.0f, 0.0f},
+                                               {2.0f, -1.0f}, {3.5f, -2.5f}, {nan, 0.5f}, {0.3f, nan}};
+    const Float4x4 unused = identityMatrix();
+    for (bool angular : {true, false}) {
+        for (const auto& [t0, t1] : weights) {
+            for (size_t start = 0; start < 4; start++) {
+                const size_t count = states.size() - start;
+                std::vector<Float4x4> blended0(count), blended1(count);
+                std::vector<const TransformInterpolationState*> in;
+                std::vector<Float4x4*> out0, out1;
+                for (size_t k = 0; k < count; k++) {
+                    in.push_back(&states[start + k]);
+                    out0.push_back(&blended0[k]);
+                    out1.push_back(&blended1[k]);
+                }
+                interpolateSplitsTwice(in.data(), count, t0, t1, angular, out0.data(), out1.data());
+                for (size_t k = 0; k < count; k++) {
+                    SCOPED_TRACE(testing::Message() << "state " << start + k << " in lane " << k % 4 << ", angular "
+                                                    << angular << ", weights " << t0 << " " << t1);
+                    Float4x4 expected0, expected1;
+                    states[start + k].interpolateTwice(t0, t1, unused, unused, angular, expected0, expected1);
+                    ASSERT_TRUE(same(blended0[k], expected0));
+                    ASSERT_TRUE(same(blended1[k], expected1));
+                }
+            }
+        }
+    }
+}
