@@ -286,6 +286,43 @@ TEST_F(FrameInterpolation, ADecomposedQuarterTurnBlendsToAnEighthAtHalfWeight) {
     EXPECT_EQ(list[2].data, w.normalTransforms.data());
 }
 
+// Seven turning transforms, each drawn on its own: their blends are taken four at a time and
+// the last three alone, and every one is the blend its own state gives, whatever batch it fell in.
+TEST_F(FrameInterpolation, EveryDecomposedTransformGetsItsOwnStatesBlend) {
+    MatrixGroup turning = moving();
+    turning.mode = 1;
+    constexpr int count = 7;
+    std::vector<uint32_t> transforms;
+    for (int frame = 0; frame < 3; frame++) {
+        WorkloadBuilder b = next();
+        const uint32_t x = b.addView(translation(0, 0, -5), perspective(1, 1), moving());
+        b.addPair();
+        b.addProjection(Projection::TypePerspective, x);
+        transforms.clear();
+        for (int k = 0; k < count; k++) {
+            const Float4x4 m = rotationY(0.2f * float(k + 1) * float(frame)) * translation(10.0f * float(k), float(frame), 0);
+            transforms.push_back(b.addWorld(m, turning));
+            b.addDrawCall(transforms.back(), transforms.back());
+        }
+        advance();
+    }
+    const InterpolationContext c = context(0.5f, 0.25f);
+    interpolateWorldTransforms(c);
+    const Workload& w = currentWorkload();
+    const Workload& before = slot(previous().workloadIds[0]);
+    for (const uint32_t t : transforms) {
+        SCOPED_TRACE(testing::Message() << "transform " << t);
+        const TransformMatch& match = record().worldStates[t];
+        ASSERT_TRUE(match.matched);
+        ASSERT_TRUE(match.state.blendsSplits());
+        Float4x4 expected0, expected1;
+        match.state.interpolateTwice(0.5f, 0.25f, asFloat4x4(before.worldTransforms[match.previousIndex]),
+                                     asFloat4x4(w.worldTransforms[t]), true, expected0, expected1);
+        EXPECT_TRUE(sameBits(w.interpWorldTransforms[t], expected0));
+        EXPECT_TRUE(sameBits(w.prevInterpWorldTransforms[t], expected1));
+    }
+}
+
 TEST_F(FrameInterpolation, ViewProjectionsUploadOneEntryPerWorkload) {
     const uint32_t x = cameraFrame(translation(0, 0, -5), perspective(1, 1), identityMatrix());
     UploadBatch batch;
