@@ -239,24 +239,23 @@ void decomposeFour(const Float4x4* matrices, DecomposedTransform* const* out) {
     const V4 perspective[4] = {pickLanes(projective, qx, zero), pickLanes(projective, qy, zero), pickLanes(projective, qz, zero),
                                pickLanes(projective, qw, one)};
 
-    // Gram-Schmidt in row order.
+    // Gram-Schmidt in row order. removeAlong takes from a row its part along a unit row and
+    // gives the dot product it took.
+    const auto removeAlong = [](V4 ux, V4 uy, V4 uz, V4& x, V4& y, V4& z) {
+        const V4 k = (ux * x + uy * y) + uz * z;
+        x = x - ux * k;
+        y = y - uy * k;
+        z = z - uz * k;
+        return k;
+    };
     V4 sx = roots((a0x * a0x + a0y * a0y) + a0z * a0z);
     V4 u0x = a0x / sx, u0y = a0y / sx, u0z = a0z / sx;
-    V4 kz = (u0x * a1x + u0y * a1y) + u0z * a1z;
-    a1x = a1x - u0x * kz;
-    a1y = a1y - u0y * kz;
-    a1z = a1z - u0z * kz;
+    V4 kz = removeAlong(u0x, u0y, u0z, a1x, a1y, a1z);
     V4 sy = roots((a1x * a1x + a1y * a1y) + a1z * a1z);
     V4 u1x = a1x / sy, u1y = a1y / sy, u1z = a1z / sy;
     kz = kz / sy;
-    V4 ky = (u0x * a2x + u0y * a2y) + u0z * a2z;
-    a2x = a2x - u0x * ky;
-    a2y = a2y - u0y * ky;
-    a2z = a2z - u0z * ky;
-    V4 kx = (u1x * a2x + u1y * a2y) + u1z * a2z;
-    a2x = a2x - u1x * kx;
-    a2y = a2y - u1y * kx;
-    a2z = a2z - u1z * kx;
+    V4 ky = removeAlong(u0x, u0y, u0z, a2x, a2y, a2z);
+    V4 kx = removeAlong(u1x, u1y, u1z, a2x, a2y, a2z);
     V4 sz = roots((a2x * a2x + a2y * a2y) + a2z * a2z);
     V4 u2x = a2x / sz, u2y = a2y / sz, u2z = a2z / sz;
     ky = ky / sz;
