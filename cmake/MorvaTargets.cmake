@@ -185,3 +185,62 @@ function(morva_bench name)
   target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench/support)
   target_link_libraries(bench_${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
 endfunction()
+
+# The standard headers most units read, precompiled: reading them took over a second of a
+# library unit's processor time, an eighth of the libraries' compile. Listed once for every
+# precompiled header of the build.
+set(MORVA_PCH_STANDARD_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint> <cstdio>
+  <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <map> <memory> <mutex>
+  <optional> <set> <span> <string> <string_view> <thread> <unordered_map> <unordered_set>
+  <vector>)
+
+# A static library with no code of its own whose precompiled header the libraries of one
+# directory tree share (morva_share_pch): made in the calling directory, so that it has the
+# flags of the libraries there. It has a C unit too, since a library with C sources looks for a
+# C header as well (empty there: the list is C++).
+function(morva_pch_library name)
+  # A system header, like the headers it reads. Even so, at -O2 GCC 12 reports false
+  # out-of-bounds copies in the temporaries of std::string's `+` inlined from a precompiled
+  # header, which it leaves unsaid for headers read as text: such texts are appended to one
+  # string instead.
+  set(header "#pragma GCC system_header\n#ifdef __cplusplus\n")
+  foreach(h ${MORVA_PCH_STANDARD_HEADERS})
+    string(APPEND header "#include ${h}\n")
+  endforeach()
+  string(APPEND header "#endif\n")
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.h CONTENT "${header}")
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp CONTENT "// The precompiled header's own unit.\n")
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${name}_c.c CONTENT "/* The precompiled C header's own unit. */\n")
+  add_library(${name} STATIC ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp ${CMAKE_CURRENT_BINARY_DIR}/${name}_c.c)
+  target_precompile_headers(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${name}.h)
+endfunction()
+
+# Gives every C++ library under `dir` that has no precompiled header of its own the header of
+# `pch` (a morva_pch_library). A header is used only where the unit's flags match the ones it
+# was made with (GCC checks, and -Winvalid-pch makes a mismatch an error), so libraries built
+# with ThreadSanitizer, whose flags change the standard headers, keep reading them as text.
+function(morva_share_pch dir pch)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$" OR target STREQUAL pch)
+      continue()
+    endif()
+    get_target_property(own ${target} PRECOMPILE_HEADERS)
+    get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    get_target_property(links ${target} LINK_LIBRARIES)
+    get_target_property(sources ${target} SOURCES)
+    if(own OR reused OR "${options}" MATCHES "sanitize=thread" OR "${links}" MATCHES "tsan"
+       OR NOT "${sources}" MATCHES "\\.(cpp|cc|cxx)(;|$)")
+      continue()
+    endif()
+    set_property(TARGET ${target} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM ${pch})
+    add_dependencies(${target} ${pch})
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    morva_share_pch(${subdir} ${pch})
+  endforeach()
+endfunction()

@@ -103,7 +103,13 @@ std::string book_description(const BookEntry& e) {
     return std::string("A person of the story, met in a fight. ") + placeholder::hero_name + " has not written about them yet.";
 }
 
-std::string book_placeholder_text() { return std::string(placeholder::hero_name) + "'s sketch to come"; }
+// Appended, not `+`: GCC 12 reports a false out-of-bounds copy in the temporary of `+` once
+// this is inlined.
+std::string book_placeholder_text() {
+    std::string text(placeholder::hero_name);
+    text.append("'s sketch to come");
+    return text;
+}
 
 std::vector<StatRow> book_fact_rows(const BookEntry& e, const KindFacts& f) {
     constexpr uint32_t ink = 0x40386a, unknown = 0x9a7a80, weak = 0x8e2323;

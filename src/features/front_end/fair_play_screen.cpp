@@ -100,12 +100,20 @@ std::string achievement_text(int row, uint32_t variant, int32_t& colour) {
     const bool on = fair_row_on(g_pending, row);
     const bool warn = row <= 4 ? !on : on;
     colour = warn ? colour_warn : colour_dim;
+    // One string, appended to and returned: GCC 12 reports false out-of-bounds copies in the
+    // temporaries of std::string's `+` once this is inlined.
+    std::string text;
     if (row == 6 && !fair_row_available(6, variant))
-        return variant == 3 ? "Vantor Edition's shops are its own fix." : "This version keeps its own shops.";
-    if (row == 1 && !fair_row_available(1, variant)) return "Vantor Edition's shops are its own fix.";
-    if (row == 5) return std::string("On (for good): the achievement ") + kRows[5].achievement + " can't be earned.";
-    if (row == 6) return std::string("On: the achievement ") + kRows[6].achievement + " can't be earned in this game.";
-    return std::string("Off: the achievement ") + kRows[row].achievement + " can't be earned in this game.";
+        text = variant == 3 ? "Vantor Edition's shops are its own fix." : "This version keeps its own shops.";
+    else if (row == 1 && !fair_row_available(1, variant))
+        text = "Vantor Edition's shops are its own fix.";
+    else if (row == 5)
+        text.append("On (for good): the achievement ").append(kRows[5].achievement).append(" can't be earned.");
+    else if (row == 6)
+        text.append("On: the achievement ").append(kRows[6].achievement).append(" can't be earned in this game.");
+    else
+        text.append("Off: the achievement ").append(kRows[row].achievement).append(" can't be earned in this game.");
+    return text;
 }
 
 uint32_t draw(uint8_t* rdram, recomp_context* ctx, uint32_t cursor, uint32_t variant) {

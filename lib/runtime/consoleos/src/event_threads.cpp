@@ -116,15 +116,24 @@ void task_thread_func(uint8_t* rdram, Signal* up) {
     }
 }
 
+// The text is built in the one string returned: GCC 12 reports a false out-of-bounds copy in
+// moving std::string temporaries (of `+`, or of several returns) once this is inlined.
 std::string setup_failure_text(int32_t code, int32_t api) {
     const char* drivers = "\nPlease make sure your GPU drivers and your OS are up to date.";
+    std::string text;
     switch (code) {
-        case 1: return "Failed to load dynamic libraries. Make sure the DLLs are next to the recomp executable.";
-        case 2: return renderer::graphics_api_name(api) + " is not supported on this platform. Please select a different graphics API.";
-        case 3: return "Unable to initialize " + renderer::graphics_api_name(api) + "." + drivers;
-        case 4: return std::string("Unable to find compatible graphics device.") + drivers;
-        default: return "Unknown renderer set-up failure " + std::to_string(code) + ".";
+        case 1: text = "Failed to load dynamic libraries. Make sure the DLLs are next to the recomp executable."; break;
+        case 2:
+            text.append(renderer::graphics_api_name(api));
+            text.append(" is not supported on this platform. Please select a different graphics API.");
+            break;
+        case 3:
+            text.append("Unable to initialize ").append(renderer::graphics_api_name(api)).append(".").append(drivers);
+            break;
+        case 4: text.append("Unable to find compatible graphics device.").append(drivers); break;
+        default: text.append("Unknown renderer set-up failure ").append(std::to_string(code)).append("."); break;
     }
+    return text;
 }
 
 }  // namespace
