@@ -110,7 +110,9 @@ TEST_F(FairScreenTest, RowsTheVariantLacksAreRefused) {
                          Case{3, 6, false, "Vantor Edition's shops are its own fix."},
                          Case{3, 1, false, "Vantor Edition's shops are its own fix."},
                          Case{0, 6, true, "On: the achievement Old Stock can't be earned in this game."},
-                         Case{1, 1, true, "Off: the achievement Fair Trader can't be earned in this game."}}) {
+                         Case{1, 1, true, "Off: the achievement Fair Trader can't be earned in this game."},
+                         // Another row of the variant that lacks "Fair trade" keeps its own line.
+                         Case{3, 2, true, "Off: the achievement True Alchemist can't be earned in this game."}}) {
         fe::reset_front_end();
         g_script = Script{};
         g_script.variant = c.variant;
