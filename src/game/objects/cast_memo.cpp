@@ -121,16 +121,22 @@ private:
     std::size_t count_ = 0;
 };
 
-// The ends asked before, by their key's hash: only ends asked again are remembered, so the
-// casts of moving things (new ends every frame) neither copy cells nor crowd the answers. An
-// open-addressed set that doubles as it fills, up to a limit, and is emptied when full at that
-// limit; two ends of one hash at worst remember an answer asked once.
+// The ends asked before, by their key's hash, with the pass of their last question: only ends
+// asked again within kRecentPasses passes are remembered. The casts of moving things (new ends
+// every frame) neither copy cells nor crowd the answers, nor do ends met again only long after
+// (a walker's round coming back to the same spot): taking a cast's cells costs about ten casts,
+// and an answer asked that seldom is seldom asked again before the answers are emptied. Ends
+// that stay put are asked every frame, a few hundred passes apart at most. An open-addressed
+// table that doubles as it fills, up to a limit, and is emptied when full at that limit; two
+// ends of one hash at worst remember an answer asked once.
 constexpr std::size_t kFirstAskedSlots = 256, kMostAskedSlots = 8192;
+constexpr uint64_t kRecentPasses = 2048;
 
 class Asked {
 public:
-    // Whether the ends of hash `h` were asked before; notes them either way.
-    bool again(uint64_t h) {
+    // Whether the ends of hash `h` were asked within the last kRecentPasses passes before
+    // `pass`; notes them as asked in `pass` either way.
+    bool again(uint64_t h, uint64_t pass) {
         const uint64_t mark = h | 1;  // 0 marks an empty slot
         if (4 * (count_ + 1) > 3 * slots_.size()) {
             if (slots_.size() < kMostAskedSlots) grow();
@@ -138,31 +144,39 @@ public:
         }
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = mark & mask;; i = (i + 1) & mask) {
-            if (slots_[i] == mark) return true;
-            if (slots_[i] != 0) continue;
-            slots_[i] = mark;
+            Slot& s = slots_[i];
+            if (s.mark == mark) {
+                const bool recent = pass - s.pass <= kRecentPasses;
+                s.pass = pass;
+                return recent;
+            }
+            if (s.mark != 0) continue;
+            s = {mark, pass};
             count_++;
             return false;
         }
     }
 
 private:
+    struct Slot {
+        uint64_t mark, pass;
+    };
     void clear() {
-        std::fill(slots_.begin(), slots_.end(), 0);
+        std::fill(slots_.begin(), slots_.end(), Slot{0, 0});
         count_ = 0;
     }
     void grow() {
-        std::vector<uint64_t> old(std::max(kFirstAskedSlots, 2 * slots_.size()));
+        std::vector<Slot> old(std::max(kFirstAskedSlots, 2 * slots_.size()), Slot{0, 0});
         old.swap(slots_);
         const std::size_t mask = slots_.size() - 1;
-        for (const uint64_t mark : old) {
-            if (mark == 0) continue;
-            std::size_t i = mark & mask;
-            while (slots_[i] != 0) i = (i + 1) & mask;
-            slots_[i] = mark;
+        for (const Slot& s : old) {
+            if (s.mark == 0) continue;
+            std::size_t i = s.mark & mask;
+            while (slots_[i].mark != 0) i = (i + 1) & mask;
+            slots_[i] = s;
         }
     }
-    std::vector<uint64_t> slots_;
+    std::vector<Slot> slots_;
     std::size_t count_ = 0;
 };
 
@@ -455,7 +469,7 @@ bool cast_blocked(uint8_t* rdram, recomp_context* ctx, uint32_t grid, uint32_t f
     const uint64_t h = hash_of(key);
     if (Answer* known = g.answers.find(key, h)) {
         if (answer_current(rdram, g, *known, m.pass)) return known->state == 2;
-    } else if (!g.asked.again(h)) {
+    } else if (!g.asked.again(h, m.pass)) {
         return cast_now(rdram, ctx, grid, from, to, radius);
     }
 

@@ -69,8 +69,9 @@ void build_look_at(uint8_t* rdram, recomp_context* ctx, uint32_t out, const Look
 // Line of sight with remembered answers (cast_memo.cpp): whether RayCastCollision(grid, from,
 // to, radius, no hit point, no hit normal, no skip) hits, answered from an earlier cast of the
 // same ends when every byte that cast read still holds what it held. Ends are remembered from
-// their second question on. Each answer compares the bytes of the cells its cast visits with
-// memory at most once per pass, at its first question; begin_cast_pass starts a pass.
+// their second question on, when it comes within a few thousand passes of the one before. Each
+// answer compares the bytes of the cells its cast visits with memory at most once per pass, at
+// its first question; begin_cast_pass starts a pass.
 // Between two questions of one pass the caller writes none of the grid, the ends or the
 // game data the casts read. While RayCastCollision or one of its callees has anything patched
 // in its place, every question is a call.

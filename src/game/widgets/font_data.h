@@ -112,11 +112,11 @@ Pen walk_wrapped(const FontView& f, uint32_t text, Pen pen, int32_t left, int32_
 
 // The colour of character c: the font's, or for codes 127 and up the palette entry
 // c - 127 (bytes the palette hook writes into this frame); alpha is always the font's.
-struct Tint {
+struct GlyphColour {
     uint32_t red, green, blue, alpha;
 };
-inline Tint glyph_tint(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint8_t c) {
-    Tint t{recomp::mem_u8(rdram, font + mem::font::red), recomp::mem_u8(rdram, font + mem::font::green),
+inline GlyphColour glyph_tint(uint8_t* rdram, recomp_context* ctx, uint32_t font, uint8_t c) {
+    GlyphColour t{recomp::mem_u8(rdram, font + mem::font::red), recomp::mem_u8(rdram, font + mem::font::green),
            recomp::mem_u8(rdram, font + mem::font::blue), recomp::mem_u8(rdram, font + mem::font::alpha)};
     if (c >= 127) {
         StackFrame frame(ctx, 8);
@@ -141,7 +141,7 @@ struct Source {
 [[gnu::always_inline]] inline void draw_glyph_region(uint8_t* rdram, recomp_context* ctx, uint32_t font,
                                                      uint32_t cursor, uint8_t c, int32_t x, int32_t y, Source s,
                                                      float xs, float ys) {
-    const Tint t = glyph_tint(rdram, ctx, font, c);
+    const GlyphColour t = glyph_tint(rdram, ctx, font, c);
     // DrawImageRegion's ten stack words, written in place.
     StackFrame frame(ctx, 56);
     uint32_t* words = &recomp::mem_u32(rdram, frame.base() + 16);

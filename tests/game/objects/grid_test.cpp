@@ -466,6 +466,45 @@ TEST_F(GridTest, CastsReadNoFurtherThanTheGameAtTheEndOfConsoleMemory) {
     }
 }
 
+// Remembered lines of sight serve ends asked again soon. The ends' first question casts and so
+// does their second, which remembers the answer; from the third on it is recalled. Ends asked
+// again only more than 2,048 passes after their last question are cast afresh, and remembered
+// once they are asked again soon. A question that casts shows on the stack below the caller's
+// sp, where the cast places its arguments; one answered from memory writes nothing there.
+TEST_F(GridTest, EndsAskedAgainSoonAreAnsweredFromMemory) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> passes;  // begun before each question
+        std::vector<bool> casts;       // whether each question casts
+    };
+    const Case cases[] = {
+        {"asked every pass", {1, 1, 1, 1}, {true, true, false, false}},
+        {"asked twice in one pass, then in the next", {1, 0, 1}, {true, true, false}},
+        {"asked again 2,048 passes later", {1, 2048, 1}, {true, true, false}},
+        {"asked again 2,049 passes later", {1, 2049, 1, 1}, {true, true, true, false}},
+        {"asked 3,000 passes apart", {1, 3000, 3000, 1, 1}, {true, true, true, true, false}},
+    };
+    const uint32_t grid = floor_and_wall().build();
+    ASSERT_EQ(ray(grid, {1, 1, 1.5f}, {3, 1, 1.5f}, 0.25f, 0).u32(), 1u);
+    recomp_context ctx = kit::last_context();
+    const uint32_t sp = static_cast<uint32_t>(ctx.gpr[29]);
+    float z = 0.25f;  // each case its own ends, so that none finds another's
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.passes.size(), c.casts.size());
+        z += 0.125f;
+        const uint32_t from = floats(V3f{1, 1, z}), to = floats(V3f{3, 1, z});
+        for (std::size_t q = 0; q < c.passes.size(); q++) {
+            for (uint32_t a = sp - 256; a < sp; a++) kit::w8(a, 0xA5);
+            for (uint32_t p = 0; p < c.passes[q]; p++) game::objects::begin_cast_pass();
+            EXPECT_TRUE(game::objects::cast_blocked(kit::rdram(), &ctx, grid, from, to, bits(0.25f))) << "question " << q;
+            bool cast = false;
+            for (uint32_t a = sp - 256; a < sp; a++) cast |= kit::r8(a) != 0xA5;
+            EXPECT_EQ(cast, c.casts[q]) << "question " << q;
+        }
+    }
+}
+
 // Every cell a cast asks for lies in the grid, whatever the ends.
 TEST_F(GridTest, RandomCastsVisitOnlyTheGridsCells) {
     Inputs in(31);
