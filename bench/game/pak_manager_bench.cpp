@@ -75,6 +75,10 @@ const Scene& setup() {
         widgetbench::plant_draw_data();
         const uint32_t font = widgetbench::plant_font();
         for (uint32_t c = 'A'; c <= 'Z'; c++) kit::w8(game::mem::char_map + c, static_cast<uint8_t>(c - 'A'));
+        // The rows' note numbers and page counts are printed with "%d": the digits get glyphs of
+        // their own past the letters', and the formatted output its tables.
+        for (uint32_t c = '0'; c <= '9'; c++) kit::w8(game::mem::char_map + c, static_cast<uint8_t>(26 + c - '0'));
+        kit::plant_printf_tables();
         kit::w32(game::mem::widget_font, font);
         kit::w32(0x800D968C, font);
         kit::wf32(game::mem::fade, 1.0f);
