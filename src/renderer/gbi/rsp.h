@@ -371,8 +371,8 @@ private:
     // refuse, and also where the draw call has tiles, whose reach it widens once for all: the
     // commands' serials counted, returns how many it drew.
     size_t drawCoveredPairs(DisplayListCursor c, size_t n);
-    size_t takeCoveredPairs(bool swap, bool tiles, DisplayListCursor c, size_t n, const Workload& d, uint32_t* out,
-                            uint32_t& least, uint32_t& most);
+    size_t takeCoveredPairs(bool swap, bool tiles, DisplayListCursor c, size_t n, const Workload& d,
+                            std::vector<uint32_t>& faces, uint32_t& least, uint32_t& most);
     // drawTrianglePair past its covered-run path: out of line, so that path keeps a small frame.
     void drawTrianglePairChecked(uint32_t a0, uint32_t b0, uint32_t c0, uint32_t a1, uint32_t b1, uint32_t c1);
     void drawTrianglePairCheckedOfWords(uint32_t w0, uint32_t w1);

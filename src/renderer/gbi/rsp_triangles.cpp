@@ -496,11 +496,13 @@ private:
 }  // namespace
 
 // drawCoveredPair's lean step for each of the `n` commands from `c` on, up to the first whose
-// corners are not all recorded: the six indices of each written from `out` on, the used slots
-// marked, the world matrix range widened. Returns how many it took. The slots are read from the
-// commands where they are used (the marks may change any byte, so none is kept across them).
+// corners are not all recorded: the six indices of each appended to `faces` (which has room for
+// all `n`), the used slots marked, the world matrix range widened. Returns how many it took. The
+// slots are read from the commands where they are used (the marks may change any byte, so none
+// is kept across them).
 [[gnu::always_inline]] inline size_t RSP::takeCoveredPairs(bool swap, bool tiles, DisplayListCursor c, size_t n,
-                                                           const Workload& d, uint32_t* out, uint32_t& least, uint32_t& most) {
+                                                           const Workload& d, std::vector<uint32_t>& faces,
+                                                           uint32_t& least, uint32_t& most) {
     const uint16_t* world = d.worldIndices.data();
     const size_t recorded = d.worldIndices.size();
     const float* texcoords = d.texcoords.data();
@@ -508,18 +510,18 @@ private:
     WorldRange range(least, most);
     TileReach reach;
     const DisplayListCursor first = c, end = c + 2 * n;
-    for (; c != end; c += 2, out += 6) {
+    for (; c != end; c += 2) {
         const uint32_t p0 = vertexIndices[slotOfByte(c, 2)], q0 = vertexIndices[slotOfByte(c, 1)];
         const uint32_t r0 = vertexIndices[slotOfByte(c, 0)], p1 = vertexIndices[slotOfByte(c, 6)];
         const uint32_t q1 = vertexIndices[slotOfByte(c, 5)], r1 = vertexIndices[slotOfByte(c, 4)];
         if (greater(greater(greater(p0, q0), greater(r0, p1)), greater(q1, r1)) >= recorded) break;
         // Culling front faces winds each the other way.
-        out[0] = swap ? r0 : p0;
-        out[1] = q0;
-        out[2] = swap ? p0 : r0;
-        out[3] = swap ? r1 : p1;
-        out[4] = q1;
-        out[5] = swap ? p1 : r1;
+        pushWithin(faces, swap ? r0 : p0);
+        pushWithin(faces, q0);
+        pushWithin(faces, swap ? p0 : r0);
+        pushWithin(faces, swap ? r1 : p1);
+        pushWithin(faces, q1);
+        pushWithin(faces, swap ? p1 : r1);
         range.take(world, p0, q0, r0, p1, q1, r1);
         if (tiles) {
             for (uint32_t corner : {p0, q0, r0, p1, q1, r1}) reach.take(texcoords, texcoordCount, corner);
@@ -547,22 +549,20 @@ size_t RSP::drawCoveredPairs(DisplayListCursor c, size_t n) {
     }
     Workload& d = *triangleRun.workload;
     std::vector<uint32_t>& faces = d.faceIndices;
-    const size_t start = faces.size();
-    // Only pairs with room for their six indices: the array never grows here.
-    n = std::min(n, (faces.capacity() - start) / 6);
+    // Only pairs with room for their six indices: the array never grows here. The indices are
+    // appended pair by pair, each once written: sized ahead, the array would first fill with
+    // zeros every one of them.
+    n = std::min(n, (faces.capacity() - faces.size()) / 6);
     if (n == 0) return 0;
-    faces.resize(start + 6 * n);
     uint32_t least = drawCall.minWorldMatrix, most = drawCall.maxWorldMatrix;
     const bool swap = (triangleRun.geometry & cullBothMask) == cullFrontValue;
-    uint32_t* out = faces.data() + start;
     size_t taken;
     if (drawCall.tileCount == 0) {
-        taken = swap ? takeCoveredPairs(true, false, c, n, d, out, least, most)
-                     : takeCoveredPairs(false, false, c, n, d, out, least, most);
+        taken = swap ? takeCoveredPairs(true, false, c, n, d, faces, least, most)
+                     : takeCoveredPairs(false, false, c, n, d, faces, least, most);
     } else {
-        taken = takeCoveredPairs(swap, true, c, n, d, out, least, most);
+        taken = takeCoveredPairs(swap, true, c, n, d, faces, least, most);
     }
-    faces.resize(start + 6 * taken);
     if (taken == 0) return 0;
     drawCall.minWorldMatrix = static_cast<uint16_t>(least);
     drawCall.maxWorldMatrix = static_cast<uint16_t>(most);
