@@ -24,15 +24,42 @@ GAME_FUNC(WidgetThunkA) { abi::call(WidgetUpdateChildren, rdram, ctx, abi::a0(ct
 
 widgets::UpdateWalk::UpdateWalk() : direct_(abi::unpatched(WidgetThunkA) && abi::unpatched(WidgetUpdateChildren)) {}
 
+// The walk goes down through a stack of its own rather than by recursion: a menu row is a
+// group of two or three leaves, and a call per widget and per child list cost more than the
+// widget's own step. Each widget's next sibling is read once its own walk is over, as the
+// child loop of WidgetUpdateChildren reads it; past `depth` levels the walk recurses.
 void widgets::UpdateWalk::update(uint8_t* rdram, recomp_context* ctx, uint32_t w) {
-    const Bound b = virtual_slot(rdram, w, slot_update, functions_);
-    if (b.fn != WidgetThunkA || !direct_) {
-        abi::call(b.fn, rdram, ctx, b.self);
-        return;
+    constexpr uint32_t depth = 16;
+    uint32_t above[depth];  // the widgets whose children are being walked, outermost first
+    uint32_t levels = 0;
+    uint32_t c = w;
+    for (;;) {
+        const Bound b = virtual_slot(rdram, c, slot_update, functions_);
+        if (b.fn != WidgetThunkA || !direct_) {
+            abi::call(b.fn, rdram, ctx, b.self);
+        } else {
+            abi::set_args(ctx, b.self);
+            const uint32_t first = mem_u32(rdram, b.self + mem::widget::first_child);
+            if (first != 0 && levels < depth) {
+                above[levels++] = c;
+                c = first;
+                continue;
+            }
+            if (first != 0) children(rdram, ctx, b.self);
+            abi::ret(ctx, 0);
+        }
+        // `c` is done: on to its next sibling, or back up to finish its parent.
+        for (;;) {
+            if (levels == 0) return;
+            const uint32_t next = mem_u32(rdram, c + mem::widget::next);
+            if (next != 0) {
+                c = next;
+                break;
+            }
+            c = above[--levels];
+            abi::ret(ctx, 0);
+        }
     }
-    abi::set_args(ctx, b.self);
-    children(rdram, ctx, b.self);
-    abi::ret(ctx, 0);
 }
 
 void widgets::UpdateWalk::children(uint8_t* rdram, recomp_context* ctx, uint32_t w) {

@@ -1,5 +1,10 @@
 // Widget base: the record's initial values, setters and getters, the child list, drawing
 // and updating the children, and destruction of a tree on the game heap.
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <vector>
+
 #include "game/widgets/widget_fixture.h"
 #include "memory/memory.h"
 
@@ -148,6 +153,74 @@ TEST_F(WidgetBaseTest, ChildrenOfTwoClassesEachReachTheirOwnClasssFunctions) {
     std::vector<uint32_t> order;
     for (const kit::Call& call : rec().calls_of("slot 5")) order.push_back(call.args[0]);
     EXPECT_EQ(order, (std::vector<uint32_t>{a, b, c, d, e}));
+}
+
+// WidgetThunkA as built: the update of a group or an image is the walk over its children.
+void thunk_as_called(uint8_t* rdram, recomp_context* ctx) {
+    game::abi::call(game::WidgetUpdateChildren, rdram, ctx, game::abi::a0(ctx));
+}
+
+// The update walk made in place against the same walk made through the calls (WidgetThunkA
+// replaced by a double doing what it does, so every group's and image's update is a call):
+// the same updates in the same order, every register left alike, and a sibling link that a
+// child's update changes followed as the calls follow it. The groups nest from none to past
+// the depth the in-place walk keeps on its own stack.
+TEST_F(WidgetBaseTest, UpdateWalkInPlaceMatchesTheCalls) {
+    struct Case {
+        uint32_t depth;
+        bool cut;  // whether the update of one child unlinks the sibling after it
+    };
+    const Case cases[] = {{0, false}, {1, true}, {2, false}, {15, true}, {16, false}, {17, true}, {40, true}};
+    const uint32_t next = game::mem::widget::next;
+    for (const Case& k : cases) {
+        uint32_t cut = 0;
+        std::vector<std::array<uint64_t, 32>> seen;  // the registers each update is called with
+        const uint32_t table = recording_class({5}, [&cut, &seen, k, next](uint8_t*, recomp_context* ctx) {
+            std::array<uint64_t, 32> r;
+            std::copy(std::begin(ctx->gpr), std::end(ctx->gpr), r.begin());
+            seen.push_back(r);
+            const uint32_t self = kit::arg_u32(ctx, 0);
+            if (k.cut && self == cut) kit::w32(self + next, kit::r32(kit::r32(self + next) + next));
+            return self ^ 0x5A5Au;
+        });
+        // root: a, the groups nested `depth` deep around an image, b, cut and skipped, a group
+        // of c and an empty group, last.
+        const uint32_t root = new_group(), a = widget_of(table), b = widget_of(table);
+        add(root, a);
+        uint32_t inner = root;
+        for (uint32_t d = 0; d < k.depth; d++) {
+            const uint32_t g = new_group();
+            add(inner, g);
+            inner = g;
+        }
+        cut = widget_of(table);
+        const uint32_t skipped = widget_of(table), c = widget_of(table), last = widget_of(table), g2 = new_group();
+        for (uint32_t w : {new_image_widget(0), b, cut, skipped}) add(inner, w);
+        for (uint32_t w : {g2, last}) add(root, w);
+        add(g2, c);
+        add(g2, new_group());
+        const uint32_t cut_next = kit::r32(cut + next);
+        std::vector<uint32_t> order[2];
+        std::array<uint64_t, 32> regs[2];
+        std::vector<std::array<uint64_t, 32>> entered[2];
+        for (int plain = 0; plain < 2; plain++) {
+            kit::Doubles doubles;
+            if (plain == 1) doubles.replace(game::WidgetThunkA, thunk_as_called);
+            kit::w32(cut + next, cut_next);
+            rec().clear();
+            seen.clear();
+            kit::call(game::WidgetThunkA, root);
+            entered[plain] = seen;
+            for (const kit::Call& call : rec().calls_of("slot 5")) order[plain].push_back(call.args[0]);
+            for (uint32_t r = 0; r < 32; r++) regs[plain][r] = kit::last_context().gpr[r];
+        }
+        const std::vector<uint32_t> expected =
+            k.cut ? std::vector<uint32_t>{a, b, cut, c, last} : std::vector<uint32_t>{a, b, cut, skipped, c, last};
+        EXPECT_EQ(order[0], expected) << k.depth;
+        EXPECT_EQ(order[0], order[1]) << k.depth;
+        EXPECT_EQ(regs[0], regs[1]) << k.depth;
+        EXPECT_TRUE(entered[0] == entered[1]) << k.depth;
+    }
 }
 
 // A tree of groups and image widgets on the game heap: destroying with flags 2 frees every
