@@ -41,35 +41,56 @@ void each_node(uint8_t* rdram, uint32_t instance, F f) {
     for (int32_t i = 0; i < mem_s32(rdram, model + mem::model_asset::node_count); i++) f(nodes + mem::model_node::size * static_cast<uint32_t>(i));
 }
 
-void walk(uint8_t* rdram, recomp_context* ctx, const NodeCalls& calls, uint32_t node, uint32_t parent);
+void walk(uint8_t* rdram, recomp_context* ctx, const NodeCalls& calls, uint32_t node, uint32_t parent, TrigConstants& trig,
+          bool& held);
 
-// func_80095350(node, parent): in place while it is not patched.
-void call_walk(uint8_t* rdram, recomp_context* ctx, const NodeCalls& calls, uint32_t node, uint32_t parent) {
+// func_80095350(node, parent): in place while it is not patched. `trig` and `held` are the
+// pass's constants of sinf and cosf as UpdateModelNodeMatrices keeps them: read once and held
+// from node to node while nothing written in between overlaps them.
+void call_walk(uint8_t* rdram, recomp_context* ctx, const NodeCalls& calls, uint32_t node, uint32_t parent,
+               TrigConstants& trig, bool& held) {
     if (!calls.walk) {
         abi::call(func_80095350, rdram, ctx, node, parent);
+        held = false;
         return;
     }
     abi::set_args(ctx, node, parent);
-    walk(rdram, ctx, calls, node, parent);
+    walk(rdram, ctx, calls, node, parent, trig, held);
 }
 
 // The hierarchy walk from `node` under the matrix at `parent`.
-void walk(uint8_t* rdram, recomp_context* ctx, const NodeCalls& calls, uint32_t node, uint32_t parent) {
+void walk(uint8_t* rdram, recomp_context* ctx, const NodeCalls& calls, uint32_t node, uint32_t parent, TrigConstants& trig,
+          bool& held) {
     StackFrame frame(ctx, 64);
     const uint32_t w = frame.base();
+    auto keep_if_apart = [&](uint32_t at, uint32_t size) {
+        if (overlaps(at, size, trig_constants_first, trig_constants_size)) held = false;
+    };
     // The node's record is read after the product, as the calls have it: before it only where
     // neither the local matrix nor the product is written over it.
     const uint32_t record = node + mem::model_node::record;
-    if (overlaps(mem::node_scratch, 64, record, 4) || overlaps(w, 64, record, 4) ||
-        !calls.kind0_world_matrix(rdram, ctx, node, parent, w, data_of(rdram, node) + mem::model_node_record::world)) {
+    bool in_one_go = false;
+    if (!overlaps(mem::node_scratch, 64, record, 4) && !overlaps(w, 64, record, 4)) {
+        const uint32_t dst = data_of(rdram, node) + mem::model_node_record::world;
+        if (!held && calls.kind0_world && mem_u8(rdram, node + mem::model_node::kind) == 0) trig = load_trig_constants(rdram), held = true;
+        in_one_go = calls.kind0_world_matrix(rdram, ctx, node, parent, w, dst, held ? &trig : nullptr);
+        if (in_one_go) {
+            keep_if_apart(mem::node_scratch, 64);
+            keep_if_apart(w, 64);
+            keep_if_apart(dst, 64);
+        }
+    }
+    if (!in_one_go) {
         calls.local_matrix(rdram, ctx, node, mem::node_scratch);
         calls.combine(rdram, ctx, w, parent, mem::node_scratch);
         calls.scale_rows(rdram, ctx, w, data_of(rdram, node) + mem::model_node_record::world);
+        held = false;
     }
     mem_u16(rdram, node) = static_cast<uint16_t>((mem_u16(rdram, node) & ~0x12u) | mem::model_node::walked);
+    keep_if_apart(node, 4);
     const uint32_t children = mem_u32(rdram, node + mem::model_node::children);
     for (uint32_t c = 0; c < mem_u8(rdram, node + mem::model_node::child_count); c++)
-        call_walk(rdram, ctx, calls, mem_u32(rdram, children + 4 * c), w);
+        call_walk(rdram, ctx, calls, mem_u32(rdram, children + 4 * c), w, trig, held);
 }
 
 // The camera node's world matrix into w, by flags 0x8 and 0x10; `scratch` holds 64 bytes.
@@ -183,11 +204,15 @@ GAME_FUNC(UpdateModelNodeMatrices) {
     }
     for (; next < count; next++) {
         const uint32_t node = nodes + mem::model_node::size * static_cast<uint32_t>(next);
-        if (mem_u16(rdram, node) & mem::model_node::hierarchy_root) call_walk(rdram, ctx, calls, node, root);
+        if (mem_u16(rdram, node) & mem::model_node::hierarchy_root) call_walk(rdram, ctx, calls, node, root, trig, held);
     }
 }
 
-GAME_FUNC(func_80095350) { walk(rdram, ctx, NodeCalls(), abi::a0(ctx), abi::a1(ctx)); }
+GAME_FUNC(func_80095350) {
+    TrigConstants trig;
+    bool held = false;
+    walk(rdram, ctx, NodeCalls(), abi::a0(ctx), abi::a1(ctx), trig, held);
+}
 
 GAME_FUNC(func_800953EC) {
     const uint32_t instance = abi::a0(ctx);

@@ -529,6 +529,64 @@ TEST_F(NodePassTest, LeadingNodesWrittenOverTheTrigConstantsChangeTheNextNodes) 
     for (uint32_t i = 0; i < size; i++) kit::w8(constants + i, planted[i]);
 }
 
+// The walked kind-0 nodes in one go hold sinf's and cosf's constants from the leading nodes and
+// from node to node of the hierarchies only while nothing written since overlaps them: a walked
+// node whose world matrix lies over them changes the sines and cosines of its children and of
+// the nodes walked after it, as the calls one by one see them.
+TEST_F(NodePassTest, WalkedNodesWrittenOverTheTrigConstantsChangeTheNextNodes) {
+    objtest::Inputs in(17);
+    std::vector<NodeDesc> nodes;
+    for (int i = 0; i < 6; i++) nodes.push_back(random_node(in, 0));
+    nodes[1].flags = 0x100;  // node 0 leads; 1 is a hierarchy root over 2 (over 4 and 5) and 3
+    nodes[1].children = {2, 3};
+    nodes[2].children = {4, 5};
+    model(nodes, false, 2);
+    const struct {
+        const char* what;
+        uint32_t node;    // the node whose record is laid over the constants, or none
+        uint32_t record;  // with its world matrix over them
+        uint8_t kind;     // that node's kind
+    } cases[] = {
+        {"none", 0, 0, 0},
+        {"the hierarchy root over the sine constants", 1, game::mem::sin_c1 - 0xC0, 0},
+        {"a child over the cosine constants", 2, game::mem::cos_c1 - 0xC0 + 8, 0},
+        {"a child of kind 2, by the calls, over the sine constants", 2, game::mem::sin_c1 - 0xC0, 2},
+        {"a grandchild over the sine constants", 4, game::mem::sin_c1 - 0xC0 + 16, 0},
+    };
+    std::vector<uint32_t> instances;
+    for (size_t k = 0; k < std::size(cases); k++) instances.push_back(instance());
+    doubles_.restore();  // the library's own sinf and cosf, which the one go takes in place
+    kit::plant_trig_constants();
+    const uint32_t constants = game::mem::cos_c1, size = game::mem::sin_round_down + 8 - game::mem::cos_c1;
+    const std::vector<uint8_t> planted = kit::read_bytes(constants, size);
+    const Mat4 placement = rpy(-12.0f, 30.0f, 8.0f);  // on the constants as planted
+    for (size_t k = 0; k < std::size(cases); k++) {
+        const auto& c = cases[k];
+        SCOPED_TRACE(c.what);
+        const uint32_t inst = instances[k];
+        kit::w32(inst + 0x1F4, 0x4);
+        objtest::put(inst + 0x88, placement);
+        if (c.record != 0) kit::w32(node(kit::r32(inst), c.node) + 0x0C, c.record);
+        kit::w8(node(kit::r32(inst), c.node) + 2, c.kind);
+        auto pass = [&] {
+            for (uint32_t i = 0; i < size; i++) kit::w8(constants + i, planted[i]);
+            kit::call(game::func_800953EC, inst);
+            std::vector<uint8_t> out = kit::read_bytes(constants, size);
+            for (uint32_t i = 0; i < 6; i++) {
+                const std::vector<uint8_t> m = kit::read_bytes(data(inst, i) + 0xC0, 64);
+                out.insert(out.end(), m.begin(), m.end());
+            }
+            return pass_results(inst, 0, out);
+        };
+        const std::vector<uint8_t> in_one_go = pass();
+        EXPECT_EQ(kit::read_bytes(constants, size) != planted, c.record != 0) << "the record is not over the constants";
+        kit::Doubles patch;
+        patch.replace(game::MtxConcatScaled, concat_as_built);
+        EXPECT_EQ(in_one_go, pass());
+    }
+    for (uint32_t i = 0; i < size; i++) kit::w8(constants + i, planted[i]);
+}
+
 // The leading kind-0 nodes done in one go take the sine and cosine of each angle together:
 // angles of every range the two functions tell apart (zeros, the tiny, below and above the
 // sine's reduction, odd and even multiples of pi, the largest reduced, the huge, infinities
