@@ -23,11 +23,27 @@ namespace {
 
 constexpr uint32_t group_size = 124, effect_list_size = 16, image_mode = 6, bar_width = 3;
 
-void set_frame_colour(uint8_t* rdram, recomp_context* ctx, uint32_t slot_index, uint8_t r, uint8_t g, uint8_t b,
-                      uint8_t a) {
-    const uint32_t frame = mem_u32(rdram, slot_at(rdram, slot_index) + mem::combat_hud_slot::frame);
-    if (frame != 0) widgets::set_colour(rdram, ctx, frame, r, g, b, a);
-}
+// widgets::set_colour of the roster's frames for one pass over them: every frame of the pass
+// (all of one class, as a rule) asks its class's setter, so the setter's function is looked up
+// through one cache and WidgetSetColour's patch asked once for the pass.
+class FrameColours {
+public:
+    FrameColours() : as_built_(abi::unpatched(WidgetSetColour)) {}
+    void set(uint8_t* rdram, recomp_context* ctx, uint32_t slot_index, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+        const uint32_t frame = mem_u32(rdram, slot_at(rdram, slot_index) + mem::combat_hud_slot::frame);
+        if (frame == 0) return;
+        const widgets::Bound slot = widgets::virtual_slot(rdram, frame, widgets::slot_set_colour, setters_);
+        if (slot.fn != WidgetSetColour || !as_built_) {
+            call_game(rdram, ctx, slot.fn, {slot.self, r, g, b, a});
+            return;
+        }
+        widgets::set_colour_as_built(rdram, ctx, slot.self, r, g, b, a);
+    }
+
+private:
+    widgets::FunctionCache setters_;
+    bool as_built_;
+};
 
 uint32_t list_word(uint8_t* rdram, uint32_t state, uint32_t base, uint32_t i) {
     return mem_u32(rdram, state + base + 4 * i);
@@ -142,15 +158,17 @@ GAME_FUNC(CombatHudColourFrames) {
 }
 
 GAME_FUNC(CombatHudClearFrames) {
-    for (uint32_t i = 0; i < count(rdram); i++) set_frame_colour(rdram, ctx, i, 0, 0, 0, 200);
+    FrameColours colours;
+    for (uint32_t i = 0; i < count(rdram); i++) colours.set(rdram, ctx, i, 0, 0, 0, 200);
 }
 
 GAME_FUNC(CombatHudMarkBeaten) {
+    FrameColours colours;
     for (uint32_t i = 0; i < count(rdram); i++) {
         const uint32_t e = entry_at(rdram, i);
         const uint8_t s = mem_u8(rdram, e + mem::combat_hud_entry::slot);
         if (mem_u32(rdram, e + mem::combat_hud_entry::beaten) != 0 && s != no_slot && s < count(rdram))
-            set_frame_colour(rdram, ctx, s, 200, 164, 0, 255);
+            colours.set(rdram, ctx, s, 200, 164, 0, 255);
     }
 }
 
@@ -159,6 +177,7 @@ GAME_FUNC(CombatHudTintFrames) {
     if (state == 0) return;
     const uint8_t m = mode(rdram);
     Mapped ready(fn::HasBit4AndReady);
+    FrameColours colours;
     for (uint32_t n = 0; n < count(rdram); n++) {
         const uint32_t e = entry_at(rdram, n);
         const uint8_t s = mem_u8(rdram, e + mem::combat_hud_entry::slot);
@@ -166,15 +185,15 @@ GAME_FUNC(CombatHudTintFrames) {
         const uint32_t i = mem_u8(rdram, e + mem::combat_hud_entry::index), c = combatant_at(rdram, state, i);
         if (c != 0 && mem_u32(rdram, c + mem::combatant::ai) != 0 &&
             ready(rdram, ctx, {mem_u32(rdram, c + mem::combatant::ai)}) != 0)
-            set_frame_colour(rdram, ctx, s, 200, 164, 0, 255);
+            colours.set(rdram, ctx, s, 200, 164, 0, 255);
         const bool reach_a = list_word(rdram, state, mem::combat_state::weapon_reach, i) != 0;
         const bool reach_b = list_word(rdram, state, mem::combat_state::spell_reach, i) != 0;
-        if (reach_a) set_frame_colour(rdram, ctx, s, 0, 200, 0, 150);
-        if (reach_b) set_frame_colour(rdram, ctx, s, 200, 0, 0, 150);
+        if (reach_a) colours.set(rdram, ctx, s, 0, 200, 0, 150);
+        if (reach_b) colours.set(rdram, ctx, s, 200, 0, 0, 150);
         if (reach_a && list_word(rdram, state, mem::combat_state::marks_a, i) != 0 && (m == mode_attack_aim || m == mode_attack_target))
-            set_frame_colour(rdram, ctx, s, 0, 255, 0, 255);
+            colours.set(rdram, ctx, s, 0, 255, 0, 255);
         if (reach_b && list_word(rdram, state, mem::combat_state::marks_b, i) != 0 && (m == mode_spell_target || m == mode_area_aim))
-            set_frame_colour(rdram, ctx, s, 255, 0, 0, 255);
+            colours.set(rdram, ctx, s, 255, 0, 0, 255);
     }
 }
 

@@ -190,6 +190,12 @@ TEST_F(HudScreenTest, FrameColoursSetInPlaceAsTheCallSetsThem) {
     EXPECT_EQ(setter_calls[2].args, (std::vector<uint32_t>{w, 255, 0, 0, 255}));
     EXPECT_EQ(own.at(slot_of(6 + 2)), 0x01020304u);  // its setter does nothing
     EXPECT_EQ(colour_of(w), (RGBA{1, 2, 3, 4}));
+    // The frames before and after it keep the class's own colouring.
+    for (uint32_t s = 0; s < roster(); s++) {
+        if (s != slot_of(6 + 2)) {
+            EXPECT_EQ(own.at(s), in_place.at(s)) << s;
+        }
+    }
 }
 
 TEST_F(HudScreenTest, BarsFillTheirBoxByHitPoints) {
