@@ -30,6 +30,18 @@ int32_t quarterRound(float v) { return roundToInt32(4.0f * v); }
     v.push_back(value);
 }
 
+// A pair's six indices into an array with room for them; culling front faces winds each
+// triangle the other way.
+[[gnu::always_inline]] inline void pushPairWithin(std::vector<uint32_t>& v, bool swap, uint32_t p0, uint32_t q0, uint32_t r0,
+                                                  uint32_t p1, uint32_t q1, uint32_t r1) {
+    pushWithin(v, swap ? r0 : p0);
+    pushWithin(v, q0);
+    pushWithin(v, swap ? p0 : r0);
+    pushWithin(v, swap ? r1 : p1);
+    pushWithin(v, q1);
+    pushWithin(v, swap ? p1 : r1);
+}
+
 // triangleScreenBounds corner by corner: the plain definition, and the form taken when a
 // corner is not a number.
 FixedRect cornerBounds(const float4& s0, const float4& s1, const float4& s2) {
@@ -340,15 +352,8 @@ template <typename Slots>
     const uint32_t least = lesser(lesser(lesser(w0, w1), lesser(w2, w3)), lesser(w4, w5));
     drawCall.minWorldMatrix = static_cast<uint16_t>(lesser(drawCall.minWorldMatrix, least));
     drawCall.maxWorldMatrix = static_cast<uint16_t>(greater(drawCall.maxWorldMatrix, most));
-    // Culling front faces winds each the other way.
-    const bool swap = (triangleRun.geometry & cullBothMask) == cullFrontValue;
-    // Room for all six checked above: no push below grows the array.
-    pushWithin(faces, swap ? r0 : p0);
-    pushWithin(faces, q0);
-    pushWithin(faces, swap ? p0 : r0);
-    pushWithin(faces, swap ? r1 : p1);
-    pushWithin(faces, q1);
-    pushWithin(faces, swap ? p1 : r1);
+    // Room for all six checked above: no push grows the array.
+    pushPairWithin(faces, (triangleRun.geometry & cullBothMask) == cullFrontValue, p0, q0, r0, p1, q1, r1);
     drawCall.triangleCount += 2;
     return true;
 }
@@ -515,13 +520,7 @@ private:
         const uint32_t r0 = vertexIndices[slotOfByte(c, 0)], p1 = vertexIndices[slotOfByte(c, 6)];
         const uint32_t q1 = vertexIndices[slotOfByte(c, 5)], r1 = vertexIndices[slotOfByte(c, 4)];
         if (greater(greater(greater(p0, q0), greater(r0, p1)), greater(q1, r1)) >= recorded) break;
-        // Culling front faces winds each the other way.
-        pushWithin(faces, swap ? r0 : p0);
-        pushWithin(faces, q0);
-        pushWithin(faces, swap ? p0 : r0);
-        pushWithin(faces, swap ? r1 : p1);
-        pushWithin(faces, q1);
-        pushWithin(faces, swap ? p1 : r1);
+        pushPairWithin(faces, swap, p0, q0, r0, p1, q1, r1);
         range.take(world, p0, q0, r0, p1, q1, r1);
         if (tiles) {
             for (uint32_t corner : {p0, q0, r0, p1, q1, r1}) reach.take(texcoords, texcoordCount, corner);
