@@ -73,6 +73,7 @@ void image(uint8_t*, recomp_context* ctx) { ret(ctx, g_image); }
 void nothing(uint8_t*, recomp_context* ctx) { ret(ctx, 0); }
 
 void BM_SpellScreenGame(benchmark::State& state) {
+    g_pictures = 0;  // the benchmark runs this more than once: the count is of this run's builds
     kit::reset();
     kit::install_throwing_crash_check();
     kit::load_game_functions();
