@@ -587,6 +587,58 @@ TEST_F(NodePassTest, WalkedNodesWrittenOverTheTrigConstantsChangeTheNextNodes) {
     for (uint32_t i = 0; i < size; i++) kit::w8(constants + i, planted[i]);
 }
 
+// A walked node may lie over the scratch matrix that local matrices are built in. The calls
+// build the node's local matrix there before they read its record word, so with the word under
+// the matrix's translation x the node's world matrix goes where its own translation points,
+// not where its parent's (built there before it) points; the pass must leave what the calls
+// one by one leave.
+TEST_F(NodePassTest, WalkedNodeOverTheScratchMatrixTakesItsRecordAfterItsLocalMatrix) {
+    objtest::Inputs in(19);
+    std::vector<NodeDesc> nodes;
+    for (int i = 0; i < 3; i++) nodes.push_back(random_node(in, 0));
+    nodes[1].flags = 0x100;  // node 0 leads; 1 is a hierarchy root over 2
+    nodes[1].children = {2};
+    const uint32_t parents = kit::alloc(0x100), own = kit::alloc(0x100);  // the two records
+    // Both local matrices are written over the copy's flags, kind, child count, record word
+    // and angles: [3][0] is the translation's x, and a y angle of 0 makes [2][1] -0.0 (kind 0,
+    // no children). The copy's angles are the root's [3][1..3], its translation's y and z and
+    // w; the rest of the copy lies in the pass's root matrix, the placement with unit scales.
+    nodes[1].angles[1] = 0.0f;
+    nodes[1].translation = {std::bit_cast<float>(parents), 3.0f, 0.0f};
+    model(nodes, false, 2);
+    const uint32_t inst = instance();
+    kit::w32(inst + 0x1F4, 0x4);
+    Mat4 placement = rpy(15.0f, -25.0f, 40.0f);
+    placement[0] = std::bit_cast<float>(own);
+    objtest::put(inst + 0x88, placement);
+    doubles_.restore();  // the library's own sinf and cosf, which the one go takes in place
+    const uint32_t model_at = kit::r32(inst);
+    // Node 2 copied so that its record word lies under [3][0], and the root's child list
+    // pointed at the copy.
+    const uint32_t moved = game::mem::node_scratch + 48 - 0x0C;
+    const std::vector<uint8_t> planted = kit::read_bytes(node(model_at, 2), 64);
+    kit::w32(kit::r32(node(model_at, 1) + 0x04), moved);
+    auto pass = [&] {
+        for (uint32_t i = 0; i < 64; i++) kit::w8(moved + i, planted[i]);
+        for (const uint32_t at : {parents, own})
+            for (uint32_t i = 0; i < 0x100; i++) kit::w8(at + i, 0xA5);
+        kit::call(game::func_800953EC, inst);
+        std::vector<uint8_t> out = kit::read_bytes(game::mem::node_scratch, 48 + 64 - 0x0C);
+        for (const uint32_t at : {parents, own}) {
+            const std::vector<uint8_t> bytes = kit::read_bytes(at, 0x100);
+            out.insert(out.end(), bytes.begin(), bytes.end());
+        }
+        return pass_results(inst, 2, out);
+    };
+    const std::vector<uint8_t> in_one_go = pass();
+    auto untouched = [](uint32_t at) { return kit::read_bytes(at, 0x100) == std::vector<uint8_t>(0x100, 0xA5); };
+    EXPECT_FALSE(untouched(own)) << "the world matrix is not where the node's own translation points";
+    EXPECT_TRUE(untouched(parents)) << "the world matrix went where the root's translation points";
+    kit::Doubles patch;
+    patch.replace(game::MtxConcatScaled, concat_as_built);
+    EXPECT_EQ(in_one_go, pass());
+}
+
 // The leading kind-0 nodes done in one go take the sine and cosine of each angle together:
 // angles of every range the two functions tell apart (zeros, the tiny, below and above the
 // sine's reduction, odd and even multiples of pi, the largest reduced, the huge, infinities
