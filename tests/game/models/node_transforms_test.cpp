@@ -269,7 +269,7 @@ protected:
         return instance();
     }
     static uint32_t data(uint32_t inst, uint32_t i) { return data_of(kit::r32(inst), i); }
-    // Runs `f` with the leading nodes in one go in each of their forms: with the processor's
+    // Runs `f` with the kind-0 nodes in one go in each of their forms: with the processor's
     // AVX2 (where it has it) and the portable one; the default is put back after.
     template <typename F>
     static void each_in_place_form(F f) {
@@ -597,11 +597,15 @@ TEST_F(NodePassTest, WalkedNodesWrittenOverTheTrigConstantsChangeTheNextNodes) {
             }
             return pass_results(inst, 0, out);
         };
-        const std::vector<uint8_t> in_one_go = pass();
-        EXPECT_EQ(kit::read_bytes(constants, size) != planted, c.record != 0) << "the record is not over the constants";
+        std::vector<std::vector<uint8_t>> in_one_go;
+        each_in_place_form([&] {
+            in_one_go.push_back(pass());
+            EXPECT_EQ(kit::read_bytes(constants, size) != planted, c.record != 0) << "the record is not over the constants";
+        });
         kit::Doubles patch;
         patch.replace(game::MtxConcatScaled, concat_as_built);
-        EXPECT_EQ(in_one_go, pass());
+        const std::vector<uint8_t> by_calls = pass();
+        for (const std::vector<uint8_t>& o : in_one_go) EXPECT_EQ(o, by_calls);
     }
     for (uint32_t i = 0; i < size; i++) kit::w8(constants + i, planted[i]);
 }
