@@ -35,6 +35,12 @@ inline constexpr uint32_t textured_scales[4] = {mem::textured_red_scale, mem::te
 inline constexpr uint32_t untextured_scales[4] = {mem::untextured_red_scale, mem::untextured_green_scale,
                                                   mem::untextured_blue_scale, mem::mesh_transparency_base};
 
+// Whether the node pass's kind-0 nodes in place (leading and walked) take the processor's AVX2
+// where it has it: the same operations in the same order, in fewer instructions. On by default
+// where the processor has it; a test turns it off to check the portable form as well.
+bool wide_in_place();
+void set_wide_in_place(bool on);
+
 }  // namespace models
 
 // Model items (kinds 5, 2) and animation tables.

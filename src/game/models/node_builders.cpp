@@ -9,6 +9,7 @@
 #include "objects/geometry.h"
 #include "objects/objects.h"
 #include "memory/memory.h"
+#include "platform/cpu.h"
 
 namespace game {
 
@@ -300,6 +301,37 @@ void copy_unit_scales(uint8_t* rdram, uint32_t src, uint32_t dst) {
 constexpr GameFunction kBuilders[5] = {BuildNodeMatrixKind0, func_8009497C, BuildNodeMatrixKind2, BuildNodeMatrixKind3,
                                        BuildNodeMatrixKind4};
 
+// NodeCalls::kind0_world_matrix for a node it takes (see below), inlined into the portable
+// form and the AVX2 one: the product of the local matrix and the parent, with f12, f0 and the
+// argument registers as the calls leave them.
+[[gnu::always_inline]] inline void world_rows(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t parent, uint32_t w,
+                                              uint32_t dst, const TrigConstants* held) {
+    TrigConstants fresh;
+    if (held == nullptr) {
+        fresh = load_trig_constants(rdram);
+        held = &fresh;
+    }
+    float f12, f0;
+    kind0_world_rows(rdram, *held, node, parent, w, dst, f12, f0);
+    recomp::set_fpr_float(ctx, 12, f12);
+    recomp::set_fpr_float(ctx, 0, f0);
+    abi::set_args(ctx, w, dst);
+}
+
+// The same with the processor's AVX2: the same operations in the same order (no fused
+// multiply-add), in fewer instructions.
+[[gnu::target("avx2")]] void world_rows_wide(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t parent, uint32_t w,
+                                             uint32_t dst, const TrigConstants* held) {
+    world_rows(rdram, ctx, node, parent, w, dst, held);
+}
+
+void world_rows_portable(uint8_t* rdram, recomp_context* ctx, uint32_t node, uint32_t parent, uint32_t w, uint32_t dst,
+                         const TrigConstants* held) {
+    world_rows(rdram, ctx, node, parent, w, dst, held);
+}
+
+bool g_wide = platform::cpu_features().avx2;
+
 }  // namespace
 
 namespace models {
@@ -375,23 +407,19 @@ bool NodeCalls::kind0_world_matrix(uint8_t* rdram, recomp_context* ctx, uint32_t
     if (!kind0_world || recomp::mem_u8(rdram, node + mem::model_node::kind) != 0 || !kind0_apart(node, scratch) ||
         overlaps(w, 64, parent, 64) || overlaps(w, 64, scratch, 64) || overlaps(w, 64, dst, 64))
         return false;
-    TrigConstants fresh;
-    if (held == nullptr) {
-        fresh = load_trig_constants(rdram);
-        held = &fresh;
-    }
-    float f12, f0;
-    kind0_world_rows(rdram, *held, node, parent, w, dst, f12, f0);
-    recomp::set_fpr_float(ctx, 12, f12);
-    recomp::set_fpr_float(ctx, 0, f0);
-    abi::set_args(ctx, w, dst);
+    (g_wide ? world_rows_wide : world_rows_portable)(rdram, ctx, node, parent, w, dst, held);
     return true;
 }
 
-int32_t NodeCalls::leading_kind0_nodes(uint8_t* rdram, recomp_context* ctx, uint32_t nodes, int32_t first, int32_t end,
-                                       uint32_t root, uint32_t w, TrigConstants& trig, bool& held) const {
+}  // namespace models
+
+namespace {
+
+// NodeCalls::leading_kind0_nodes for a pass that takes them (see below), inlined into the
+// portable form and the AVX2 one.
+[[gnu::always_inline]] inline int32_t leading_run(uint8_t* rdram, recomp_context* ctx, uint32_t nodes, int32_t first,
+                                                  int32_t end, uint32_t root, uint32_t w, TrigConstants& trig, bool& held) {
     constexpr uint32_t scratch = mem::node_scratch;
-    if (!kind0_world || overlaps(w, 64, root, 64) || overlaps(w, 64, scratch, 64)) return first;
     auto apart_from_trig = [](uint32_t at, uint32_t size) { return !overlaps(at, size, trig_constants_first, trig_constants_size); };
     const bool frames_apart = apart_from_trig(scratch, 64) && apart_from_trig(w, 64);
     // The nodes of the run as one range (where it does not wrap): what is asked of each node's
@@ -429,6 +457,32 @@ int32_t NodeCalls::leading_kind0_nodes(uint8_t* rdram, recomp_context* ctx, uint
         abi::set_args(ctx, w, direct);
     }
     return i;
+}
+
+// The same run with the processor's AVX2: the same operations on the same lanes in the same
+// order (no fused multiply-add), in fewer instructions.
+[[gnu::target("avx2")]] int32_t leading_run_wide(uint8_t* rdram, recomp_context* ctx, uint32_t nodes, int32_t first,
+                                                 int32_t end, uint32_t root, uint32_t w, TrigConstants& trig, bool& held) {
+    return leading_run(rdram, ctx, nodes, first, end, root, w, trig, held);
+}
+
+int32_t leading_run_portable(uint8_t* rdram, recomp_context* ctx, uint32_t nodes, int32_t first, int32_t end,
+                             uint32_t root, uint32_t w, TrigConstants& trig, bool& held) {
+    return leading_run(rdram, ctx, nodes, first, end, root, w, trig, held);
+}
+
+}  // namespace
+
+namespace models {
+
+bool wide_in_place() { return g_wide; }
+
+void set_wide_in_place(bool on) { g_wide = on && platform::cpu_features().avx2; }
+
+int32_t NodeCalls::leading_kind0_nodes(uint8_t* rdram, recomp_context* ctx, uint32_t nodes, int32_t first, int32_t end,
+                                       uint32_t root, uint32_t w, TrigConstants& trig, bool& held) const {
+    if (!kind0_world || overlaps(w, 64, root, 64) || overlaps(w, 64, mem::node_scratch, 64)) return first;
+    return (g_wide ? leading_run_wide : leading_run_portable)(rdram, ctx, nodes, first, end, root, w, trig, held);
 }
 
 void NodeCalls::unit_rows(uint8_t* rdram, recomp_context* ctx, uint32_t src, uint32_t dst) const {

@@ -269,6 +269,18 @@ protected:
         return instance();
     }
     static uint32_t data(uint32_t inst, uint32_t i) { return data_of(kit::r32(inst), i); }
+    // Runs `f` with the kind-0 nodes in one go in each of their forms: with the processor's
+    // AVX2 (where it has it) and the portable one; the default is put back after.
+    template <typename F>
+    static void each_in_place_form(F f) {
+        const bool by_default = game::models::wide_in_place();
+        for (const bool wide : {true, false}) {
+            SCOPED_TRACE(wide ? "AVX2 where present" : "portable");
+            game::models::set_wide_in_place(wide);
+            f();
+        }
+        game::models::set_wide_in_place(by_default);
+    }
     // What the last node pass over an instance left: the world matrices of its first `count`
     // nodes, f0 and f12, appended to `out`.
     static std::vector<uint8_t> pass_results(uint32_t inst, uint32_t count, std::vector<uint8_t> out = {}) {
@@ -477,14 +489,17 @@ TEST_F(NodePassTest, KindZeroNodesInOneGoLeaveWhatTheCallsLeave) {
         }
         return o;
     };
-    const Outcome in_one_go = pass();
+    std::vector<Outcome> in_one_go;
+    each_in_place_form([&] { in_one_go.push_back(pass()); });
     kit::Doubles patch;
     patch.replace(game::MtxConcatScaled, concat_as_built);
     const Outcome by_calls = pass();
-    EXPECT_EQ(in_one_go.written, by_calls.written);
-    EXPECT_EQ(in_one_go.gprs, by_calls.gprs);
-    EXPECT_EQ(in_one_go.f0, by_calls.f0);
-    EXPECT_EQ(in_one_go.f12, by_calls.f12);
+    for (const Outcome& o : in_one_go) {
+        EXPECT_EQ(o.written, by_calls.written);
+        EXPECT_EQ(o.gprs, by_calls.gprs);
+        EXPECT_EQ(o.f0, by_calls.f0);
+        EXPECT_EQ(o.f12, by_calls.f12);
+    }
 }
 
 // The leading kind-0 nodes done in one go take sinf's and cosf's constants as read for an
@@ -520,11 +535,15 @@ TEST_F(NodePassTest, LeadingNodesWrittenOverTheTrigConstantsChangeTheNextNodes) 
             kit::call(game::func_800953EC, inst);
             return pass_results(inst, 4, kit::read_bytes(constants, size));
         };
-        const std::vector<uint8_t> in_one_go = pass();
-        EXPECT_NE(kit::read_bytes(constants, size), planted) << "the record is not over the constants";
+        std::vector<std::vector<uint8_t>> in_one_go;
+        each_in_place_form([&] {
+            in_one_go.push_back(pass());
+            EXPECT_NE(kit::read_bytes(constants, size), planted) << "the record is not over the constants";
+        });
         kit::Doubles patch;
         patch.replace(game::MtxConcatScaled, concat_as_built);
-        EXPECT_EQ(in_one_go, pass());
+        const std::vector<uint8_t> by_calls = pass();
+        for (const std::vector<uint8_t>& o : in_one_go) EXPECT_EQ(o, by_calls);
     }
     for (uint32_t i = 0; i < size; i++) kit::w8(constants + i, planted[i]);
 }
@@ -578,11 +597,15 @@ TEST_F(NodePassTest, WalkedNodesWrittenOverTheTrigConstantsChangeTheNextNodes) {
             }
             return pass_results(inst, 0, out);
         };
-        const std::vector<uint8_t> in_one_go = pass();
-        EXPECT_EQ(kit::read_bytes(constants, size) != planted, c.record != 0) << "the record is not over the constants";
+        std::vector<std::vector<uint8_t>> in_one_go;
+        each_in_place_form([&] {
+            in_one_go.push_back(pass());
+            EXPECT_EQ(kit::read_bytes(constants, size) != planted, c.record != 0) << "the record is not over the constants";
+        });
         kit::Doubles patch;
         patch.replace(game::MtxConcatScaled, concat_as_built);
-        EXPECT_EQ(in_one_go, pass());
+        const std::vector<uint8_t> by_calls = pass();
+        for (const std::vector<uint8_t>& o : in_one_go) EXPECT_EQ(o, by_calls);
     }
     for (uint32_t i = 0; i < size; i++) kit::w8(constants + i, planted[i]);
 }
@@ -671,10 +694,12 @@ TEST_F(NodePassTest, KindZeroAnglesOfEveryRangeInOneGoAsByTheCalls) {
         if (modded)
             for (const uint32_t at : {game::mem::sin_c1, game::mem::cos_c1, game::mem::sin_inverse_pi, game::mem::cos_inverse_pi})
                 kit::wf64(at, at == game::mem::sin_c1 || at == game::mem::cos_c1 ? 1e3 : 3.0 / objtest::kPi);
-        const std::vector<uint8_t> in_one_go = pass();
+        std::vector<std::vector<uint8_t>> in_one_go;
+        each_in_place_form([&] { in_one_go.push_back(pass()); });
         kit::Doubles patch;
         patch.replace(game::MtxConcatScaled, concat_as_built);
-        EXPECT_EQ(in_one_go, pass());
+        const std::vector<uint8_t> by_calls = pass();
+        for (const std::vector<uint8_t>& o : in_one_go) EXPECT_EQ(o, by_calls);
     }
 }
 
@@ -742,10 +767,12 @@ TEST_F(NodePassTest, LeadingRunsWithSpecialValuesInOneGoAsByTheCalls) {
         kit::wf32(game::mem::kind0_w, c.fourth);
         kit::wf32(game::mem::trig_nan_result, c.nan_result);
         kit::wf32(game::mem::sin_large_result, c.nan_result);
-        const std::vector<uint8_t> in_one_go = pass();
+        std::vector<std::vector<uint8_t>> in_one_go;
+        each_in_place_form([&] { in_one_go.push_back(pass()); });
         kit::Doubles patch;
         patch.replace(game::MtxConcatScaled, concat_as_built);
-        EXPECT_EQ(in_one_go, pass());
+        const std::vector<uint8_t> by_calls = pass();
+        for (const std::vector<uint8_t>& o : in_one_go) EXPECT_EQ(o, by_calls);
     }
 }
 
