@@ -80,9 +80,13 @@ bool reach_callees_unpatched() {
 }
 
 // CombatantsInReach's answer with its callees worked out in place (v0 and f0 left as the
-// callees leave them; the caller sets v0).
+// callees leave them; the caller sets v0). `KeepA`: `a_settled` carries from pair to pair of
+// one loop that nothing was written since a was last found settled, so that a loop over the
+// enemies of one fighter tests that fighter's square once, not once for every enemy; the
+// caller keeps it only while nothing it runs between the pairs writes console memory.
+template <bool KeepA = false>
 [[gnu::always_inline]] inline bool in_reach_direct(uint8_t* rdram, recomp_context* ctx, uint32_t a, uint32_t b, bool still_direct,
-                                                   bool sqrt_in_place) {
+                                                   bool sqrt_in_place, bool* a_settled = nullptr) {
     const uint32_t actor_a = actor_of(rdram, a), actor_b = actor_of(rdram, b);
     if (actor_a == 0 || actor_b == 0) return false;
     // A fighter standing still on its marked square is settled in place, without the call.
@@ -90,9 +94,38 @@ bool reach_callees_unpatched() {
     // settled; else a's own call reads it afresh.
     const bool b_settled = still_direct && still_cell_settled(rdram, ctx, b, actor_b);
     if (!b_settled) move_cell_to_actor(rdram, ctx, b, still_direct);
-    if (!b_settled || !still_cell_settled(rdram, ctx, a, actor_a)) move_cell_to_actor(rdram, ctx, a, still_direct);
+    if constexpr (KeepA) {
+        // The settled test leaves only v0, which the distance below sets again.
+        const bool a_still = b_settled && (*a_settled || still_cell_settled(rdram, ctx, a, actor_a));
+        if (!a_still) move_cell_to_actor(rdram, ctx, a, still_direct);
+        *a_settled = a_still;
+    } else if (!b_settled || !still_cell_settled(rdram, ctx, a, actor_a)) {
+        move_cell_to_actor(rdram, ctx, a, still_direct);
+    }
     combat_distance_direct(rdram, ctx, a, b, sqrt_in_place);
     return abi::f0(ctx) <= reach_limit(rdram, actor_a, actor_b);
+}
+
+// NoEnemyInReach's loop over c's enemies; `KeepC`: IsDead and sqrtf run as built, so that
+// nothing between the pairs writes and c's square found settled stays so from enemy to enemy.
+template <bool KeepC>
+void no_enemy_in_reach(uint8_t* rdram, recomp_context* ctx, uint32_t c, bool direct, bool still_direct, bool sqrt_in_place) {
+    const uint32_t record = record_of(rdram);
+    const uint32_t side = flags_of(rdram, c) & mem::combatant::flag_hostile;
+    bool c_settled = false;
+    for (uint32_t i = 0; i < mem_u8(rdram, record + mem::combat_state::slot_count); i++) {
+        const uint32_t o = mem_u32(rdram, record + mem::combat_state::combatants + 4 * i);
+        if (o == 0 || o == c) continue;
+        if (abi::call(IsDead, rdram, ctx, character_of(rdram, o)) != 0) continue;
+        const uint32_t flags = flags_of(rdram, o);
+        if ((flags & mem::combatant::flag_in_fight) == 0 || (flags & mem::combatant::flag_hostile) == side) continue;
+        if (direct ? in_reach_direct<KeepC>(rdram, ctx, c, o, still_direct, sqrt_in_place, &c_settled)
+                   : abi::call(CombatantsInReach, rdram, ctx, c, o) != 0) {
+            abi::ret(ctx, 0);
+            return;
+        }
+    }
+    abi::ret(ctx, 1);
 }
 
 }  // namespace
@@ -128,22 +161,12 @@ GAME_FUNC(CombatantTurnStep) {
 
 GAME_FUNC(NoEnemyInReach) {
     const uint32_t c = abi::a0(ctx);
-    const uint32_t record = record_of(rdram);
-    const uint32_t side = flags_of(rdram, c) & mem::combatant::flag_hostile;
     const bool direct = unpatched({CombatantsInReach}) && reach_callees_unpatched();
     const bool still_direct = still_cell_callees_unpatched(), sqrt_in_place = unpatched({sqrtf});
-    for (uint32_t i = 0; i < mem_u8(rdram, record + mem::combat_state::slot_count); i++) {
-        const uint32_t o = mem_u32(rdram, record + mem::combat_state::combatants + 4 * i);
-        if (o == 0 || o == c) continue;
-        if (abi::call(IsDead, rdram, ctx, character_of(rdram, o)) != 0) continue;
-        const uint32_t flags = flags_of(rdram, o);
-        if ((flags & mem::combatant::flag_in_fight) == 0 || (flags & mem::combatant::flag_hostile) == side) continue;
-        if (direct ? in_reach_direct(rdram, ctx, c, o, still_direct, sqrt_in_place) : abi::call(CombatantsInReach, rdram, ctx, c, o) != 0) {
-            abi::ret(ctx, 0);
-            return;
-        }
-    }
-    abi::ret(ctx, 1);
+    if (direct && sqrt_in_place && unpatched(IsDead))
+        no_enemy_in_reach<true>(rdram, ctx, c, direct, still_direct, sqrt_in_place);
+    else
+        no_enemy_in_reach<false>(rdram, ctx, c, direct, still_direct, sqrt_in_place);
 }
 
 GAME_FUNC(CombatantsInReach) {

@@ -274,6 +274,118 @@ TEST_F(ReachFuzzTest, InPlaceAnswersAgreeWithTheCalls) {
     }
 }
 
+// The reach tests of one fighter against each enemy, with the character code's own IsDead
+// (the other fixtures stand one in): a fighter's square found settled is not tested again
+// from enemy to enemy while nothing runs between the pairs that may write. Whatever IsDead
+// and sqrtf are, the answers and the bytes after the loops are those of the calls; the
+// doubles that stand in for them here move the tested fighter's figure (its x word) at every
+// third call, so a square kept as settled past them leaves the fighter's cell behind its
+// figure. An enemy whose pair stands on the fighter's cell away from its figure takes the
+// fighter's mark off with its own when it moves: the fighter's square is tested again after.
+class ReachOwnCharactersTest : public ReachFuzzTest {
+protected:
+    ReachOwnCharactersTest() { real_characters_ = true; }
+    static inline uint32_t moved_figure_ = 0, nudges_ = 0;
+    static void nudge() {
+        if (moved_figure_ != 0 && nudges_++ % 3 == 0) kit::wf32(moved_figure_ + 0x68, kit::rf32(moved_figure_ + 0x68) + 0.75f);
+    }
+    static void dead_nudging(uint8_t*, recomp_context* ctx) {
+        nudge();
+        answer(ctx, 0);
+    }
+    static void sqrt_nudging(uint8_t* rdram, recomp_context* ctx) {
+        nudge();
+        sqrt_called(rdram, ctx);
+    }
+};
+
+TEST_F(ReachOwnCharactersTest, EnemyLoopAgreesWithTheCallsWhateverRunsBetweenThePairs) {
+    // The function a case puts a double in place of: none, IsDead (by its console address: it
+    // is the character code's) or sqrtf.
+    struct Case {
+        const char* name;
+        uint32_t address;
+        GameFunction original, double_;
+    };
+    const Case cases[] = {{"as built", 0, nullptr, nullptr},
+                          {"IsDead moves the figure", kIsDead, nullptr, dead_nudging},
+                          {"sqrtf moves the figure", 0, game::sqrtf, sqrt_nudging}};
+    std::mt19937 rng(0x5E77);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    uint32_t pairs_checked = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        for (int n = 0; n < 20; n++) {
+            line_up(rng, static_cast<uint32_t>(pick(10, 17)));
+            // Everyone on the grid and alive, half on each side, all in the fight: the loop
+            // tests the fighter against every enemy.
+            uint32_t c = 0;
+            for (uint32_t i = 0; i < kit::r8(record_ + 0x01); i++) {
+                const uint32_t f = kit::r32(record_ + 0x52D0 + 4 * i);
+                if (f == 0 || actor_of(f) == 0) continue;
+                const float x = static_cast<float>(pick(0, 19)), y = static_cast<float>(pick(0, 19));
+                kit::wf32(actor_of(f) + 0x68, x);
+                kit::wf32(actor_of(f) + 0x70, y);
+                kit::wf32(f + game::mem::combatant::x, x);
+                kit::wf32(f + game::mem::combatant::y, y);
+                set_hp(f, 5, 10);
+                const uint16_t flags = static_cast<uint16_t>((kit::r16(f + game::mem::combatant::flags) & ~uint32_t{game::mem::combatant::flag_hostile}) |
+                                                             game::mem::combatant::flag_in_fight |
+                                                             (i % 2 != 0 ? game::mem::combatant::flag_hostile : 0));
+                kit::w16(f + game::mem::combatant::flags, flags);
+                if (c == 0) c = f;
+            }
+            ASSERT_NE(c, 0u);
+            // The first pass marks every square; the tested ones find them settled, but for
+            // an enemy's pair put on the fighter's cell now and then.
+            kit::call(game::NoEnemyInReach, c);
+            // The last enemy with a figure, so that the fighter was found settled before it.
+            uint32_t e = 0;
+            for (uint32_t i = 1; i < kit::r8(record_ + 0x01); i += 2) {
+                const uint32_t f = kit::r32(record_ + 0x52D0 + 4 * i);
+                if (f != 0 && actor_of(f) != 0) e = f;
+            }
+            if (pick(0, 1) == 0 && e != 0) {
+                kit::w32(e + game::mem::combatant::x, kit::r32(c + game::mem::combatant::x));
+                kit::w32(e + game::mem::combatant::y, kit::r32(c + game::mem::combatant::y));
+            }
+            const uint32_t top = kit::alloc(8);
+            const std::vector<uint8_t> before = kit::read_bytes(kit::fixture_base, top - kit::fixture_base);
+            const auto run = [&](bool plain) {
+                std::vector<uint64_t> results;
+                std::vector<std::vector<uint8_t>> bytes;
+                kit::Doubles calls;
+                if (k.address != 0) calls.at(k.address, k.double_);
+                if (k.original != nullptr) calls.replace(k.original, k.double_);
+                if (plain) {
+                    calls.replace(game::GridAreaOffGrid, off_grid_called);
+                    calls.replace(game::Vec2RoundX, cell_x_called);
+                    calls.replace(game::Vec2RoundY, cell_y_called);
+                }
+                moved_figure_ = k.double_ != nullptr ? actor_of(c) : 0;
+                nudges_ = 0;
+                for (int i = 0; i < 3; i++) {
+                    const kit::CallResult r = kit::call(game::NoEnemyInReach, c);
+                    uint32_t f0;
+                    std::memcpy(&f0, &r.f0, 4);
+                    results.push_back((static_cast<uint64_t>(f0) << 32) | static_cast<uint32_t>(r.v0));
+                    if (i != 1) bytes.push_back(kit::read_bytes(kit::fixture_base, top - kit::fixture_base));
+                }
+                moved_figure_ = 0;
+                return std::make_pair(results, bytes);
+            };
+            const auto in_place = run(false);
+            kit::write_bytes(kit::fixture_base, before.data(), before.size());
+            const auto called = run(true);
+            EXPECT_EQ(in_place.first, called.first) << "line-up " << n;
+            EXPECT_TRUE(in_place.second == called.second) << "line-up " << n;
+            pairs_checked += in_place.first[0] & 1u;
+        }
+    }
+    // Most line-ups leave the fighter clear of every enemy, so that the loop runs through all.
+    EXPECT_GT(pairs_checked, 20u);
+}
+
 // The grid line walks its cells in place while the grid routines run as built: on a random
 // terrain, for each pair of conversion thresholds (one per axis: past every value, crossed
 // near an end or in the middle of a line, 0, below every value, NaN), random lines, their ends
