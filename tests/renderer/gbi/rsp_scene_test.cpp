@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "renderer/gbi/command_fixture.h"
@@ -515,6 +516,91 @@ TEST_F(ListSceneTest, RunsOfVertexChangeCommandsChangeWhatSingleChangesChange) {
         // The serial moves two at the walk's start and one for each command run, the end included.
         const uint64_t commands = k.budget != 0 ? k.budget : k.steps.size() + 1;
         EXPECT_EQ(serialsCounted, 2 + commands);
+    }
+}
+
+// A run that finds its rectangles covering all the workload's vertices can draw draws without
+// growing them, and the next run may find the same again. Whatever changed in between, each
+// pair's rectangles end as the merge of every drawn triangle's bounds within the scissor (and
+// the viewport), the depth rectangle only while depth is updated: after a wider scissor, depth
+// updates turned on, a new colour image, vertices loaded past the extent and a screen place
+// changed past it.
+TEST_F(SceneTest, RectanglesGrowByEveryTriangleWhateverChangedSinceTheLastCoveredRun) {
+    enum Kind { Draw, Scissor, DepthUpdate, ColorImage, FarVertex, FarPlace };
+    struct Step {
+        Kind kind;
+        int32_t value = 0;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        // Three runs before each change: the first two draw both triangles, the third finds
+        // them covering every vertex.
+        {"a wider scissor", {{Scissor, 800}, {Draw}, {Draw}, {Draw}, {Scissor, 1280}, {Draw}, {Draw}}},
+        {"depth updates turned on", {{DepthUpdate, 0}, {Draw}, {Draw}, {Draw}, {DepthUpdate, 1}, {Draw}, {Draw}}},
+        {"a new colour image", {{Draw}, {Draw}, {DepthUpdate, 0}, {Draw}, {ColorImage, 0x140000}, {Draw}, {Draw}}},
+        {"vertices loaded past the extent", {{Draw}, {Draw}, {Draw}, {FarVertex, 20}, {Draw}, {Draw}, {Draw}, {FarVertex, -12}, {Draw}, {Draw}}},
+        {"a screen place changed past the extent", {{Draw}, {Draw}, {Draw}, {FarPlace, 1200}, {Draw}, {Draw}}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        SetUp();
+        buildScene();
+        vertex(verticesAt + 48, 0, -5, 0);
+        rsp().loadVertices(verticesAt, 4, 0);
+        FixedRect scissor(0, 0, 1280, 960);
+        bool depth = true;
+        // The plain definition, pair by pair (by colour address).
+        std::map<uint32_t, std::pair<FixedRect, FixedRect>> expected;
+        uint32_t color = 0x100000;
+        uint32_t triangle = 0;
+        for (const Step& step : k.steps) {
+            switch (step.kind) {
+            case Draw: {
+                // Each its own run, as outside a walk; alternately two triangles of the four slots.
+                const uint32_t t[3] = {0, 1 + (triangle & 1) * 2, 2};
+                triangle++;
+                rsp().drawTriangle(t[0], t[1], t[2]);
+                const float4* screen = workload.screenPositions.data();
+                const uint32_t* at = rsp().vertexIndices;
+                const FixedRect covered = FixedRect(0, 0, 1280, 960).intersection(scissor).intersection(
+                    triangleScreenBounds(screen[at[t[0]]], screen[at[t[1]]], screen[at[t[2]]]));
+                if (!covered.isNull()) {
+                    expected[color].first.merge(covered);
+                    if (depth) expected[color].second.merge(covered);
+                }
+                break;
+            }
+            case Scissor:
+                scissor = FixedRect(0, 0, step.value, 960);
+                rdp().setScissor(0, 0, 0, step.value, 960);
+                break;
+            case DepthUpdate:
+                depth = step.value != 0;
+                rsp().setOtherModeL(1, 5, depth ? 0x20 : 0);
+                break;
+            case ColorImage:
+                color = uint32_t(step.value);
+                rdp().setColorImage(0, 2, 320, color);
+                break;
+            case FarVertex:
+                vertex(verticesAt + 64, int16_t(step.value), 3, 0);
+                rsp().loadVertices(verticesAt + 64, 1, 3);
+                break;
+            case FarPlace:
+                rsp().modifyVertex(3, 24, uint32_t(step.value) << 16 | 100u);
+                break;
+            }
+        }
+        for (uint32_t i = 0; i < workload.fbPairCount; i++) {
+            const FramebufferPair& p = workload.fbPairs[i];
+            SCOPED_TRACE(p.colorAddress);
+            ASSERT_EQ(expected.count(p.colorAddress), 1u);
+            EXPECT_EQ(p.colorRect, expected[p.colorAddress].first);
+            EXPECT_EQ(p.depthRect, expected[p.colorAddress].second);
+        }
+        EXPECT_EQ(workload.fbPairCount, expected.size());
     }
 }
 
