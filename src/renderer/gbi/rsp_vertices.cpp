@@ -450,12 +450,13 @@ void appendCopy(VertexArray<T>& v, size_t n, size_t per) {
 
 }  // namespace
 
-// Flattened: the slot's lookup is inline.
+// Flattened. The slot's lookup is recordedVertex's, written out here: in position-independent
+// code a member another module could replace is called, not inlined, even by the flattening,
+// and a walk changes thousands of vertices a frame.
 [[gnu::flatten]] void RSP::modifyVertex(uint16_t slot, uint16_t kind, uint32_t value) {
-    const int64_t recorded = recordedVertex(slot);
-    if (recorded < 0) return;
     Workload* d = state->currentWorkload();
-    size_t n = static_cast<size_t>(recorded);
+    if (d == nullptr || slot >= vertexSlots || vertexIndices[slot] >= d->worldIndices.size()) return;
+    size_t n = vertexIndices[slot];
     if (vertexUsed.test(slot)) {
         // A triangle already uses the vertex: change a copy so that triangle keeps its look.
         const size_t copy = d->worldIndices.size();
