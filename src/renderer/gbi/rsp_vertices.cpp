@@ -109,7 +109,8 @@ inline void multiplyBoth(const Float4x4& a, const Float4x4& b, const Float4x4& c
 void RSP::loadVertices(uint32_t address, uint32_t count, uint32_t first) {
     if (first >= vertexSlots || uint64_t{first} + count > vertexSlots) return;
     const uint32_t p = fromSegmentedMasked(address);
-    const uint8_t* source = memory(p, count * 16u);
+    // memory()'s read, inline (see readFixedMatrix).
+    const uint8_t* source = state->rdramBytes(p, count * 16u);
     if (source == nullptr) return;
     std::memcpy(vertices[first], source, count * 16u);
     processVertices(p, first, first + count);
