@@ -164,8 +164,25 @@ void triangle2(RendererState* state, DisplayListCursor* cursor) {
 }
 
 void modifyVertex(RendererState* state, DisplayListCursor* cursor) {
-    stateRsp(state).modifyVertex(static_cast<uint16_t>(extractW0(*cursor, 1, 15)),
-                              static_cast<uint16_t>(extractW0(*cursor, 16, 8)), (*cursor)[1]);
+    const DisplayListCursor c = *cursor;
+    RSP& rsp = stateRsp(state);
+    rsp.modifyVertex(static_cast<uint16_t>(extractW0(c, 1, 15)), static_cast<uint16_t>(extractW0(c, 16, 8)), c[1]);
+    const DisplayListCursor end = state->walkRunEnd;
+    if (end == nullptr) return;
+    // Within a walk, the vertex changes that follow are made here too (a particle's colours and
+    // coordinates come eight in a row): each counted in the command serial, as the walk would.
+    const uint32_t op = opcodeOf(c);
+    DisplayListCursor last = c;
+    while (last + 2 < end && opcodeOf(last + 2) == op) {
+        last += 2;
+        state->commandSerial++;
+        rsp.modifyVertex(static_cast<uint16_t>(extractW0(last, 1, 15)), static_cast<uint16_t>(extractW0(last, 16, 8)),
+                         last[1]);
+    }
+    if (last != c) {
+        *cursor = last;
+        state->walkTookCommands = true;
+    }
 }
 
 void setup(GBI& gbi) {

@@ -102,7 +102,9 @@ uint32_t RSP::directionalLightCount() const {
 // ---------------------------------------------------------------- matrices
 
 bool RSP::readFixedMatrix(uint32_t address, Float4x4& out) const {
-    const uint8_t* source = memory(address, 64);
+    // memory()'s read, inline: position-independent code calls that member rather than
+    // inlining it, and a walk reads thousands of matrices a frame.
+    const uint8_t* source = state->rdramBytes(address, 64);
     if (source == nullptr) return false;
     float m[4][4];
     convertFixedMatrix(source, m);

@@ -351,12 +351,20 @@ private:
         size_t folded = 0;
         float4 least, greatest;
         bool notNumber = false;  // an x or y taken in was not a number: no extent
+        // The last answer and what it was worked out from: the least and greatest x and y bit
+        // for bit, the clip rectangle, the pair's rectangles and the depth-update bit. Most runs
+        // add vertices within the extent and find all of it as the run before did.
+        bool answered = false, answer = false, depthUpdate = false;
+        uint32_t extentBits[4] = {};
+        FixedRect clip, color, depth;
     };
     ScreenExtent screenExtent;
     // Takes in the screen positions recorded since the last call (or all of them, for another
     // workload or one that was emptied), then tells whether the run's triangles cannot grow
     // `pair`'s colour rectangle nor, when they update depth, its depth rectangle.
     bool runGrowsNoRectangle(const Workload& d, const FramebufferPair& pair);
+    // runGrowsNoRectangle's answer worked out from the extent as it stands.
+    bool extentCovered(const ScreenExtent& e, const FramebufferPair& pair) const;
     // A screen position changed in place: its new x and y join the extent.
     void extendScreenExtent(const float4& position);
     // The part of a triangle after the state checks: corners in draw-data indices, not yet

@@ -169,6 +169,25 @@ bool RSP::runGrowsNoRectangle(const Workload& d, const FramebufferPair& pair) {
     for (; e.folded < count; e.folded++) extendScreenExtent(p[e.folded]);
 #endif
     if (e.notNumber) return false;
+    const float corners[4] = {e.least.x, e.least.y, e.greatest.x, e.greatest.y};
+    uint32_t extentBits[4];
+    std::memcpy(extentBits, corners, sizeof(extentBits));
+    const bool depthUpdate = triangleRun.depthUpdate;
+    if (e.answered && std::memcmp(extentBits, e.extentBits, sizeof(extentBits)) == 0 && clipWithinScissor == e.clip &&
+        pair.colorRect == e.color && depthUpdate == e.depthUpdate && (!depthUpdate || pair.depthRect == e.depth)) {
+        return e.answer;
+    }
+    std::memcpy(e.extentBits, extentBits, sizeof(extentBits));
+    e.clip = clipWithinScissor;
+    e.color = pair.colorRect;
+    e.depth = pair.depthRect;
+    e.depthUpdate = depthUpdate;
+    e.answered = true;
+    e.answer = extentCovered(e, pair);
+    return e.answer;
+}
+
+bool RSP::extentCovered(const ScreenExtent& e, const FramebufferPair& pair) const {
     // The conversions are monotonic: the bounds of the extremes are the merge of the bounds
     // of every position, and hold the bounds of any triangle of them.
     FixedRect extent;

@@ -109,7 +109,8 @@ inline void multiplyBoth(const Float4x4& a, const Float4x4& b, const Float4x4& c
 void RSP::loadVertices(uint32_t address, uint32_t count, uint32_t first) {
     if (first >= vertexSlots || uint64_t{first} + count > vertexSlots) return;
     const uint32_t p = fromSegmentedMasked(address);
-    const uint8_t* source = memory(p, count * 16u);
+    // memory()'s read, inline (see readFixedMatrix).
+    const uint8_t* source = state->rdramBytes(p, count * 16u);
     if (source == nullptr) return;
     std::memcpy(vertices[first], source, count * 16u);
     processVertices(p, first, first + count);
@@ -450,12 +451,13 @@ void appendCopy(VertexArray<T>& v, size_t n, size_t per) {
 
 }  // namespace
 
-// Flattened: the slot's lookup is inline.
+// Flattened. The slot's lookup is recordedVertex's, written out here: in position-independent
+// code a member another module could replace is called, not inlined, even by the flattening,
+// and a walk changes thousands of vertices a frame.
 [[gnu::flatten]] void RSP::modifyVertex(uint16_t slot, uint16_t kind, uint32_t value) {
-    const int64_t recorded = recordedVertex(slot);
-    if (recorded < 0) return;
     Workload* d = state->currentWorkload();
-    size_t n = static_cast<size_t>(recorded);
+    if (d == nullptr || slot >= vertexSlots || vertexIndices[slot] >= d->worldIndices.size()) return;
+    size_t n = vertexIndices[slot];
     if (vertexUsed.test(slot)) {
         // A triangle already uses the vertex: change a copy so that triangle keeps its look.
         const size_t copy = d->worldIndices.size();

@@ -82,6 +82,15 @@ TEST_F(BadInputTest, HostileFieldsTouchNothingOutsideTheImageOrTheArrays) {
              EXPECT_EQ(t.rsp().viewportStack[0].scale.x, 160.0f);
              EXPECT_EQ(t.workload.worldIndices.size(), 3u);
          }},
+        {"a load whose first vertices fit and whose last ones run past the image end",
+         [](Self& t) {
+             t.rsp().loadMatrix(memorySize - 32, mtxLoad);
+             t.rsp().loadVertices(memorySize - 32, 4, 0);
+         },
+         [](Self& t) {
+             EXPECT_EQ(t.rsp().modelViewStack[0].r[3].z, -10.0f);
+             EXPECT_EQ(t.workload.worldIndices.size(), 3u);
+         }},
         {"extended addresses past the usable image",
          [](Self& t) {
              t.state->setExtendedAddressing(true);

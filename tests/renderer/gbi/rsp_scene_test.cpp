@@ -3,8 +3,11 @@
 // and screen positions, the recorded transforms and the framebuffer pair's rectangles.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <vector>
 
 #include "renderer/gbi/command_fixture.h"
@@ -393,6 +396,211 @@ TEST_F(ListSceneTest, RunsOfTrianglePairCommandsDrawWhatSingleTrianglesDraw) {
         EXPECT_EQ(walked.depth, plain.depth);
         EXPECT_EQ(walked.tileReach, plain.tileReach);
         EXPECT_EQ(plain.tileReach.empty(), !k.textured);
+    }
+}
+
+// A walked list takes a run of vertex-change commands together. What lands is what the same
+// changes give one by one outside a walk: colours, coordinates and screen places of vertices
+// no triangle uses yet, a vertex a triangle of the run before uses (changed in a copy), a slot
+// that names no vertex and a kind that changes nothing within the run, triangle pairs after
+// the changes, and the command budget ending the walk within the run. The walk counts every
+// change in the command serial, as it counts each command it runs itself.
+TEST_F(ListSceneTest, RunsOfVertexChangeCommandsChangeWhatSingleChangesChange) {
+    constexpr uint32_t change = 0x02, pair2 = 0x06, stale = 50;
+    struct Step {
+        uint32_t op;
+        uint32_t a, b, c;  // change: slot, kind, value; pair: the six slots packed as the command's words
+    };
+    auto set = [](uint32_t slot, uint32_t kind, uint32_t value) { return Step{change, slot, kind, value}; };
+    auto draw = [](std::array<uint32_t, 6> t) {
+        return Step{pair2, t[0] << 17 | t[1] << 9 | t[2] << 1, t[3] << 17 | t[4] << 9 | t[5] << 1, 0};
+    };
+    const std::vector<Step> particle = {set(0, 16, 0xA1B2C3D4), set(0, 20, 0x0040FFE0), set(1, 16, 0x01020304),
+                                        set(1, 20, 0xFFC00020), set(2, 16, 0xFFFFFFFF), set(2, 20, 0x80007FFF),
+                                        set(3, 16, 0x00000000), set(3, 20, 0x00200040)};
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        uint32_t budget = 0;  // commands the walk may run; 0: all
+    } cases[] = {
+        {"a particle's colours and coordinates, then its quad", [&] {
+             std::vector<Step> v = particle;
+             v.push_back(draw({0, 1, 2, 1, 3, 2}));
+             return v;
+         }()},
+        {"screen places in a row", {set(4, 24, 0x01000200), set(4, 28, 0x8000), set(5, 24, 0xFF00FE00), set(6, 28, 0xFFFF)}},
+        {"a vertex the run before draws, changed twice in a copy",
+         {draw({0, 1, 2, 1, 3, 2}), set(1, 16, 0x11223344), set(1, 24, 0x00400080), set(2, 20, 0x00100010),
+          set(1, 20, 0x7FFF8000), draw({1, 2, 3, 4, 5, 6})}},
+        {"a stale slot and a kind that changes nothing within the run",
+         {set(0, 16, 0x10101010), set(stale, 16, 0x20202020), set(1, 12, 0x30303030), set(200, 20, 0x1), set(2, 16, 0x40404040)}},
+        {"two runs split by a triangle pair", {set(5, 16, 0x55555555), draw({4, 5, 6, 5, 4, 6}), set(5, 16, 0x66666666), set(6, 20, 0x3)}},
+        {"the budget ends the walk within the run", particle, 5},
+    };
+    // Everything a change can touch, bit for bit.
+    struct Changed {
+        std::vector<uint8_t> colors;
+        std::vector<uint32_t> texcoords, screen, faces, modified, slots;
+        std::vector<uint16_t> fogs, lights, lookAts, world;
+        std::vector<uint8_t> lightCounts, used;
+        bool operator==(const Changed&) const = default;
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        uint64_t serialsCounted = 0;
+        auto run = [&](bool walked) {
+            SetUp();
+            buildScene();
+            use(GBIKindF3DEX2);
+            rsp().setGeometryMode(GeometryLighting | GeometryFog | GeometryTextureGen);
+            plantTwoPlaces(true);
+            loadTwoPlaces();
+            rsp().vertexIndices[stale] = 1000;  // left from an emptied workload
+            const size_t count = k.budget != 0 ? k.budget : k.steps.size();
+            if (walked) {
+                uint32_t at = listAt;
+                for (const Step& step : k.steps) {
+                    const uint32_t w0 = step.op == change ? change << 24 | step.b << 16 | step.a << 1 : pair2 << 24 | step.a;
+                    words(at, {w0, step.op == change ? step.c : step.b});
+                    at += 8;
+                }
+                words(at, {0xDF000000u, 0});
+                if (k.budget != 0) state->walkCommandBudget = k.budget;
+                const uint64_t before = state->commandSerial;
+                interpreter->processDisplayLists(listAt, this->at(listAt));
+                serialsCounted = state->commandSerial - before;
+            } else {
+                for (size_t i = 0; i < count; i++) {
+                    const Step& step = k.steps[i];
+                    if (step.op == change) {
+                        rsp().modifyVertex(uint16_t(step.a), uint16_t(step.b), step.c);
+                    } else {
+                        auto slot = [](uint32_t w, int shift) { return (w >> shift) & 127u; };
+                        rsp().drawTriangle(slot(step.a, 17), slot(step.a, 9), slot(step.a, 1));
+                        rsp().drawTriangle(slot(step.b, 17), slot(step.b, 9), slot(step.b, 1));
+                    }
+                }
+            }
+            Changed c;
+            auto bits = [](const auto& v) {
+                std::vector<uint32_t> out;
+                for (float f : v) out.push_back(std::bit_cast<uint32_t>(f));
+                return out;
+            };
+            c.colors.assign(workload.normColors.begin(), workload.normColors.end());
+            c.texcoords = bits(workload.texcoords);
+            for (const float4& p : workload.screenPositions) {
+                for (float f : {p.x, p.y, p.z, p.w}) c.screen.push_back(std::bit_cast<uint32_t>(f));
+            }
+            c.faces = workload.faceIndices;
+            c.modified = workload.modifyPositions;
+            c.slots.assign(std::begin(rsp().vertexIndices), std::end(rsp().vertexIndices));
+            c.fogs.assign(workload.fogIndices.begin(), workload.fogIndices.end());
+            c.lights.assign(workload.lightIndices.begin(), workload.lightIndices.end());
+            c.lookAts.assign(workload.lookAtIndices.begin(), workload.lookAtIndices.end());
+            c.world.assign(workload.worldIndices.begin(), workload.worldIndices.end());
+            c.lightCounts.assign(workload.lightCounts.begin(), workload.lightCounts.end());
+            c.used.assign(std::begin(rsp().vertexUsed.flags), std::end(rsp().vertexUsed.flags));
+            return c;
+        };
+        const Changed plain = run(false);
+        const Changed walked = run(true);
+        EXPECT_TRUE(walked == plain);
+        EXPECT_EQ(walked.colors, plain.colors);
+        EXPECT_EQ(walked.texcoords, plain.texcoords);
+        EXPECT_EQ(walked.screen, plain.screen);
+        EXPECT_EQ(walked.faces, plain.faces);
+        EXPECT_EQ(walked.modified, plain.modified);
+        EXPECT_EQ(walked.slots, plain.slots);
+        EXPECT_EQ(walked.used, plain.used);
+        // The serial moves two at the walk's start and one for each command run, the end included.
+        const uint64_t commands = k.budget != 0 ? k.budget : k.steps.size() + 1;
+        EXPECT_EQ(serialsCounted, 2 + commands);
+    }
+}
+
+// A run that finds its rectangles covering all the workload's vertices can draw draws without
+// growing them, and the next run may find the same again. Whatever changed in between, each
+// pair's rectangles end as the merge of every drawn triangle's bounds within the scissor (and
+// the viewport), the depth rectangle only while depth is updated: after a wider scissor, depth
+// updates turned on, a new colour image, vertices loaded past the extent and a screen place
+// changed past it.
+TEST_F(SceneTest, RectanglesGrowByEveryTriangleWhateverChangedSinceTheLastCoveredRun) {
+    enum Kind { Draw, Scissor, DepthUpdate, ColorImage, FarVertex, FarPlace };
+    struct Step {
+        Kind kind;
+        int32_t value = 0;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        // Three runs before each change: the first two draw both triangles, the third finds
+        // them covering every vertex.
+        {"a wider scissor", {{Scissor, 800}, {Draw}, {Draw}, {Draw}, {Scissor, 1280}, {Draw}, {Draw}}},
+        {"depth updates turned on", {{DepthUpdate, 0}, {Draw}, {Draw}, {Draw}, {DepthUpdate, 1}, {Draw}, {Draw}}},
+        {"a new colour image", {{Draw}, {Draw}, {DepthUpdate, 0}, {Draw}, {ColorImage, 0x140000}, {Draw}, {Draw}}},
+        {"vertices loaded past the extent", {{Draw}, {Draw}, {Draw}, {FarVertex, 20}, {Draw}, {Draw}, {Draw}, {FarVertex, -12}, {Draw}, {Draw}}},
+        {"a screen place changed past the extent", {{Draw}, {Draw}, {Draw}, {FarPlace, 1200}, {Draw}, {Draw}}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        SetUp();
+        buildScene();
+        vertex(verticesAt + 48, 0, -5, 0);
+        rsp().loadVertices(verticesAt, 4, 0);
+        FixedRect scissor(0, 0, 1280, 960);
+        bool depth = true;
+        // The plain definition, pair by pair (by colour address).
+        std::map<uint32_t, std::pair<FixedRect, FixedRect>> expected;
+        uint32_t color = 0x100000;
+        uint32_t triangle = 0;
+        for (const Step& step : k.steps) {
+            switch (step.kind) {
+            case Draw: {
+                // Each its own run, as outside a walk; alternately two triangles of the four slots.
+                const uint32_t t[3] = {0, 1 + (triangle & 1) * 2, 2};
+                triangle++;
+                rsp().drawTriangle(t[0], t[1], t[2]);
+                const float4* screen = workload.screenPositions.data();
+                const uint32_t* at = rsp().vertexIndices;
+                const FixedRect covered = FixedRect(0, 0, 1280, 960).intersection(scissor).intersection(
+                    triangleScreenBounds(screen[at[t[0]]], screen[at[t[1]]], screen[at[t[2]]]));
+                if (!covered.isNull()) {
+                    expected[color].first.merge(covered);
+                    if (depth) expected[color].second.merge(covered);
+                }
+                break;
+            }
+            case Scissor:
+                scissor = FixedRect(0, 0, step.value, 960);
+                rdp().setScissor(0, 0, 0, step.value, 960);
+                break;
+            case DepthUpdate:
+                depth = step.value != 0;
+                rsp().setOtherModeL(1, 5, depth ? 0x20 : 0);
+                break;
+            case ColorImage:
+                color = uint32_t(step.value);
+                rdp().setColorImage(0, 2, 320, color);
+                break;
+            case FarVertex:
+                vertex(verticesAt + 64, int16_t(step.value), 3, 0);
+                rsp().loadVertices(verticesAt + 64, 1, 3);
+                break;
+            case FarPlace:
+                rsp().modifyVertex(3, 24, uint32_t(step.value) << 16 | 100u);
+                break;
+            }
+        }
+        for (uint32_t i = 0; i < workload.fbPairCount; i++) {
+            const FramebufferPair& p = workload.fbPairs[i];
+            SCOPED_TRACE(p.colorAddress);
+            ASSERT_EQ(expected.count(p.colorAddress), 1u);
+            EXPECT_EQ(p.colorRect, expected[p.colorAddress].first);
+            EXPECT_EQ(p.depthRect, expected[p.colorAddress].second);
+        }
+        EXPECT_EQ(workload.fbPairCount, expected.size());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "renderer/gbi/rsp_fixture.h"
 
@@ -320,6 +321,56 @@ TEST_F(VertexTest, AChangedVertexThatATriangleUsesIsCopiedFirst) {
     rsp().modifyVertex(3, 28, 0x8000);
     EXPECT_EQ(workload.screenPositions[3].z, 0.5f);
     EXPECT_EQ(workload.modifyPositions, (std::vector<uint32_t>{7, 0x8000}));
+}
+
+// A change through a slot that names no recorded vertex writes nothing: not the recorded
+// vertices, not the storage past them, not the changed screen places. The slot is past the
+// buffer, or holds an index at or past the vertex count (left from an emptied workload).
+TEST_F(VertexTest, AChangeThroughASlotNamingNoRecordedVertexWritesNothing) {
+    const struct {
+        const char* name;
+        uint16_t slot;
+        uint32_t index;  // what the slot holds (a slot in the buffer)
+    } cases[] = {
+        {"past the buffer", uint16_t(RSP::vertexSlots), 0},
+        {"far past the buffer", 0x7FFF, 0},
+        {"the vertex count", 5, 4},
+        {"past the vertex count", 5, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        rsp().loadVertices(verticesAt, 4, 0);
+        // The storage past the four vertices holds a pattern, and the used flags name vertex 0.
+        constexpr size_t room = 64;
+        workload.normColors.resize(4 * room, 0x5A);
+        workload.texcoords.resize(2 * room, 7.0f);
+        workload.fogIndices.resize(room, 9);
+        workload.normColors.resize(16);
+        workload.texcoords.resize(8);
+        workload.fogIndices.resize(4);
+        std::fill(std::begin(rsp().vertexUsed.flags), std::end(rsp().vertexUsed.flags), uint8_t{0});
+        if (c.slot < RSP::vertexSlots) rsp().vertexIndices[c.slot] = c.index;
+        const std::vector<uint8_t> colors(workload.normColors.begin(), workload.normColors.end());
+        const std::vector<float> texcoords(workload.texcoords.begin(), workload.texcoords.end());
+        std::vector<std::array<float, 4>> screen;
+        for (const float4& p : workload.screenPositions) screen.push_back(std::bit_cast<std::array<float, 4>>(p));
+        for (uint16_t kind : {16, 20, 24, 28}) rsp().modifyVertex(c.slot, kind, 0xA1B2C3D4u);
+        EXPECT_EQ(workload.worldIndices.size(), 4u);
+        EXPECT_TRUE(workload.modifyPositions.empty());
+        workload.normColors.resize(4 * room);  // storage as it stands
+        workload.texcoords.resize(2 * room);
+        workload.fogIndices.resize(room);
+        for (size_t i = 0; i < 16; i++) EXPECT_EQ(workload.normColors[i], colors[i]) << i;
+        for (size_t i = 16; i < 4 * room; i++) EXPECT_EQ(workload.normColors[i], 0x5A) << i;
+        for (size_t i = 0; i < 8; i++) EXPECT_EQ(workload.texcoords[i], texcoords[i]) << i;
+        for (size_t i = 8; i < 2 * room; i++) EXPECT_EQ(workload.texcoords[i], 7.0f) << i;
+        for (size_t i = 4; i < room; i++) EXPECT_EQ(workload.fogIndices[i], 9) << i;
+        for (size_t i = 0; i < 4; i++) {
+            const std::array<float, 4> now = std::bit_cast<std::array<float, 4>>(workload.screenPositions[i]);
+            EXPECT_EQ(now, screen[i]) << i;
+        }
+    }
 }
 
 TEST_F(VertexTest, PDAndExtendedFormatsFillTheSameSlots) {
