@@ -69,9 +69,9 @@ struct KeyRuns {
     std::vector<uint64_t> currentRefs, previousRefs;
     uint32_t runs = 0;
 
-    void build(const KeyMap& current, const KeyMap& previous) {
+    void build(const std::vector<KeyMap::Entry>& current, const std::vector<KeyMap::Entry>& previous) {
         size_t size = 16;
-        while (size < 2 * current.items.size()) size *= 2;
+        while (size < 2 * current.size()) size *= 2;
         const size_t mask = size - 1;
         tableKeys.assign(size, 0);
         tableRuns.assign(size, 0u);
@@ -81,33 +81,33 @@ struct KeyRuns {
             while (tableRuns[h] != 0 && tableKeys[h] != key) h = (h + 1) & mask;
             return h;
         };
-        runOf.resize(current.items.size());
-        for (size_t i = 0; i < current.items.size(); i++) {
-            const size_t h = place(current.items[i].first);
+        runOf.resize(current.size());
+        for (size_t i = 0; i < current.size(); i++) {
+            const size_t h = place(current[i].first);
             if (tableRuns[h] == 0) {
-                tableKeys[h] = current.items[i].first;
+                tableKeys[h] = current[i].first;
                 tableRuns[h] = ++runs;
             }
             runOf[i] = tableRuns[h] - 1;
         }
         lay(current, currentStarts, currentRefs);
-        runOf.resize(previous.items.size());
-        for (size_t i = 0; i < previous.items.size(); i++) runOf[i] = tableRuns[place(previous.items[i].first)] - 1;  // ~0u: none
+        runOf.resize(previous.size());
+        for (size_t i = 0; i < previous.size(); i++) runOf[i] = tableRuns[place(previous[i].first)] - 1;  // ~0u: none
         lay(previous, previousStarts, previousRefs);
     }
 
 private:
     // Counts the entries of each run, then places them run by run in the order they came.
-    void lay(const KeyMap& keys, std::vector<uint32_t>& starts, std::vector<uint64_t>& refs) {
+    void lay(const std::vector<KeyMap::Entry>& keys, std::vector<uint32_t>& starts, std::vector<uint64_t>& refs) {
         starts.assign(size_t{runs} + 1, 0u);
-        for (size_t i = 0; i < keys.items.size(); i++) {
+        for (size_t i = 0; i < keys.size(); i++) {
             if (runOf[i] < runs) starts[runOf[i] + 1]++;
         }
         for (uint32_t r = 0; r < runs; r++) starts[r + 1] += starts[r];
         places.assign(starts.begin(), starts.end() - 1);
         refs.resize(starts[runs]);
-        for (size_t i = 0; i < keys.items.size(); i++) {
-            if (runOf[i] < runs) refs[places[runOf[i]]++] = keys.items[i].second;
+        for (size_t i = 0; i < keys.size(); i++) {
+            if (runOf[i] < runs) refs[places[runOf[i]]++] = keys[i].second;
         }
     }
 };
@@ -762,6 +762,7 @@ struct MatchScratch {
     std::vector<bool> usedPreviousGroups;
     KeyMap currentKeys;
     KeyMap previousKeys;
+    std::vector<uint64_t> members;
     PairSet tilePairs;
     PairSet lookAtPairs;
     std::vector<BufferUpload> uploads;
@@ -838,6 +839,30 @@ void collectDrawCallKeys(uint32_t memberIndex, const Workload& workload, const P
         const RangeSummary s = summarizeRange(workload, call);
         const uint64_t ref = (memberIndex & memberMask) | ((uint64_t{e} & callMask) << callShift) | s.flags;
         keys.emplace(keyOf(call, s.hash), ref);  // after any equal keys
+    }
+}
+
+// Where `group` stands among `frame`'s groups: its kind (0 perspective, 1 orthographic) and
+// index; false when it is none of them.
+bool placeOf(const GameFrame& frame, const ProjectionGroup& group, uint32_t& kind, size_t& index) {
+    for (uint32_t k = 0; k < 2; k++) {
+        const std::vector<ProjectionGroup>& groups = k == 0 ? frame.kind1Groups : frame.kind2Groups;
+        for (size_t i = 0; i < groups.size(); i++) {
+            if (&groups[i] != &group) continue;
+            kind = k;
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// What a group's members are: the number of each one's workload and its draw-call count.
+void describeMembers(WorkloadSlots workloads, const ProjectionGroup& group, std::vector<uint64_t>& out) {
+    out.clear();
+    for (const ProjectionRef& m : group) {
+        out.push_back(workloads[m.workloadId].id);
+        out.push_back(projectionOf(workloads, m).drawCallCount);
     }
 }
 
@@ -1209,14 +1234,37 @@ void GameFrame::matchGroups(WorkloadSlots workloads, const GameFrame& previous, 
         match.previousIndex = px;
         match.matched = true;
     }
-    for (uint32_t k = 0; k < previousGroup.size(); k++) {
-        const ProjectionRef& m = previousGroup[k];
-        collectDrawCallKeys(k, workloads[m.workloadId], projectionOf(workloads, m), s.previousKeys);
+    // The previous frame's keys as its own matching gathered them, while its members are what
+    // they were then; gathered here otherwise.
+    const std::vector<KeyMap::Entry>* previousKeys = nullptr;
+    uint32_t kind = 0;
+    size_t index = 0;
+    if (placeOf(previous, previousGroup, kind, index) && index < previous.groupKeys[kind].size() &&
+        previous.groupKeys[kind][index].kept) {
+        describeMembers(workloads, previousGroup, s.members);
+        if (s.members == previous.groupKeys[kind][index].members) previousKeys = &previous.groupKeys[kind][index].items;
+    }
+    if (previousKeys == nullptr) {
+        for (uint32_t k = 0; k < previousGroup.size(); k++) {
+            const ProjectionRef& m = previousGroup[k];
+            collectDrawCallKeys(k, workloads[m.workloadId], projectionOf(workloads, m), s.previousKeys);
+        }
+        previousKeys = &s.previousKeys.items;
     }
 
     // Draw calls with equal keys pair their transforms, tiles and look-at records.
     KeyRuns& runs = s.keyRuns;
-    runs.build(s.currentKeys, s.previousKeys);
+    runs.build(s.currentKeys.items, *previousKeys);
+    // This frame's keys are the next frame's previous ones (the scratch takes the storage they
+    // leave).
+    if (placeOf(*this, currentGroup, kind, index)) {
+        std::vector<GroupKeys>& kept = groupKeys[kind];
+        if (kept.size() <= index) kept.resize(index + 1);
+        GroupKeys& keys = kept[index];
+        keys.items.swap(s.currentKeys.items);
+        describeMembers(workloads, currentGroup, keys.members);
+        keys.kept = true;
+    }
     WorldPairing& world = s.world;
     const Float4x4 currentViewProj = asFloat4x4(cw.viewProjTransforms[projectionOf(workloads, cr).index]);
     const Float4x4 previousViewProj = asFloat4x4(pwk.viewProjTransforms[projectionOf(workloads, pr).index]);

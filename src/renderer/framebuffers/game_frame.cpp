@@ -36,6 +36,9 @@ bool projectionsMatch(WorkloadSlots workloads, const ProjectionGroup& group, con
 
 void GameFrame::build(WorkloadSlots workloads, const uint32_t* ids, uint32_t count) {
     matched = false;
+    for (std::vector<GroupKeys>& kind : groupKeys) {
+        for (GroupKeys& keys : kind) keys.kept = false;
+    }
     kind1Groups.clear();
     kind2Groups.clear();
     workloadIds.clear();

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "framebuffers/matrix_math.h"
@@ -99,6 +100,17 @@ struct GameFrame {
     std::vector<ProjectionGroup> kind2Groups;  // orthographic projections
     std::vector<uint32_t> workloadIds;
     bool matched = false;  // the matching against the previous frame has run
+
+    // The draw-call keys of a group as this frame's matching gathered them, for the matching
+    // of the next frame, to which they are the previous frame's: each frame's keys are worked
+    // out once. `members` says what the group's members were then (workload number and
+    // draw-call count of each); the keys serve only while they are still that.
+    struct GroupKeys {
+        bool kept = false;
+        std::vector<std::pair<uint64_t, uint64_t>> items;  // (key, reference), as gathered
+        std::vector<uint64_t> members;
+    };
+    std::vector<GroupKeys> groupKeys[2];  // by kind: perspective, orthographic; by group
 };
 
 // True when `ref` belongs in `group`: same target images when they come from different

@@ -315,6 +315,73 @@ TEST_F(GameFrames, MatchingPairsWhatThePlainModelPairs) {
     EXPECT_GT(lookAtPairs, 100u);
 }
 
+// What one match gave a workload, for comparing two matches of the same frames.
+struct MatchOutcome {
+    std::vector<int64_t> worldPartner;
+    std::vector<bool> usedPreviousWorld;
+    std::vector<bool> tileValid;
+    std::vector<bool> usedPreviousTiles;
+    std::vector<bool> lookAtValid;
+    bool operator==(const MatchOutcome&) const = default;
+};
+
+MatchOutcome outcomeOf(const WorkloadInterpolation& r) {
+    MatchOutcome o;
+    for (const TransformMatch& m : r.worldStates) o.worldPartner.push_back(m.matched ? int64_t{m.previousIndex} : -1);
+    o.usedPreviousWorld = r.usedPreviousWorld;
+    for (const TileInterpolation& t : r.tileStates) o.tileValid.push_back(t.valid);
+    o.usedPreviousTiles = r.usedPreviousTiles;
+    for (const LookAtInterpolation& l : r.lookAtStates) o.lookAtValid.push_back(l.valid);
+    return o;
+}
+
+// The previous frame's draw-call keys, kept from its own match, pair exactly what keys worked
+// out afresh pair; when its workload changed since (another call, or submitted again under a
+// new number with other render states) they are worked out afresh.
+TEST_F(GameFrames, KeysKeptFromThePreviousMatchPairWhatFreshKeysPair) {
+    enum Change { None, CallAdded, SubmittedAgain };
+    const struct {
+        const char* name;
+        Change change;
+    } cases[] = {{"as matched", None}, {"a call added", CallAdded}, {"submitted again", SubmittedAgain}};
+    uint32_t differingFromUnchanged = 0, worldPairs = 0;
+    for (const auto& c : cases) {
+        for (uint32_t trial = 0; trial < 40; trial++) {
+            SCOPED_TRACE(testing::Message() << c.name << ", trial " << trial);
+            RandomFrame frame(1000 + trial, 1.0f);
+            for (uint32_t f = 0; f < 3; f++) {
+                frame.build(next());
+                advance(f > 0);
+            }
+            const uint32_t previousId = previous().workloadIds[0];
+            const MatchOutcome unchanged = outcomeOf(record());
+            Workload& before = slot(previousId);
+            if (c.change == CallAdded) {
+                WorkloadBuilder{before}.addDrawCall(0, 0, 1);
+            } else if (c.change == SubmittedAgain) {
+                before.id = 7;
+                for (uint32_t j = 0; j < before.fbPairs[0].projectionCount; j++) {
+                    Projection& p = before.fbPairs[0].projections[j];
+                    for (uint32_t k = 0; k < p.drawCallCount; k++) p.drawCalls[k].combine = 0x5678;
+                }
+            }
+            current().matchPrevious(nullptr, slots(), previous(), uploader);
+            const MatchOutcome kept = outcomeOf(record());
+            for (std::vector<GameFrame::GroupKeys>& kind : previous().groupKeys) {
+                for (GameFrame::GroupKeys& keys : kind) keys.kept = false;
+            }
+            current().matchPrevious(nullptr, slots(), previous(), uploader);
+            const MatchOutcome fresh = outcomeOf(record());
+            ASSERT_EQ(kept, fresh);
+            differingFromUnchanged += !(fresh == unchanged);
+            for (int64_t partner : fresh.worldPartner) worldPairs += partner >= 0;
+        }
+    }
+    // The changes changed what pairs, and the frames paired plenty.
+    EXPECT_GT(differingFromUnchanged, 40u);
+    EXPECT_GT(worldPairs, 1000u);
+}
+
 // Draw calls whose transform range runs past the last transform their workload holds: only
 // transforms that exist on both sides are paired, whichever side the range outruns.
 TEST_F(GameFrames, DrawCallRangesPastTheLastTransformPairOnlyTransformsThatExist) {
