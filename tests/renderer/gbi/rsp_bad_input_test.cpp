@@ -174,5 +174,23 @@ TEST_F(BadInputTest, HostileFieldsTouchNothingOutsideTheImageOrTheArrays) {
     }
 }
 
+// A matrix whose 64 bytes lie wholly inside the image loads, up to its last byte; one that
+// starts a row (the addresses are whole rows of 8 bytes) or more too late is left out, and
+// the modelview stays what it was.
+TEST_F(BadInputTest, AMatrixLoadsOnlyWhereItsSixtyFourBytesLieInTheImage) {
+    const struct {
+        uint32_t room;  // bytes from the matrix to the image end
+        float z;        // the modelview's [3][2] after the load
+    } cases[] = {{64, 7.0f}, {56, -10.0f}, {8, -10.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.room);
+        SetUp();
+        buildScene();
+        fixedMatrix(memorySize - 64, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 7, 1}});
+        rsp().loadMatrix(memorySize - c.room, mtxLoad);
+        EXPECT_EQ(rsp().modelViewStack[0].r[3].z, c.z);
+    }
+}
+
 }  // namespace
 }  // namespace gbitest
