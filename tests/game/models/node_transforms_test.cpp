@@ -277,6 +277,9 @@ protected:
         for (const bool wide : {true, false}) {
             SCOPED_TRACE(wide ? "AVX2 where present" : "portable");
             game::models::set_wide_in_place(wide);
+            if (!wide) {
+                ASSERT_FALSE(game::models::wide_in_place()) << "the portable form is not taken";
+            }
             f();
         }
         game::models::set_wide_in_place(by_default);
